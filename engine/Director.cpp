@@ -1,0 +1,127 @@
+#include "Director.h"
+
+namespace engine {
+
+Director& Director::instance() {
+    // Never destroyed: nodes released during static destruction still reach it safely.
+    static Director* director = new Director();
+    return *director;
+}
+
+void Director::step(float dt) {
+    if (!isLoopRunning) return;
+    ++frameCount;
+    totalTime += dt;
+    applyPendingScene();
+    dispatchQueuedInput();
+    scheduler.update(dt);
+    actionManager.update(dt);
+    draw();
+}
+
+void Director::runWithScene(Ptr<Scene> scene) {
+    nextScene = std::move(scene);
+}
+
+void Director::replaceScene(Ptr<Scene> scene) {
+    nextScene = std::move(scene);
+}
+
+void Director::applyPendingScene() {
+    if (!nextScene) return;
+    Ptr<Scene> old = std::exchange(runningScene, std::move(nextScene));
+    if (old) {
+        if (old->isRunning()) old->onExit();
+        old->cleanup();
+    }
+    // A finger held over the old scene must not reach the new one.
+    touchDispatcher.touchCancelled();
+    runningScene->onEnter();
+}
+
+void Director::dispatchQueuedInput() {
+    while (!queuedInput.empty()) {
+        const QueuedTouch t = queuedInput.front();
+        queuedInput.pop_front();
+        switch (t.phase) {
+            case TouchPhase::Began:
+                touchDispatcher.touchBegan(t.location);
+                break;
+            case TouchPhase::Moved:
+                touchDispatcher.touchMoved(t.location);
+                break;
+            case TouchPhase::Ended:
+                touchDispatcher.touchEnded(t.location);
+                break;
+            case TouchPhase::Cancelled:
+                touchDispatcher.touchCancelled();
+                break;
+        }
+    }
+}
+
+void Director::queueTouch(TouchPhase phase, Vec2 worldLocation) {
+    queuedInput.push_back({phase, worldLocation});
+}
+
+void Director::draw() {
+    if (!activeRenderer) return;
+    activeRenderer->beginFrame({winSize, getVisibleOrigin(), getFrameSize()});
+    if (runningScene) runningScene->visit(*activeRenderer, DrawState{});
+    activeRenderer->endFrame();
+}
+
+void Director::setView(Ptr<View> newView) {
+    view = std::move(newView);
+    updateResolution();
+}
+
+Size Director::getFrameSize() const {
+    return view ? view->getFrameSize() : designSize;
+}
+
+void Director::setDesignResolutionSize(Size design, ResolutionPolicy policy) {
+    designSize = design;
+    resolutionPolicy = policy;
+    updateResolution();
+}
+
+void Director::updateResolution() {
+    const Size frame = getFrameSize();
+    if (frame.width <= 0 || frame.height <= 0 || designSize.width <= 0 || designSize.height <= 0) {
+        winSize = designSize;
+        frameScale = 1;
+        return;
+    }
+    if (resolutionPolicy == ResolutionPolicy::FixedWidth) {
+        frameScale = frame.width / designSize.width;
+        winSize = {designSize.width, frame.height / frameScale};
+    } else {
+        frameScale = frame.height / designSize.height;
+        winSize = {frame.width / frameScale, designSize.height};
+    }
+}
+
+Vec2 Director::convertFrameToWorld(Vec2 pixel) const {
+    const Size frame = getFrameSize();
+    return {pixel.x / frameScale, (frame.height - pixel.y) / frameScale};
+}
+
+void Director::reset() {
+    Ptr<Scene> old = std::exchange(runningScene, nullptr);
+    nextScene.reset();
+    if (old) {
+        if (old->isRunning()) old->onExit();
+        old->cleanup();
+    }
+    old.reset();
+    queuedInput.clear();
+    touchDispatcher.removeAllListeners();
+    actionManager.removeAllActions();
+    scheduler.unscheduleAll();
+    frameCount = 0;
+    totalTime = 0;
+    isLoopRunning = true;
+}
+
+}  // namespace engine

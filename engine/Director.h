@@ -1,0 +1,112 @@
+// Runs the game loop: one scene at a time, the clock, the design resolution, input, timers,
+// actions and drawing. One Director for the process (Director::instance(), never destroyed).
+//
+// One frame is `step(dt)`: a pending scene change, queued input, HTTP answers, timers, actions,
+// then drawing. Shells feed real frame times; headless runs feed a fixed 1/60 s, so the same
+// inputs give the same run frame for frame. The Director owns the running scene, the view, the
+// Scheduler, ActionManager and TouchDispatcher; it holds the Renderer without owning it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "ActionManager.h"
+#include "Geometry.h"
+#include "Renderer.h"
+#include "Scene.h"
+#include "Scheduler.h"
+#include "TouchDispatcher.h"
+#include "View.h"
+
+namespace engine {
+
+enum class ResolutionPolicy {
+    FixedWidth,   // keep the design width; the visible height follows the screen's proportion
+    FixedHeight,  // keep the design height; the visible width follows the screen's proportion
+};
+
+class Director {
+  public:
+    static Director& instance();
+
+    // --- Loop ------------------------------------------------------------------------------
+    void setAnimationInterval(double seconds) { animationInterval = seconds; }
+    double getAnimationInterval() const { return animationInterval; }
+    void startAnimation() { isLoopRunning = true; }
+    // While stopped, step() does nothing; queued input waits for the restart.
+    void stopAnimation() { isLoopRunning = false; }
+    bool isAnimating() const { return isLoopRunning; }
+    void step(float dt);
+    std::uint64_t getFrameCount() const { return frameCount; }
+    double getTotalTime() const { return totalTime; }  // seconds of stepped time
+
+    // --- Scenes (the change happens at the start of the next step) -------------------------
+    void runWithScene(Ptr<Scene> scene);
+    void replaceScene(Ptr<Scene> scene);
+    Scene* getRunningScene() const { return runningScene.get(); }
+
+    // --- View and resolution ---------------------------------------------------------------
+    View* getView() const { return view.get(); }
+    void setView(Ptr<View> newView);
+    Size getFrameSize() const;
+    void setDesignResolutionSize(Size design, ResolutionPolicy policy);
+    Size getDesignResolutionSize() const { return designSize; }
+    Size getWinSize() const { return winSize; }
+    Size getVisibleSize() const { return winSize; }
+    Vec2 getVisibleOrigin() const { return {}; }
+    float getFrameScale() const { return frameScale; }  // pixels per point
+    void setContentScaleFactor(float factor) { contentScaleFactor = factor; }
+    float getContentScaleFactor() const { return contentScaleFactor; }
+    // A point of the frame in pixels (top-left origin, y down) in world coordinates.
+    Vec2 convertFrameToWorld(Vec2 pixel) const;
+
+    // --- Input (applied at the start of the next step, in order) ---------------------------
+    enum class TouchPhase { Began, Moved, Ended, Cancelled };
+    void queueTouch(TouchPhase phase, Vec2 worldLocation);
+
+    // --- Owned services --------------------------------------------------------------------
+    Scheduler& getScheduler() { return scheduler; }
+    ActionManager& getActionManager() { return actionManager; }
+    TouchDispatcher& getTouchDispatcher() { return touchDispatcher; }
+    void setRenderer(Renderer* renderer) { activeRenderer = renderer; }
+    Renderer* getRenderer() const { return activeRenderer; }
+
+    // Ends the running scene and drops every timer, action, listener and queued touch; the
+    // resolution and view stay. Shells call it at exit; tests call it between cases.
+    void reset();
+
+  private:
+    Director() = default;
+    void applyPendingScene();
+    void dispatchQueuedInput();
+    void updateResolution();
+    void draw();
+
+    double animationInterval = 1.0 / 60.0;
+    bool isLoopRunning = true;
+    std::uint64_t frameCount = 0;
+    double totalTime = 0;
+
+    Ptr<Scene> runningScene;
+    Ptr<Scene> nextScene;
+    Ptr<View> view;
+
+    Size designSize{720, 1280};
+    ResolutionPolicy resolutionPolicy = ResolutionPolicy::FixedWidth;
+    Size winSize{720, 1280};
+    float frameScale = 1;
+    float contentScaleFactor = 1;
+
+    struct QueuedTouch {
+        TouchPhase phase;
+        Vec2 location;
+    };
+    std::deque<QueuedTouch> queuedInput;
+
+    Scheduler scheduler;
+    ActionManager actionManager;
+    TouchDispatcher touchDispatcher;
+    Renderer* activeRenderer = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,81 @@
+#include "FileUtils.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Log.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+FileUtils& FileUtils::instance() {
+    static FileUtils utils;
+    return utils;
+}
+
+void FileUtils::setResourceRoot(std::string directory) {
+    resourceRoot = std::move(directory);
+}
+
+void FileUtils::addSearchPath(std::string path, bool front) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    if (front) {
+        searchPaths.insert(searchPaths.begin(), std::move(path));
+    } else {
+        searchPaths.push_back(std::move(path));
+    }
+}
+
+void FileUtils::setSearchPaths(std::vector<std::string> paths) {
+    searchPaths.clear();
+    for (auto& p : paths)
+        addSearchPath(std::move(p));
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& filename) const {
+    if (filename.empty()) return {};
+    auto existing = [](const fs::path& p) {
+        std::error_code ec;
+        return fs::is_regular_file(p, ec);
+    };
+    const fs::path name(filename);
+    if (name.is_absolute()) return existing(name) ? filename : std::string();
+    for (const std::string& dir : searchPaths) {
+        fs::path base(dir);
+        if (base.is_relative()) base = fs::path(resourceRoot) / base;
+        const fs::path candidate = base / name;
+        if (existing(candidate)) return candidate.lexically_normal().string();
+    }
+    const fs::path plain = fs::path(resourceRoot) / name;
+    if (existing(plain)) return plain.lexically_normal().string();
+    return {};
+}
+
+bool FileUtils::isFileExist(const std::string& filename) const {
+    return !fullPathForFilename(filename).empty();
+}
+
+std::optional<std::string> FileUtils::getStringFromFile(const std::string& filename) const {
+    const std::string path = fullPathForFilename(filename);
+    if (path.empty()) {
+        log("Error: file \"%s\" not found in the resource paths", filename.c_str());
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        log("Error: cannot read file \"%s\"", path.c_str());
+        return std::nullopt;
+    }
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+std::string FileUtils::directoryOf(const std::string& filename) {
+    const auto slash = filename.find_last_of('/');
+    return slash == std::string::npos ? std::string() : filename.substr(0, slash + 1);
+}
+
+}  // namespace engine

@@ -1,0 +1,36 @@
+// Finds and reads resource files. A name like "res/csb/Zelvonic.csb" is looked up in each
+// search path in order (then as given); relative search paths are taken from the resource root.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class FileUtils {
+  public:
+    static FileUtils& instance();  // lives for the whole process
+
+    void setResourceRoot(std::string directory);  // where relative search paths start
+    const std::string& getResourceRoot() const { return resourceRoot; }
+    void addSearchPath(std::string path, bool front = false);
+    void setSearchPaths(std::vector<std::string> paths);
+    const std::vector<std::string>& getSearchPaths() const { return searchPaths; }
+
+    // The full path of the first match, or an empty string when the file is nowhere.
+    std::string fullPathForFilename(const std::string& filename) const;
+    bool isFileExist(const std::string& filename) const;
+
+    // The whole file, or nothing (and an error line naming the file) when it cannot be read.
+    std::optional<std::string> getStringFromFile(const std::string& filename) const;
+
+    // The directory part of a name, with its trailing slash ("res/csb/" for "res/csb/a.csb").
+    static std::string directoryOf(const std::string& filename);
+
+  private:
+    std::string resourceRoot = ".";
+    std::vector<std::string> searchPaths;
+};
+
+}  // namespace engine

@@ -1,0 +1,15 @@
+// The root of a screen's node tree. The Director owns the running scene.
+#pragma once
+
+#include "Node.h"
+
+namespace engine {
+
+class Scene : public Node {
+  public:
+    static Ptr<Scene> create();
+    // A scene covers the visible area; its content size is set from the Director's design size.
+    Scene();
+};
+
+}  // namespace engine
