@@ -1,0 +1,87 @@
+#include "AudioEngine.h"
+
+namespace engine {
+
+namespace {
+AudioCall callOf(AudioCall::Kind kind) {
+    AudioCall call;
+    call.kind = kind;
+    return call;
+}
+}  // namespace
+
+const char* audioCallName(AudioCall::Kind kind) {
+    switch (kind) {
+        case AudioCall::Kind::PreloadEffect:
+            return "preloadEffect";
+        case AudioCall::Kind::PlayEffect:
+            return "playEffect";
+        case AudioCall::Kind::StopEffect:
+            return "stopEffect";
+        case AudioCall::Kind::StopAllEffects:
+            return "stopAllEffects";
+        case AudioCall::Kind::PlayBackgroundMusic:
+            return "playBackgroundMusic";
+        case AudioCall::Kind::StopBackgroundMusic:
+            return "stopBackgroundMusic";
+        case AudioCall::Kind::End:
+            return "end";
+    }
+    return "unknown";
+}
+
+void RecordingAudioEngine::preloadEffect(const std::string& file) {
+    AudioCall call = callOf(AudioCall::Kind::PreloadEffect);
+    call.file = file;
+    calls.push_back(std::move(call));
+}
+
+int RecordingAudioEngine::startEffect(const std::string& file, bool loop, float pitch, float pan,
+                                      float gain) {
+    const int id = ++lastEffectId;
+    calls.push_back({AudioCall::Kind::PlayEffect, file, loop, pitch, pan, gain, id});
+    return id;
+}
+
+void RecordingAudioEngine::stopEffect(int id) {
+    AudioCall call = callOf(AudioCall::Kind::StopEffect);
+    call.effectId = id;
+    calls.push_back(std::move(call));
+}
+
+void RecordingAudioEngine::stopAllEffects() {
+    calls.push_back(callOf(AudioCall::Kind::StopAllEffects));
+}
+
+void RecordingAudioEngine::startBackgroundMusic(const std::string& file, bool loop) {
+    calls.push_back(
+        {.kind = AudioCall::Kind::PlayBackgroundMusic, .file = file, .isLooping = loop});
+    isMusicPlaying = true;
+}
+
+void RecordingAudioEngine::stopBackgroundMusic() {
+    calls.push_back(callOf(AudioCall::Kind::StopBackgroundMusic));
+    isMusicPlaying = false;
+}
+
+void RecordingAudioEngine::end() {
+    calls.push_back(callOf(AudioCall::Kind::End));
+    isMusicPlaying = false;
+}
+
+namespace {
+std::unique_ptr<AudioEngine>& installed() {
+    static std::unique_ptr<AudioEngine> engine = std::make_unique<RecordingAudioEngine>();
+    return engine;
+}
+}  // namespace
+
+AudioEngine& audioEngine() {
+    return *installed();
+}
+
+void setAudioEngine(std::unique_ptr<AudioEngine> engine) {
+    installed() = engine ? std::move(engine) : std::make_unique<RecordingAudioEngine>();
+}
+
+}  // namespace engine

@@ -1,0 +1,102 @@
+#include "KeyValueStore.h"
+
+#include <charconv>
+
+#include "Log.h"
+#include "MemoryKeyValueStore.h"
+#include "SqliteKeyValueStore.h"
+
+namespace engine {
+
+namespace {
+
+// A whole decimal int, nothing before or after it.
+std::optional<int> parseInt(const std::string& text) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [last, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || last != end || text.empty()) return std::nullopt;
+    return value;
+}
+
+std::string describe(const StoredValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return "\"" + *text + "\"";
+    if (const auto* number = std::get_if<int>(&value)) return std::to_string(*number);
+    return std::get<bool>(value) ? "true" : "false";
+}
+
+void logMismatch(const std::string& key, const StoredValue& value, const char* wanted,
+                 const std::string& defaultText) {
+    log("KeyValueStore: key '%s' holds %s %s, which is no %s; reading the default %s", key.c_str(),
+        storedTypeName(value), describe(value).c_str(), wanted, defaultText.c_str());
+}
+
+}  // namespace
+
+const char* storedTypeName(const StoredValue& value) {
+    switch (value.index()) {
+        case 0:
+            return "bool";
+        case 1:
+            return "int";
+        default:
+            return "string";
+    }
+}
+
+bool KeyValueStore::getBool(const std::string& key, bool defaultValue) const {
+    const std::optional<StoredValue> stored = find(key);
+    if (!stored) return defaultValue;
+    if (const auto* flag = std::get_if<bool>(&*stored)) return *flag;
+    if (const auto* number = std::get_if<int>(&*stored)) return *number != 0;
+    const std::string& text = std::get<std::string>(*stored);
+    if (text == "true") return true;
+    if (text == "false") return false;
+    if (const std::optional<int> number = parseInt(text)) return *number != 0;
+    logMismatch(key, *stored, "bool", defaultValue ? "true" : "false");
+    return defaultValue;
+}
+
+int KeyValueStore::getInt(const std::string& key, int defaultValue) const {
+    const std::optional<StoredValue> stored = find(key);
+    if (!stored) return defaultValue;
+    if (const auto* number = std::get_if<int>(&*stored)) return *number;
+    if (const auto* flag = std::get_if<bool>(&*stored)) return *flag ? 1 : 0;
+    if (const std::optional<int> number = parseInt(std::get<std::string>(*stored))) return *number;
+    logMismatch(key, *stored, "int", std::to_string(defaultValue));
+    return defaultValue;
+}
+
+std::string KeyValueStore::getString(const std::string& key,
+                                     const std::string& defaultValue) const {
+    const std::optional<StoredValue> stored = find(key);
+    if (!stored) return defaultValue;
+    if (const auto* text = std::get_if<std::string>(&*stored)) return *text;
+    return describe(*stored);  // ints and bools always have a text
+}
+
+std::unique_ptr<KeyValueStore> openKeyValueStore(const std::string& path) {
+    std::string problem;
+    if (auto store = SqliteKeyValueStore::open(path, problem)) return store;
+    log("KeyValueStore: cannot use '%s': %s; settings are kept in memory for this run and the "
+        "file is left as it is",
+        path.c_str(), problem.c_str());
+    return std::make_unique<MemoryKeyValueStore>();
+}
+
+namespace {
+std::unique_ptr<KeyValueStore>& installed() {
+    static std::unique_ptr<KeyValueStore> store = std::make_unique<MemoryKeyValueStore>();
+    return store;
+}
+}  // namespace
+
+KeyValueStore& keyValueStore() {
+    return *installed();
+}
+
+void setKeyValueStore(std::unique_ptr<KeyValueStore> store) {
+    installed() = store ? std::move(store) : std::make_unique<MemoryKeyValueStore>();
+}
+
+}  // namespace engine

@@ -1,0 +1,292 @@
+#include "SqliteKeyValueStore.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+
+#include "Log.h"
+
+namespace engine {
+
+namespace {
+
+// "ZLVK" in the file header marks the file as ours; user_version is the table layout.
+constexpr int kApplicationId = 0x5A4C564B;
+constexpr int kFormatVersion = 1;
+constexpr int kBusyTimeoutMs = 250;  // another copy of the game holding the lock; never long
+
+// Owns one prepared statement for the length of a scope.
+class Statement {
+  public:
+    Statement(sqlite3* database, const char* sql) {
+        if (sqlite3_prepare_v2(database, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            statement = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool isValid() const { return statement != nullptr; }
+    sqlite3_stmt* get() const { return statement; }
+    bool step(int& result) {
+        result = statement ? sqlite3_step(statement) : SQLITE_ERROR;
+        return result == SQLITE_ROW;
+    }
+
+  private:
+    sqlite3_stmt* statement = nullptr;
+};
+
+std::string columnText(sqlite3_stmt* statement, int column) {
+    const auto* text = sqlite3_column_text(statement, column);
+    if (!text) return {};
+    return {reinterpret_cast<const char*>(text),
+            static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
+}
+
+// The single integer a query such as "PRAGMA user_version" returns, or nothing on error.
+std::optional<std::int64_t> queryInt(sqlite3* database, const char* sql) {
+    Statement statement(database, sql);
+    int result = SQLITE_OK;
+    if (!statement.step(result)) return std::nullopt;
+    return sqlite3_column_int64(statement.get(), 0);
+}
+
+bool execute(sqlite3* database, const char* sql) {
+    return sqlite3_exec(database, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Reads every page; a file that is not a database or is damaged fails here, before any write.
+std::optional<std::string> checkIntegrity(sqlite3* database) {
+    Statement statement(database, "PRAGMA quick_check");
+    int result = SQLITE_OK;
+    if (!statement.isValid() || !statement.step(result)) return sqlite3_errmsg(database);
+    std::string verdict = columnText(statement.get(), 0);
+    if (verdict == "ok") return std::nullopt;
+    // The verdict lists every damaged page on lines of its own; the log gets one short line.
+    const std::string header = "*** in database main ***\n";
+    if (verdict.rfind(header, 0) == 0) verdict.erase(0, header.size());
+    const std::size_t lineEnd = verdict.find('\n');
+    if (lineEnd != std::string::npos) verdict = verdict.substr(0, lineEnd) + ", ...";
+    return "the database is damaged (" + verdict + ")";
+}
+
+std::optional<std::string> createSchema(sqlite3* database) {
+    const bool isCreated =
+        execute(database, "BEGIN IMMEDIATE") &&
+        execute(database,
+                "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, "
+                "value NOT NULL) WITHOUT ROWID") &&
+        execute(database, ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str()) &&
+        execute(database, ("PRAGMA user_version = " + std::to_string(kFormatVersion)).c_str()) &&
+        execute(database, "COMMIT");
+    if (isCreated) return std::nullopt;
+    std::string problem = std::string("cannot create the table: ") + sqlite3_errmsg(database);
+    execute(database, "ROLLBACK");
+    return problem;
+}
+
+// Creates the table in an empty file; otherwise insists the file is one of ours.
+std::optional<std::string> prepareSchema(sqlite3* database) {
+    const auto applicationId = queryInt(database, "PRAGMA application_id");
+    const auto formatVersion = queryInt(database, "PRAGMA user_version");
+    const auto objectCount = queryInt(database, "SELECT count(*) FROM sqlite_master");
+    if (!applicationId || !formatVersion || !objectCount) return sqlite3_errmsg(database);
+
+    if (*applicationId == 0 && *formatVersion == 0 && *objectCount == 0) {
+        return createSchema(database);
+    }
+    if (*applicationId != kApplicationId) {
+        return "it is another program's database (application id " +
+               std::to_string(*applicationId) + ", " + std::to_string(*objectCount) +
+               " schema objects)";
+    }
+    if (*formatVersion != kFormatVersion) {
+        return "it has store format " + std::to_string(*formatVersion) + ", this build reads " +
+               std::to_string(kFormatVersion);
+    }
+    Statement columns(database, "SELECT group_concat(name, ',') FROM pragma_table_info('entries')");
+    int result = SQLITE_OK;
+    if (!columns.step(result) || columnText(columns.get(), 0) != "key,type,value") {
+        return "its table 'entries' is missing or has other columns";
+    }
+    return std::nullopt;
+}
+
+// One row as a typed value; nothing when the row does not hold what its type says.
+std::optional<StoredValue> readValue(sqlite3_stmt* statement) {
+    const std::string type = columnText(statement, 1);
+    const int storage = sqlite3_column_type(statement, 2);
+    if (type == "string" && storage == SQLITE_TEXT) return columnText(statement, 2);
+    if (storage != SQLITE_INTEGER) return std::nullopt;
+    const std::int64_t number = sqlite3_column_int64(statement, 2);
+    if (type == "bool" && (number == 0 || number == 1)) return number == 1;
+    if (type == "int" && number >= INT_MIN && number <= INT_MAX) return static_cast<int>(number);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string& path,
+                                                               std::string& problem) {
+    if (path.empty()) {
+        problem = "no file name was given";
+        return nullptr;
+    }
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        problem = "it is not a regular file";
+        return nullptr;
+    }
+
+    sqlite3* database = nullptr;
+    const int opened = sqlite3_open_v2(path.c_str(), &database,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // From here the store owns the connection, so every early return closes it.
+    std::unique_ptr<SqliteKeyValueStore> store(new SqliteKeyValueStore(path, database));
+    if (opened != SQLITE_OK) {
+        problem = database ? sqlite3_errmsg(database) : sqlite3_errstr(opened);
+        return nullptr;
+    }
+    if (sqlite3_db_readonly(database, "main") == 1) {
+        problem = "the file cannot be written";
+        return nullptr;
+    }
+    sqlite3_busy_timeout(database, kBusyTimeoutMs);
+
+    if (auto damage = checkIntegrity(database)) {
+        problem = *damage;
+        return nullptr;
+    }
+    if (!execute(database, "PRAGMA journal_mode = DELETE") ||
+        !execute(database, "PRAGMA synchronous = FULL")) {
+        problem = sqlite3_errmsg(database);
+        return nullptr;
+    }
+    if (auto mismatch = prepareSchema(database)) {
+        problem = *mismatch;
+        return nullptr;
+    }
+
+    Statement rows(database, "SELECT key, type, value FROM entries");
+    int result = SQLITE_OK;
+    while (rows.step(result)) {
+        std::string key = columnText(rows.get(), 0);
+        if (auto value = readValue(rows.get())) {
+            store->values.emplace(std::move(key), std::move(*value));
+        } else {
+            log("KeyValueStore: skipping key '%s' in '%s': its value does not match its type '%s'",
+                key.c_str(), path.c_str(), columnText(rows.get(), 1).c_str());
+        }
+    }
+    if (result != SQLITE_DONE) {
+        problem = std::string("cannot read its entries: ") + sqlite3_errmsg(database);
+        return nullptr;
+    }
+    if (sqlite3_prepare_v2(database,
+                           "INSERT OR REPLACE INTO entries (key, type, value) VALUES (?, ?, ?)", -1,
+                           &store->upsert, nullptr) != SQLITE_OK) {
+        problem = sqlite3_errmsg(database);
+        return nullptr;
+    }
+    return store;
+}
+
+SqliteKeyValueStore::SqliteKeyValueStore(std::string filePath, sqlite3* connection)
+    : path(std::move(filePath)), database(connection) {}
+
+SqliteKeyValueStore::~SqliteKeyValueStore() {
+    sqlite3_finalize(upsert);
+    sqlite3_close_v2(database);
+}
+
+void SqliteKeyValueStore::setMany(const std::vector<KeyValueEntry>& entries) {
+    if (entries.empty()) return;
+    std::string problem;
+    if (!write(entries, problem)) {
+        log("KeyValueStore: could not save %zu value(s) to '%s': %s; they are kept for this run "
+            "only",
+            entries.size(), path.c_str(), problem.c_str());
+    }
+    for (const KeyValueEntry& entry : entries)
+        values[entry.key] = entry.value;
+}
+
+bool SqliteKeyValueStore::write(const std::vector<KeyValueEntry>& entries, std::string& problem) {
+    if (!execute(database, "BEGIN IMMEDIATE")) {
+        problem = sqlite3_errmsg(database);
+        return false;
+    }
+    for (const KeyValueEntry& entry : entries) {
+        sqlite3_reset(upsert);
+        sqlite3_bind_text(upsert, 1, entry.key.data(), static_cast<int>(entry.key.size()),
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_text(upsert, 2, storedTypeName(entry.value), -1, SQLITE_STATIC);
+        if (const auto* text = std::get_if<std::string>(&entry.value)) {
+            sqlite3_bind_text(upsert, 3, text->data(), static_cast<int>(text->size()),
+                              SQLITE_TRANSIENT);
+        } else if (const auto* number = std::get_if<int>(&entry.value)) {
+            sqlite3_bind_int(upsert, 3, *number);
+        } else {
+            sqlite3_bind_int(upsert, 3, std::get<bool>(entry.value) ? 1 : 0);
+        }
+        if (sqlite3_step(upsert) != SQLITE_DONE) {
+            problem = sqlite3_errmsg(database);
+            sqlite3_reset(upsert);
+            execute(database, "ROLLBACK");
+            return false;
+        }
+    }
+    sqlite3_reset(upsert);
+    if (!execute(database, "COMMIT")) {
+        problem = sqlite3_errmsg(database);
+        execute(database, "ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
+std::optional<StoredValue> SqliteKeyValueStore::find(const std::string& key) const {
+    const auto found = values.find(key);
+    if (found == values.end()) return std::nullopt;
+    return found->second;
+}
+
+std::vector<KeyValueEntry> SqliteKeyValueStore::entries() const {
+    std::vector<KeyValueEntry> list;
+    list.reserve(values.size());
+    for (const auto& [key, value] : values)
+        list.push_back({key, value});
+    return list;
+}
+
+std::string defaultStorePath() {
+    std::filesystem::path directory;
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    // The XDG rules ignore a relative XDG_DATA_HOME.
+    if (dataHome && dataHome[0] == '/') {
+        directory = dataHome;
+    } else if (home && home[0] != '\0') {
+        directory = std::filesystem::path(home) / ".local" / "share";
+    } else {
+        log("KeyValueStore: neither XDG_DATA_HOME nor HOME is set; there is no place for the "
+            "store");
+        return {};
+    }
+    directory /= "zelvonic";
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error) {
+        log("KeyValueStore: cannot create the directory '%s': %s", directory.c_str(),
+            error.message().c_str());
+    }
+    return (directory / "zelvonic.db").string();
+}
+
+}  // namespace engine
