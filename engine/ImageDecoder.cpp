@@ -1,0 +1,81 @@
+#include "ImageDecoder.h"
+
+#include <filesystem>
+
+#include "Log.h"
+
+// The decoder's implementation lives here, with internal linkage, rather than coming from
+// Debian's libstb: the web build has no such library, and nothing else can clash with it.
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wold-style-cast"
+#pragma GCC diagnostic ignored "-Wcast-align"
+#pragma GCC diagnostic ignored "-Wshadow"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wnull-dereference"
+#pragma GCC diagnostic ignored "-Wpedantic"
+#pragma GCC diagnostic ignored "-Wconversion"
+#pragma GCC diagnostic ignored "-Wdouble-promotion"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace engine {
+
+namespace {
+
+void report(const std::string& path, const std::string& problem, std::string* error) {
+    if (error) {
+        *error = problem;
+    } else {
+        log("Error: image \"%s\": %s", path.c_str(), problem.c_str());
+    }
+}
+
+// stb_image says only "can't fopen" for a missing file; say it plainly before asking it.
+bool exists(const std::string& path, std::string* error) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) return true;
+    report(path, "file not found", error);
+    return false;
+}
+
+std::string reason() {
+    const char* text = stbi_failure_reason();
+    return std::string("not a readable image (") + (text ? text : "unknown fault") + ")";
+}
+
+}  // namespace
+
+std::optional<ImageSize> imageSize(const std::string& path, std::string* error) {
+    if (!exists(path, error)) return std::nullopt;
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info(path.c_str(), &width, &height, &channels) || width <= 0 || height <= 0) {
+        report(path, reason(), error);
+        return std::nullopt;
+    }
+    return ImageSize{width, height};
+}
+
+std::optional<DecodedImage> decodeImage(const std::string& path, std::string* error) {
+    if (!exists(path, error)) return std::nullopt;
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* pixels = stbi_load(path.c_str(), &width, &height, &channels, 4);
+    if (!pixels) {
+        report(path, reason(), error);
+        return std::nullopt;
+    }
+    DecodedImage image;
+    image.width = width;
+    image.height = height;
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    image.rgba.assign(pixels, pixels + bytes);
+    stbi_image_free(pixels);
+    return image;
+}
+
+}  // namespace engine

@@ -1,0 +1,68 @@
+#include "TextureCache.h"
+
+#include <filesystem>
+
+#include "FileUtils.h"
+#include "ImageDecoder.h"
+#include "Log.h"
+
+namespace engine {
+
+namespace {
+
+// One key per file: "res/a.png" and "/root/res/a.png" are the same texture.
+std::string keyFor(const std::string& fullPath) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(fullPath, ec);
+    return ec ? fullPath : absolute.lexically_normal().string();
+}
+
+// The error text names the image, as an atlas that reports it names only itself.
+void report(const std::string& filename, const std::string& problem, std::string* error) {
+    const std::string text = "image \"" + filename + "\": " + problem;
+    if (error) {
+        *error = text;
+    } else {
+        log("Error: %s", text.c_str());
+    }
+}
+
+}  // namespace
+
+TextureCache& TextureCache::instance() {
+    static TextureCache cache;
+    return cache;
+}
+
+Ptr<Texture> TextureCache::addImage(const std::string& filename, std::string* error) {
+    const std::string path = FileUtils::instance().fullPathForFilename(filename);
+    if (path.empty()) {
+        report(filename, "not found in the resource paths", error);
+        return nullptr;
+    }
+    const std::string key = keyFor(path);
+    if (auto it = textures.find(key); it != textures.end()) return it->second;
+
+    std::string problem;
+    const auto size = imageSize(path, &problem);
+    if (!size) {
+        report(filename, problem, error);
+        return nullptr;
+    }
+    auto texture = make<Texture>(path, size->width, size->height);
+    textures.emplace(key, texture);
+    return texture;
+}
+
+Ptr<Texture> TextureCache::getTextureForKey(const std::string& filename) const {
+    const std::string path = FileUtils::instance().fullPathForFilename(filename);
+    if (path.empty()) return nullptr;
+    const auto it = textures.find(keyFor(path));
+    return it == textures.end() ? nullptr : it->second;
+}
+
+void TextureCache::removeAll() {
+    textures.clear();
+}
+
+}  // namespace engine
