@@ -1,0 +1,88 @@
+// A one-line text input: text, placeholder, font, size and an optional maximum length, fed
+// by the platform's input method (attach, insert, delete, detach). A touch that begins and
+// ends on it attaches it. It draws through a Label child (the text, or the placeholder in the
+// placeholder colour while the text is empty). Owned by its parent; at most one field is
+// attached at a time, and getAttached() is a non-owning view of it for the shell's keyboard.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "Color.h"
+#include "Label.h"
+#include "Node.h"
+#include "TouchListener.h"
+
+namespace engine {
+
+enum class TextFieldEvent { Attach, Detach, InsertText, DeleteBackward };
+
+class TextField : public Node {
+  public:
+    using EventHandler = std::function<void(TextField*, TextFieldEvent)>;
+
+    static Ptr<TextField> create();
+    static Ptr<TextField> create(const std::string& placeholder, const std::string& fontName,
+                                 float fontSize);
+    TextField();
+    ~TextField() override;
+
+    // Sets the text without an event (cut to the maximum length if one is on).
+    void setString(const std::string& text);
+    const std::string& getString() const { return text; }
+    std::size_t getStringLength() const;  // in UTF-8 characters
+    void setPlaceHolder(const std::string& value);
+    const std::string& getPlaceHolder() const { return placeholder; }
+    void setFontName(const std::string& value);
+    const std::string& getFontName() const;
+    void setFontSize(float value);
+    float getFontSize() const;
+    void setTextColor(Color4B value);
+    void setPlaceHolderColor(Color4B value);
+    void setTextHorizontalAlignment(TextHAlignment value);
+
+    // The maximum length in UTF-8 characters, when enabled (default off, length 10).
+    void setMaxLengthEnabled(bool value);
+    bool isMaxLengthEnabled() const { return isMaxLengthOn; }
+    void setMaxLength(std::size_t value);
+    std::size_t getMaxLength() const { return maxLength; }
+
+    // Input method. attach/detach fire their event only on a change of state.
+    void attachWithIME();
+    void detachWithIME();
+    bool isAttachedWithIME() const { return isAttached; }
+    static TextField* getAttached();
+    // Appends UTF-8 text (cut at the maximum length; a '\n' ends input and detaches). Fires
+    // InsertText when anything was added.
+    void insertText(const std::string& utf8);
+    // Removes the last UTF-8 character; fires DeleteBackward when there was one.
+    void deleteBackward();
+
+    void setEventHandler(EventHandler handler) { onEvent = std::move(handler); }
+
+    Label* getLabel() const { return label.get(); }
+    // Fixes the box (the label wraps and aligns inside it); otherwise it follows the label.
+    void setContentSize(Size size) override;
+    void onEnter() override;
+    void onExit() override;
+
+  private:
+    void refreshLabel();
+    void fire(TextFieldEvent event);
+    bool hitTest(Vec2 worldPoint) const;
+
+    std::string text;
+    std::string placeholder;
+    Color4B textColor;
+    Color4B placeholderColor{160, 160, 160, 255};
+    std::size_t maxLength = 10;
+    bool isMaxLengthOn = false;
+    bool isAttached = false;
+    bool hasFixedSize = false;
+    Ptr<Label> label;
+    Ptr<TouchListener> listener;
+    EventHandler onEvent;
+};
+
+}  // namespace engine
