@@ -13,14 +13,19 @@ void ActionInterval::startWithTarget(Node* newTarget) {
 }
 
 float ActionInterval::advance(float dt) {
-    if (isDone()) return dt;
+    // A zero-length action counts as done from its start but still owes its end state.
+    if (isDone() && duration > 0) return dt;
     elapsed += std::max(0.0f, dt);
     if (duration <= 0) {
         update(1);
         return std::max(0.0f, dt);
     }
-    update(std::min(1.0f, elapsed / duration));
-    return elapsed >= duration ? elapsed - duration : 0.0f;
+    if (!isDone()) {
+        update(static_cast<float>(elapsed / duration));
+        return 0;
+    }
+    update(1);
+    return static_cast<float>(std::max(0.0, elapsed - duration));
 }
 
 void ActionInstant::startWithTarget(Node* newTarget) {

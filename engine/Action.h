@@ -52,14 +52,16 @@ class ActionInterval : public FiniteTimeAction {
   public:
     void startWithTarget(Node* newTarget) override;
     float advance(float dt) override;
-    bool isDone() const override { return hasStarted && elapsed >= duration; }
-    float getElapsed() const { return elapsed; }
+    bool isDone() const override { return hasStarted && elapsed >= duration - kEndTolerance; }
+    float getElapsed() const { return static_cast<float>(elapsed); }
 
   protected:
     explicit ActionInterval(float seconds) : FiniteTimeAction(seconds) {}
 
   private:
-    float elapsed = 0;
+    // Frame times summed in float fall short (60 x 1/60 s < 1 s); a microsecond short is the end.
+    static constexpr double kEndTolerance = 1e-6;
+    double elapsed = 0;
     bool hasStarted = false;
 };
 

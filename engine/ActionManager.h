@@ -1,6 +1,8 @@
 // Runs the actions of all nodes, once per frame from Director::step. The Director owns the one
 // ActionManager; each running action is held here together with a strong reference to its
-// target, so a node whose only owner is its animation lives until the animation ends.
+// target, so a running node whose only owner is its animation lives until the animation ends.
+// A node taken out of the scene without clean-up keeps its (paused) actions, and they keep it,
+// until it comes back, is cleaned up or the Director is reset.
 #pragma once
 
 #include <cstddef>
