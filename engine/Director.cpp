@@ -1,5 +1,7 @@
 #include "Director.h"
 
+#include "HttpClient.h"
+
 namespace engine {
 
 Director& Director::instance() {
@@ -14,6 +16,7 @@ void Director::step(float dt) {
     totalTime += dt;
     applyPendingScene();
     dispatchQueuedInput();
+    httpClient().deliverCompleted();
     scheduler.update(dt);
     actionManager.update(dt);
     draw();

@@ -45,12 +45,17 @@ Ptr<MoveBy> MoveBy::reverse() const {
 }
 
 void MoveBy::startWithTarget(Node* newTarget) {
-    start = newTarget ? newTarget->getPosition() : Vec2{};
+    start = previous = newTarget ? newTarget->getPosition() : Vec2{};
     ActionInterval::startWithTarget(newTarget);
 }
 
 void MoveBy::update(float t) {
-    if (target) target->setPosition(start + delta * t);
+    if (!target) return;
+    // Whatever else moved the node since our last step (another move, a drag) is kept:
+    // overlapping relative moves add up instead of overwriting each other.
+    start += target->getPosition() - previous;
+    previous = start + delta * t;
+    target->setPosition(previous);
 }
 
 Ptr<MoveTo> MoveTo::create(float seconds, Vec2 end) {

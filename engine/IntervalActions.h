@@ -23,7 +23,8 @@
 
 namespace engine {
 
-// Moves the target by `delta` from where it is when the action starts.
+// Moves the target by `delta` from where it is when the action starts. Relative moves stack:
+// two running at once move the target by both deltas.
 class MoveBy : public ActionInterval {
   public:
     static Ptr<MoveBy> create(float seconds, Vec2 delta);
@@ -36,6 +37,7 @@ class MoveBy : public ActionInterval {
   private:
     MoveBy(float seconds, Vec2 offset);
     Vec2 start;
+    Vec2 previous;  // where this move last put the target
     Vec2 delta;
 };
 

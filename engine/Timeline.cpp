@@ -144,6 +144,16 @@ void Timeline::gotoFrameAndPlay(int start, int end, bool loop) {
     }
     startPlay(start, end, loop);
     playing = true;
+    if (const PlayObserver& observer = playObserver()) observer(*this, start, end, loop);
+}
+
+void Timeline::setPlayObserver(PlayObserver observer) {
+    playObserver() = std::move(observer);
+}
+
+Timeline::PlayObserver& Timeline::playObserver() {
+    static PlayObserver observer;
+    return observer;
 }
 
 void Timeline::gotoFrameAndPlay(int start, bool loop) {

@@ -133,7 +133,13 @@ class Timeline : public Action {
     // looping.
     void setLastFrameCallback(std::function<void()> callback);
 
+    // Sees every play that starts (not the holds of gotoFrameAndPause), for a runner's trace.
+    using PlayObserver =
+        std::function<void(const Timeline& timeline, int start, int end, bool loop)>;
+    static void setPlayObserver(PlayObserver observer);
+
   private:
+    static PlayObserver& playObserver();
     explicit Timeline(std::shared_ptr<const TimelineData> timelineData);
 
     int clampFrame(int frame, const char* what) const;

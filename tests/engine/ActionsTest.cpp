@@ -133,6 +133,22 @@ TEST_F(ActionsTest, MovesReachExactPositionsAtChosenFrames) {
     }
 }
 
+TEST_F(ActionsTest, OverlappingRelativeMovesAddUp) {
+    // A second lift that starts while the first is under way still lifts the whole distance.
+    auto node = addNode({0, 0});
+    node->runAction(MoveBy::create(0.25f, {0, 75}));
+    frames(3);
+    node->runAction(MoveBy::create(0.25f, {0, 75}));
+    frames(30);
+    expectAt(*node, {0, 150});
+    // A drag during a relative move is kept too.
+    node->runAction(MoveBy::create(0.5f, {100, 0}));
+    frames(10);
+    node->move({0, -50});
+    frames(30);
+    expectAt(*node, {100, 100});
+}
+
 TEST_F(ActionsTest, FadesAndTintStartFromTheCurrentValue) {
     struct Case {
         const char* name;

@@ -1,0 +1,87 @@
+#include "Block.h"
+
+#include <string>
+
+#include "GameScene.h"
+#include "ResourceNames.h"
+#include "engine/Director.h"
+#include "engine/EaseActions.h"
+#include "engine/InstantActions.h"
+#include "engine/IntervalActions.h"
+#include "engine/ParticleSystem.h"
+
+namespace {
+constexpr float kCellSize = 75.0f;
+constexpr float kFadeWait = 0.1f;
+constexpr float kFadeTime = 0.23333333f;
+constexpr float kBurstDelay = 0.23333333f;
+}  // namespace
+
+engine::Ptr<Block> Block::create(int width, int color) {
+    return engine::Ptr<Block>(new Block(width, color));
+}
+
+Block::Block(int barWidth, int barColor) : width(barWidth), color(barColor) {
+    setAnchorPoint({0.5f, 0.5f});
+    setSpriteFrame(ResourceNames::blockFrame(width, color));
+    setContentSize({static_cast<float>(width) * kCellSize, kCellSize});
+    for (int i = 0; i < width; ++i) {
+        auto marker = engine::Sprite::create(ResourceNames::whiteImage);
+        marker->setVisible(false);
+        marker->setPosition((static_cast<float>(i) + 0.5f) * kCellSize, kCellSize / 2);
+        marker->setContentSize({2, 2});
+        cells.push_back(marker.get());
+        addChild(marker);
+    }
+}
+
+// The markers belong to the scene graph as the bar's children; only the list goes here.
+Block::~Block() = default;
+
+void Block::eliminate() {
+    setLocalZOrder(getLocalZOrder() + 1);
+    runAction(engine::Sequence::create({engine::DelayTime::create(kFadeWait),
+                                        engine::FadeOut::create(kFadeTime),
+                                        engine::RemoveSelf::create()}));
+    scheduleOnce([this](float) { addParticleBurst(); }, kBurstDelay, "addeffect");
+}
+
+void Block::eliminateWithDelay(float delay) {
+    if (isEliminateScheduled) return;
+    isEliminateScheduled = true;
+    scheduleOnce([this](float) { eliminate(); }, delay, "eliminateWithDelay");
+}
+
+void Block::setAsBreakBlock() {
+    isBreakBlock = true;
+    const engine::Size size = getContentSize();
+    setSpriteFrame(ResourceNames::bombFrame(width));
+    setContentSize(size);
+}
+
+Block* Block::getReady() {
+    isReady = true;
+    return this;
+}
+
+// Fog, pieces and stars of the bar's colour at every covered cell, from the settings the scene
+// parsed at creation, so no file is read while the game runs.
+void Block::addParticleBurst() {
+    engine::Scene* running = engine::Director::instance().getRunningScene();
+    if (!pGameScene || !running) return;
+    const std::string files[3] = {ResourceNames::particleFog(color),
+                                  ResourceNames::particlePiece(color),
+                                  ResourceNames::particleStar(color)};
+    const int zOrders[3] = {color + 110, color + 120, color + 130};
+    for (engine::Sprite* marker : cells) {
+        const engine::Vec2 at = worldPosition(marker);
+        for (int k = 0; k < 3; ++k) {
+            auto found = pGameScene->emitterSettingMap.find(files[k]);
+            if (found == pGameScene->emitterSettingMap.end()) continue;
+            auto particles = engine::ParticleSystem::create(found->second, files[k]);
+            particles->setPosition(at);
+            particles->setAutoRemoveOnFinish(true);
+            running->addChild(particles, zOrders[k]);
+        }
+    }
+}

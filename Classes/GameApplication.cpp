@@ -1,0 +1,56 @@
+#include "GameApplication.h"
+
+#include "GameScene.h"
+#include "LoadingScene.h"
+#include "engine/AudioEngine.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/View.h"
+#include "engine/WallClock.h"
+
+namespace {
+constexpr engine::Size kDesignSize{720, 1280};
+}
+
+GameApplication::~GameApplication() {
+    engine::audioEngine().end();
+}
+
+void GameApplication::initSurfaceAttributes() {
+    engine::View::setSurfaceAttributes({8, 8, 8, 8, 24, 8, 0});
+}
+
+bool GameApplication::applicationDidFinishLaunching() {
+    auto& director = engine::Director::instance();
+    // 1. The view; a shell normally made it already.
+    if (!director.getView()) director.setView(engine::View::create("Zelvonic", kDesignSize));
+    // 2.
+    director.setAnimationInterval(1.0 / 60.0);
+    // 3. Taller screens than 16:9 keep the width, others the height; all of 720 x 1280 shows.
+    const engine::Size frame = director.getView()->getFrameSize();
+    const bool isTaller = frame.height / frame.width > kDesignSize.height / kDesignSize.width;
+    director.setDesignResolutionSize(kDesignSize, isTaller ? engine::ResolutionPolicy::FixedWidth
+                                                           : engine::ResolutionPolicy::FixedHeight);
+    // 4. Every resolution tier is 720 x 1280, so the factor is always 1.
+    director.setContentScaleFactor(1.0f);
+    // 5.
+    engine::FileUtils::instance().addSearchPath("res/csb");
+    // 7.
+    if (auto scene = LoadingScene::create()) director.runWithScene(scene);
+    return true;
+}
+
+void GameApplication::applicationDidEnterBackground() {
+    engine::Director::instance().stopAnimation();
+    isInBackground = true;
+    backgroundTime = engine::wallClock().nowSeconds();
+    if (pGameScene) pGameScene->saveGame();
+}
+
+void GameApplication::applicationWillEnterForeground() {
+    engine::Director::instance().startAnimation();
+    if (isInBackground && engine::wallClock().nowSeconds() - backgroundTime > 2 && pGameScene) {
+        pGameScene->showBackgroundAd();
+    }
+    isInBackground = false;
+}

@@ -1,0 +1,20 @@
+// The application object: the launch sequence, and what happens when the app goes to the
+// background and comes back. The shell makes exactly one and drives it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/Application.h"
+
+class GameApplication : public engine::Application {
+  public:
+    ~GameApplication() override;
+
+    void initSurfaceAttributes() override;
+    bool applicationDidFinishLaunching() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+
+    bool isInBackground = false;
+    std::int64_t backgroundTime = 0;
+};

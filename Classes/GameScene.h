@@ -1,0 +1,204 @@
+// The game scene: one whole game. It holds the board grid and its geometry, the list of live
+// bars, the preview row, scores, counters, flags and every layout node and pop-up, and runs the
+// rules on a 0.1 s tick. Created once by the loading screen and kept until the process ends;
+// a new game reuses it. The Director owns it as the running scene; the global pGameScene
+// points at it for the application object and the platform callbacks.
+//
+// Its methods live in several source files grouped by what they do: GameSceneSetup (creation,
+// grid, geometry), GameSceneDrag (touches, pick-up, drop, gravity), GameSceneTurn (the tick,
+// states, tutorial), GameSceneClearing (rows, scoring), GameSceneRowSupply (preview rows),
+// GameSceneLayout (screens), GameSceneEnd (game over).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Block.h"
+#include "GameState.h"
+#include "RowTables.h"
+#include "engine/BitmapLabel.h"
+#include "engine/Button.h"
+#include "engine/Label.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "engine/Timeline.h"
+#include "engine/Touch.h"
+#include "engine/Value.h"
+
+using Row = std::array<std::int32_t, kBoardCols>;
+using Grid = std::array<Row, kBoardRows>;
+
+struct CellPosition {
+    int col = -1;
+    int row = -1;
+    bool operator==(const CellPosition&) const = default;
+};
+
+// The world position of a node (its anchor point).
+engine::Vec2 worldPosition(const engine::Node* node);
+
+class GameScene : public engine::Scene {
+  public:
+    static engine::Ptr<GameScene> create();  // nullptr when the set-up fails
+    GameScene();
+    ~GameScene() override;
+
+    void onEnter() override;
+
+    // --- Set-up, grid and geometry -----------------------------------------------------------
+    bool init();
+    void initData();
+    void initBlock();
+    CellPosition getMapPosition(engine::Vec2 point) const;
+    void readStoredSettings();
+    void restoreSavedBoard();
+    // Why a grid could not have come from the game, or an empty text when it could.
+    static std::string validateGrid(const Grid& grid);
+
+    // --- Drag, drop and gravity --------------------------------------------------------------
+    bool onTouchBegan(const engine::Touch& touch);
+    void onTouchMoved(const engine::Touch& touch);
+    void onTouchEnded(const engine::Touch& touch);
+    void pickUpBlock(Block* block);
+    void calEdge();
+    void dropBlock(Block* block);
+    int getCanMoveDownCount(Block* block);
+    void moveDown(Block* block, int rows);
+    bool check();
+    bool blocksIsRunningAction() const;
+
+    // --- Turn cycle, states and tutorial -----------------------------------------------------
+    void tick(float dt);
+    void changeGameState(GameState state);
+    bool gameIsBusy() const;
+
+    // --- Row clearing and scoring ------------------------------------------------------------
+    int checkElimination();
+    void addScore(int points);
+    void countUpScore(float dt);
+    int getLevel() const;
+    int getMaxRow() const;
+    int getEmptyRowCount() const;
+
+    // --- Row supply --------------------------------------------------------------------------
+    void flushRoundCount();
+    void flushPreData();
+    void enterFixedMode();
+    void addPreDataToBoard();
+
+    // --- Screens and effects -----------------------------------------------------------------
+    void initMap();
+    void adapt();
+    void preloadAnimation();
+    void initEmitterSettingMap();
+
+    // --- Aids and game end -------------------------------------------------------------------
+    void tipUser();
+    void gameOver();
+    void saveGame();
+
+    // --- Advertisements ----------------------------------------------------------------------
+    void showBackgroundAd();
+
+    // --- Helpers -----------------------------------------------------------------------------
+    void playEffect(const std::string& file);  // once, pitch 1, pan 0, gain 1; no mute test
+    void loadPresetTable(bool hard);
+    engine::Vec2 cellCenter(int row, int col) const { return cellCenters[row][col]; }
+    CellPosition cellOf(const engine::Node* marker) const;  // the cell under a marker
+    void removeFromBlocks(Block* block);
+
+    // --- Fields ------------------------------------------------------------------------------
+    Grid board{};
+    Grid copyedBoard{};
+    Grid boardBeforeTouch{};
+    Grid lastStepBoard{};
+    std::array<std::array<Row, kFixedSetRows>, kFixedSetCount> fixedModeRows{};
+    std::array<Row, kFixedSetRows> fixedRows{};
+    int fixedRowIndex = 0;
+    bool isFixedMode = false;
+    engine::Vec2 cellCenters[kBoardRows][kBoardCols]{};
+    engine::Rect cellRects[kBoardRows][kBoardCols]{};
+    engine::Rect boardRect;
+    std::vector<Block*> blocks;
+    Block* pressingBlock = nullptr;
+    std::array<Row, kPresetRowCount> presetRows{};
+    Row preData{};
+    bool isNeedAddPreData = false;
+    bool isNeedAddTwoPreData = false;
+    GameState gameState = GAME_PLAYING;
+    int pickUpCol = 0;
+    int pickUpRow = 0;
+    int comboCount = 0;
+    engine::Sprite* columnHighlight = nullptr;
+    std::vector<engine::Sprite*> preBlockSprites;
+    int score = 0;
+    int highScore = 0;
+    engine::Sprite* dragGhost = nullptr;
+    int lastPresetIndex = 0;
+    engine::Node* rootLayout = nullptr;
+    engine::Node* pauseLayout = nullptr;
+    engine::Node* continueLayout = nullptr;
+    engine::Node* itemRewardLayout = nullptr;
+    engine::Node* rateLayout = nullptr;
+    engine::Ptr<engine::Timeline> rootTimeline, pauseTimeline, gameOverTimeline, alarmLightTimeline,
+        continueTimeline, itemRewardTimeline, rateTimeline, tipGuideTimeline, returnGuideTimeline,
+        newRecordTimeline;
+    engine::BitmapLabel* bestLabel = nullptr;
+    engine::BitmapLabel* scoreLabel = nullptr;
+    engine::Button* musicButton = nullptr;
+    engine::Button* soundButton = nullptr;
+    bool isMuteMusic = false;
+    bool isMuteEffect = false;
+    engine::Node* boardNode = nullptr;
+    engine::Node* gameOverLayout = nullptr;
+    bool isPaused = false;
+    engine::Sprite* promptArrow = nullptr;
+    engine::Sprite* promptArrow2 = nullptr;
+    engine::Node* scoreEffectNode = nullptr;
+    engine::Ptr<engine::Timeline> scoreEffectTimeline;
+    int pendingRewardKind = 0;
+    int itemReturn = 0;
+    int itemTip = 0;
+    engine::BitmapLabel* returnCountLabel = nullptr;
+    engine::BitmapLabel* tipCountLabel = nullptr;
+    bool hasLastStep = false;
+    bool hasReturned = false;
+    engine::Node* returnVideoIcon = nullptr;
+    engine::Node* tipVideoIcon = nullptr;
+    engine::Node* comboLayout = nullptr;
+    engine::Ptr<engine::Timeline> comboTimeline;
+    engine::Button* returnButton = nullptr;
+    engine::Button* tipButton = nullptr;
+    bool tutorialFinished = false;
+    engine::Sprite* tutorialMask1 = nullptr;
+    engine::Sprite* tutorialMask2 = nullptr;
+    engine::Sprite* tutorialMask3 = nullptr;
+    engine::Node* adLayout = nullptr;
+    engine::Label* adTipText = nullptr;
+    engine::Ptr<engine::Timeline> adTimeline;
+    int adKind = 0;
+    bool isRelifeUsed = false;
+    bool isReliving = false;
+    bool isAddingPreData = false;
+    bool isBreakingActinRunning = false;
+    bool isTipShown = false;
+    std::unordered_map<std::string, engine::ValueMap> emitterSettingMap;
+    float leftEdge = 0;
+    float rightEdge = 0;
+    bool useHardPreset = false;
+    bool canPlayAlarm = true;
+    int pendingRowCount = 0;
+    std::array<Row, kTutorialRowCount> tutorialRows{};
+    int tutorialRowIndex = 0;
+    int eliminateRowCount = 0;
+    int pendingScoreShow = 0;
+    int fixedModeChance = 10;
+    int roundCount = 0;
+    int rateStars = 0;
+};
+
+// The live game scene, set during its set-up and never cleared.
+extern GameScene* pGameScene;

@@ -1,0 +1,243 @@
+// GameScene: touches, pick-up, drag limits, drop and snap, and gravity.
+#include "GameScene.h"
+#include "ResourceNames.h"
+#include "engine/EaseActions.h"
+#include "engine/InstantActions.h"
+#include "engine/IntervalActions.h"
+#include "engine/Log.h"
+
+namespace {
+constexpr float kCell = 75.0f;
+constexpr float kHalfCell = 37.5f;
+constexpr float kOneRowFall = 0.26666668f;
+const engine::Color3B kHeldTint{200, 200, 200};
+
+// The one bar the tutorial lets the player take in each step, by list index.
+int allowedTutorialIndex(GameState state) {
+    switch (state) {
+        case GAME_TUTORIAL_01:
+            return 2;
+        case GAME_TUTORIAL_02:
+            return 7;
+        case GAME_TUTORIAL_03:
+            return 2;
+        default:
+            return -1;
+    }
+}
+
+// Where a tutorial step wants the bar's centre, and where the bar goes back otherwise.
+struct TutorialTarget {
+    GameState state;
+    CellPosition target;
+    CellPosition putBack;
+};
+constexpr TutorialTarget kTutorialTargets[] = {
+    {GAME_TUTORIAL_03, {2, 0}, {0, 0}},
+    {GAME_TUTORIAL_02, {4, 3}, {6, 3}},
+    {GAME_TUTORIAL_01, {3, 1}, {1, 1}},
+};
+}  // namespace
+
+bool GameScene::onTouchBegan(const engine::Touch& touch) {
+    // 1. Any touch stops the aid buttons' attention animations.
+    if (tipGuideTimeline) tipGuideTimeline->gotoFrameAndPause(0);
+    if (returnGuideTimeline) returnGuideTimeline->gotoFrameAndPause(0);
+    // 2. Busy.
+    if (blocksIsRunningAction() || isNeedAddPreData || isNeedAddTwoPreData ||
+        isBreakingActinRunning || isReliving || isPaused || gameState == GAME_OVER) {
+        return false;
+    }
+    // 3.
+    if (pressingBlock) return true;
+    // 4. The first bar under the finger.
+    const engine::Vec2 p = touch.location;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        Block* block = blocks[i];
+        if (!block->getBoundingBox().containsPoint(p)) continue;
+        const int allowed = allowedTutorialIndex(gameState);
+        if (allowed >= 0 && static_cast<int>(i) != allowed) return false;
+        boardBeforeTouch = board;
+        pickUpBlock(block);
+        calEdge();
+        comboCount = 0;
+        eliminateRowCount = 0;
+        columnHighlight->setContentSize(
+            {pressingBlock->getContentSize().width, columnHighlight->getContentSize().height});
+        columnHighlight->setPositionX(pressingBlock->getPosition().x);
+        columnHighlight->setVisible(true);
+        dragGhost->setPosition(pressingBlock->getPosition());
+        dragGhost->setSpriteFrame(pressingBlock->getSpriteFrame());
+        dragGhost->setContentSize(pressingBlock->getContentSize());
+        dragGhost->setOpacity(80);
+        dragGhost->setVisible(true);
+        if (promptArrow) promptArrow->setVisible(false);
+        pressingBlock->stopAllActions();
+        isTipShown = false;
+        break;
+    }
+    return true;
+}
+
+void GameScene::onTouchMoved(const engine::Touch& touch) {
+    if (!pressingBlock) return;
+    // 1. Follow the finger sideways, between the row's obstacles.
+    float x = pressingBlock->getPosition().x + touch.getDelta().x;
+    x = std::max(x, leftEdge);
+    x = std::min(x, rightEdge);
+    pressingBlock->setPositionX(x);
+    // 2. The band stands where the bar would land now.
+    const CellPosition cell = cellOf(pressingBlock->cells.front());
+    if (cell.row < 0 || cell.col < 0) return;
+    const engine::Vec2 landing = boardNode->convertToNodeSpace(cellCenters[cell.row][cell.col]);
+    columnHighlight->setPositionX(landing.x +
+                                  static_cast<float>(pressingBlock->width - 1) * kHalfCell);
+}
+
+void GameScene::onTouchEnded(const engine::Touch&) {
+    if (pressingBlock) {
+        // 1. In the tutorial the bar must reach its target, or it goes back.
+        for (const TutorialTarget& t : kTutorialTargets) {
+            if (gameState != t.state) continue;
+            const engine::Rect& target = cellRects[t.target.row][t.target.col];
+            if (!target.containsPoint(pressingBlock->getPosition())) {
+                pressingBlock->setPosition(cellCenters[t.putBack.row][t.putBack.col]);
+                dropBlock(pressingBlock);
+                return;
+            }
+        }
+        // 2.
+        dropBlock(pressingBlock);
+        columnHighlight->setVisible(false);
+        dragGhost->setVisible(false);
+        if (promptArrow2) promptArrow2->setVisible(false);
+    }
+    check();
+}
+
+void GameScene::pickUpBlock(Block* block) {
+    if (!engine::assertReport(block != nullptr, "pressingBlock must not be nullptr")) return;
+    pressingBlock = block;
+    block->setColor(kHeldTint);
+    const CellPosition first = cellOf(block->cells.front());
+    pickUpCol = first.col;
+    pickUpRow = first.row;
+    for (engine::Sprite* marker : block->cells) {
+        const CellPosition cell = cellOf(marker);
+        if (cell.row >= 0 && cell.col >= 0) board[cell.row][cell.col] = 0;
+    }
+}
+
+void GameScene::calEdge() {
+    if (!pressingBlock) return;
+    const CellPosition first = cellOf(pressingBlock->cells.front());
+    if (first.row < 0 || first.col < 0) return;
+    const int w = pressingBlock->width;
+    const Row& row = board[first.row];
+    const float x = pressingBlock->getPosition().x;
+    // 1. Empty cells to the left, up to the first obstacle.
+    int left = 0;
+    if (first.col >= 1) {
+        for (int c = first.col - 1; c >= 0 && row[c] == 0; --c)
+            ++left;
+    }
+    leftEdge = x - kCell * static_cast<float>(left);
+    // 2. And to the right.
+    int right = 0;
+    if (first.col + w <= 7) {
+        for (int c = first.col + w; c <= 7 && row[c] == 0; ++c)
+            ++right;
+    }
+    rightEdge = x + kCell * static_cast<float>(right);
+}
+
+void GameScene::dropBlock(Block* block) {
+    if (!engine::assertReport(block != nullptr, "pressingBlock must not be nullptr")) return;
+    block->setColor(engine::Color3B::white());
+    // 3. A bar that landed elsewhere is a move.
+    const CellPosition first = cellOf(block->cells.front());
+    if (first.col != pickUpCol || first.row != pickUpRow) {
+        isNeedAddPreData = true;
+        lastStepBoard = boardBeforeTouch;
+        hasReturned = false;
+        if (!isMuteEffect) playEffect(ResourceNames::dropSound);
+        hasLastStep = true;
+        // One step per drop: each change leaves a state the later tests do not match.
+        if (gameState == GAME_TUTORIAL_03) changeGameState(GAME_TUTORIAL_END);
+        if (gameState == GAME_TUTORIAL_02) changeGameState(GAME_TUTORIAL_03);
+        if (gameState == GAME_TUTORIAL_01) changeGameState(GAME_TUTORIAL_02);
+    }
+    // 4-5. Each marker lands in the cell that contains it; the bar centres on those cells.
+    engine::Vec2 sum;
+    int landed = 0;
+    for (engine::Sprite* marker : block->cells) {
+        const CellPosition cell = cellOf(marker);
+        if (cell.row < 0 || cell.col < 0) continue;
+        board[cell.row][cell.col] = block->width;
+        sum += cellCenters[cell.row][cell.col];
+        ++landed;
+    }
+    if (landed > 0) block->setPosition(sum / static_cast<float>(landed));
+    // 6.
+    pressingBlock = nullptr;
+}
+
+int GameScene::getCanMoveDownCount(Block* block) {
+    if (!engine::assertReport(block != nullptr, "block can not be nullptr")) return 0;
+    const int r = getMapPosition(block->getPosition()).row;
+    if (r < 1) return 0;
+    for (int k = 1; k <= r; ++k) {
+        for (engine::Sprite* marker : block->cells) {
+            const CellPosition cell = cellOf(marker);
+            if (cell.row <= 0 || cell.col < 0 || cell.row - k < 0 ||
+                board[cell.row - k][cell.col] > 0) {
+                return k - 1;
+            }
+        }
+    }
+    return r;
+}
+
+void GameScene::moveDown(Block* block, int rows) {
+    block->isMoving = true;
+    block->row -= rows;
+    const CellPosition cell = getMapPosition(block->getPosition());
+    if (cell.row - rows < 0 || cell.col < 0) return;
+    const engine::Vec2 target{block->getPosition().x, cellCenters[cell.row - rows][cell.col].y};
+    const float duration = (1.0f + static_cast<float>(rows - 1) / 10.0f) * kOneRowFall;
+    block->runAction(engine::Sequence::create(
+        {engine::EaseCubicOut::create(engine::MoveTo::create(duration, target)),
+         engine::CallFunc::create([block] { block->isMoving = false; })}));
+}
+
+bool GameScene::check() {
+    // 1. Bottom rows first, with this exchange sort: it fixes the order of bars of one row,
+    // which the tutorial relies on.
+    const int n = static_cast<int>(blocks.size());
+    for (int last = n - 1; last >= 0; --last) {
+        for (int i = 0; i <= last; ++i) {
+            if (blocks[i]->row > blocks[last]->row) std::swap(blocks[i], blocks[last]);
+        }
+    }
+    // 2. Each bar falls as far as it can; the grid changes before the next bar is tested.
+    bool hasFallen = false;
+    for (Block* block : blocks) {
+        const int k = getCanMoveDownCount(block);
+        if (k <= 0 || block->isMoving) continue;
+        for (engine::Sprite* marker : block->cells) {
+            const CellPosition cell = cellOf(marker);
+            board[cell.row][cell.col] = 0;
+            board[cell.row - k][cell.col] = block->width;
+        }
+        moveDown(block, k);
+        hasFallen = true;
+    }
+    return hasFallen;
+}
+
+bool GameScene::blocksIsRunningAction() const {
+    for (const Block* block : blocks) {
+        if (block->isMoving) return true;
+    }
+    return false;
+}

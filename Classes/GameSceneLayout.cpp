@@ -1,0 +1,212 @@
+// GameScene: the game screen built from its layout files, pinned to the visible area.
+#include "GameScene.h"
+#include "PlatformBridge.h"
+#include "ResourceNames.h"
+#include "engine/Director.h"
+#include "engine/KeyValueStore.h"
+#include "engine/LayoutLoader.h"
+#include "engine/Log.h"
+
+namespace {
+engine::Vec2 visibleOrigin() {
+    return engine::Director::instance().getVisibleOrigin();
+}
+engine::Size visibleSize() {
+    return engine::Director::instance().getVisibleSize();
+}
+engine::Vec2 visibleCenter() {
+    return visibleOrigin() + engine::Vec2{visibleSize().width / 2, visibleSize().height / 2};
+}
+
+// A layout centred on the visible area by a size: origin + half the visible size - half `size`.
+engine::Vec2 centredBy(engine::Size size) {
+    return visibleCenter() - engine::Vec2{size.width / 2, size.height / 2};
+}
+
+// A node the code needs from a layout; a missing one is logged and left out.
+template <class T = engine::Node>
+T* find(engine::Node* layout, const char* file, const char* path) {
+    T* node = layout ? layout->getChildByPath<T>(path) : nullptr;
+    if (!node) engine::log("Error: layout %s has no %s \"%s\"", file, "node", path);
+    return node;
+}
+
+// Loads a layout with its timeline running on it, held at frame 0.
+struct Loaded {
+    engine::Ptr<engine::Node> node;
+    engine::Ptr<engine::Timeline> timeline;
+};
+Loaded loadLayout(const std::string& file) {
+    Loaded loaded{engine::LayoutLoader::createNode(file),
+                  engine::LayoutLoader::createTimeline(file)};
+    loaded.node->runAction(loaded.timeline);
+    loaded.timeline->gotoFrameAndPause(0);
+    return loaded;
+}
+
+// A timeline-only file run on a carrier node of the main layout, held at frame 0.
+engine::Ptr<engine::Timeline> runOnCarrier(engine::Node* carrier, const std::string& file) {
+    auto timeline = engine::LayoutLoader::createTimeline(file);
+    if (carrier) carrier->runAction(timeline);
+    timeline->gotoFrameAndPause(0);
+    return timeline;
+}
+}  // namespace
+
+void GameScene::initMap() {
+    const char* mainFile = ResourceNames::mainLayout.c_str();
+    // 1. Main layout.
+    Loaded main{engine::LayoutLoader::createNode(ResourceNames::mainLayout),
+                engine::LayoutLoader::createTimeline(ResourceNames::mainLayout)};
+    rootLayout = main.node.get();
+    rootTimeline = main.timeline;
+    rootLayout->setPosition(centredBy(rootLayout->getContentSize()));
+    rootLayout->runAction(rootTimeline);
+    rootTimeline->gotoFrameAndPlay(0, 130, false);
+    bestLabel =
+        find<engine::BitmapLabel>(rootLayout, mainFile, "ZZ/top_center/Sprite_12/text_best");
+    scoreLabel = find<engine::BitmapLabel>(rootLayout, mainFile,
+                                           "ZZ/backGround2_26/scoreBoard_28/text_score");
+    addChild(main.node, 0);
+    scheduleOnce([this](float) { rootTimeline->gotoFrameAndPlay(130, 300, true); }, 2.0f,
+                 "scene_loop");
+    adapt();
+    boardNode = find(rootLayout, mainFile, "ZZ/board_up");
+    if (!boardNode) {
+        // The board still needs a home with world coordinates.
+        auto fallback = engine::Node::create();
+        boardNode = fallback.get();
+        addChild(fallback, 5);
+    } else if (engine::Node* zz = boardNode->getParent()) {
+        boardNode->setPosition(zz->convertToNodeSpace(visibleOrigin()));
+    }
+    if (scoreLabel) scoreLabel->setString(std::to_string(score));
+    if (bestLabel) bestLabel->setString(std::to_string(highScore));
+
+    // 2. The aid buttons, hidden until the opening animation reveals them, and their counters.
+    returnVideoIcon = find(rootLayout, mainFile, "ZZ/btn_return/return_video_img");
+    tipVideoIcon = find(rootLayout, mainFile, "ZZ/btn_tip/tip_video_img");
+    returnButton = find<engine::Button>(rootLayout, mainFile, "ZZ/btn_return");
+    tipButton = find<engine::Button>(rootLayout, mainFile, "ZZ/btn_tip");
+    if (returnButton) returnButton->setVisible(false);
+    if (tipButton) tipButton->setVisible(false);
+    returnCountLabel =
+        find<engine::BitmapLabel>(rootLayout, mainFile, "ZZ/btn_return/text_return_num");
+    tipCountLabel = find<engine::BitmapLabel>(rootLayout, mainFile, "ZZ/btn_tip/text_tip_num");
+    engine::KeyValueStore& store = engine::keyValueStore();
+    itemReturn = store.getInt("item_return", 0);
+    itemTip = store.getInt("item_tip", 0);
+    if (returnCountLabel) returnCountLabel->setString(std::to_string(itemReturn));
+    if (tipCountLabel) tipCountLabel->setString(std::to_string(itemTip));
+
+    // 3. The guide and warning animations on their carriers.
+    tipGuideTimeline =
+        runOnCarrier(find(rootLayout, mainFile, "ZZ/tip_tips"), ResourceNames::tipGuideLayout);
+    returnGuideTimeline =
+        runOnCarrier(find(rootLayout, mainFile, "ZZ/tip_return"), ResourceNames::returnGuideLayout);
+    alarmLightTimeline =
+        runOnCarrier(find(rootLayout, mainFile, "ZZ/FileNode_3"), ResourceNames::alarmLightLayout);
+
+    // 4. Pause menu.
+    Loaded pause = loadLayout(ResourceNames::pauseLayout);
+    pauseLayout = pause.node.get();
+    pauseTimeline = pause.timeline;
+    pauseLayout->setPosition(centredBy(rootLayout->getContentSize()));
+    addChild(pause.node, 1000);
+    soundButton = find<engine::Button>(pauseLayout, ResourceNames::pauseLayout.c_str(),
+                                       "nod_middle/btn_sound");
+    musicButton = find<engine::Button>(pauseLayout, ResourceNames::pauseLayout.c_str(),
+                                       "nod_middle/btn_music");
+
+    // 5. Result panel.
+    Loaded over{engine::LayoutLoader::createNode(ResourceNames::gameOverLayout),
+                engine::LayoutLoader::createTimeline(ResourceNames::gameOverLayout)};
+    gameOverLayout = over.node.get();
+    gameOverTimeline = over.timeline;
+    gameOverLayout->setPosition(centredBy(gameOverLayout->getContentSize()));
+    gameOverLayout->setVisible(false);
+    gameOverLayout->runAction(gameOverTimeline);
+    gameOverTimeline->gotoFrameAndPause(0);
+    const char* overFile = ResourceNames::gameOverLayout.c_str();
+    if (auto* l = find<engine::BitmapLabel>(gameOverLayout, overFile,
+                                            "nod_middle/bg/text_score_gameOver")) {
+        l->setString(std::to_string(score));
+    }
+    if (auto* l = find<engine::BitmapLabel>(gameOverLayout, overFile,
+                                            "nod_middle/bg/text_best_game0ver")) {
+        l->setString(std::to_string(highScore));
+    }
+    for (const char* path : {"nod_middle/btn_restart", "nod_middle/btn_rank", "nod_middle/btn_star",
+                             "nod_middle/btn_share"}) {
+        if (auto* b = find<engine::Button>(gameOverLayout, overFile, path))
+            b->setPressedActionEnabled(true);
+    }
+    addChild(over.node, 1100);
+
+    // 6. Continue offer.
+    Loaded offer{engine::LayoutLoader::createNode(ResourceNames::continueLayout),
+                 engine::LayoutLoader::createTimeline(ResourceNames::continueLayout)};
+    continueLayout = offer.node.get();
+    continueTimeline = offer.timeline;
+    continueLayout->setPosition(centredBy(continueLayout->getContentSize()));
+    continueLayout->runAction(continueTimeline);
+    continueTimeline->gotoFrameAndPause(0);
+    addChild(offer.node, 1000);
+
+    // 7. Item-reward pop-up and combo banner at the visible centre.
+    Loaded reward = loadLayout(ResourceNames::itemRewardLayout);
+    itemRewardLayout = reward.node.get();
+    itemRewardTimeline = reward.timeline;
+    itemRewardLayout->setPosition(visibleCenter());
+    addChild(reward.node, 1300);
+    Loaded combo = loadLayout(ResourceNames::comboLayout);
+    comboLayout = combo.node.get();
+    comboTimeline = combo.timeline;
+    comboLayout->setPosition(visibleCenter());
+    addChild(combo.node, 300);
+
+    // 9. Advertisement notice.
+    Loaded ad = loadLayout(ResourceNames::adLayout);
+    adLayout = ad.node.get();
+    adTimeline = ad.timeline;
+    adLayout->setPosition(visibleCenter());
+    addChild(ad.node, 1200);
+    adTipText = find<engine::Label>(adLayout, ResourceNames::adLayout.c_str(), "Node_1/textTip");
+    if (adTipText) adTipText->setString("Great! This is the reward you won.");
+
+    // 10. New-record animation.
+    newRecordTimeline =
+        runOnCarrier(find(rootLayout, mainFile, "new_recoard"), ResourceNames::newRecordLayout);
+
+    // 11. Rating pop-up.
+    Loaded rating = loadLayout(ResourceNames::rateLayout);
+    rateLayout = rating.node.get();
+    rateTimeline = rating.timeline;
+    rateLayout->setPosition(centredBy(rootLayout->getContentSize()));
+    if (auto* text = find<engine::Label>(rateLayout, ResourceNames::rateLayout.c_str(),
+                                         "Node_1/Node_2/text_fivestar")) {
+        text->setString(getRateContent());
+    }
+    addChild(rating.node, 1400);
+}
+
+// Pins the main layout's corner anchors to the corners and edge midpoints of the visible area.
+void GameScene::adapt() {
+    const engine::Vec2 v = visibleOrigin();
+    const float w = visibleSize().width;
+    const float h = visibleSize().height;
+    const struct {
+        const char* name;
+        engine::Vec2 point;
+    } anchors[] = {
+        {"top_left", v + engine::Vec2{0, h}},         {"top_right", v + engine::Vec2{w, h}},
+        {"top_center", v + engine::Vec2{w / 2, h}},   {"bottom_left", v},
+        {"Lower_middle", v + engine::Vec2{w / 2, 0}}, {"bottom_right", v + engine::Vec2{w, 0}},
+    };
+    for (const auto& anchor : anchors) {
+        engine::Node* node = rootLayout->getChildByName(anchor.name);
+        if (!node)
+            continue;  // "top_center" is optional; the others are checked by the layout tests
+        node->setPosition(rootLayout->convertToNodeSpace(anchor.point));
+    }
+}

@@ -1,0 +1,205 @@
+// GameScene: the preview row and pushing it into the board from below.
+#include <algorithm>
+
+#include "GameScene.h"
+#include "ResourceNames.h"
+#include "engine/EaseActions.h"
+#include "engine/InstantActions.h"
+#include "engine/IntervalActions.h"
+#include "engine/KeyValueStore.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
+
+namespace {
+constexpr float kHalfCell = 37.5f;
+constexpr float kLiftTime = 0.23333333f;
+
+// A preview cell: 100 * bomb + 10 * width + colour.
+int widthOf(int cell) {
+    return (cell / 10) % 10;
+}
+int colorOf(int cell) {
+    return cell % 10;
+}
+bool isBombCell(int cell) {
+    return cell >= 100 && cell <= 199;
+}
+
+// The first cell of each bar of a row, left to right, with its width.
+struct BarStart {
+    int col;
+    int width;
+};
+template <class WidthOf>
+std::vector<BarStart> decodeRow(const Row& row, WidthOf widthOfCell) {
+    std::vector<BarStart> bars;
+    int width = 0;
+    int seen = 0;
+    for (int c = 0; c < kBoardCols; ++c) {
+        const int w = widthOfCell(row[c]);
+        if (w == 0) continue;
+        if (width == 0 || seen == width) {
+            width = w;
+            seen = 1;
+            bars.push_back({c, w});
+        } else {
+            ++seen;
+        }
+    }
+    return bars;
+}
+
+// Level ranges of the normal table.
+struct IndexRange {
+    int from;
+    int to;
+};
+IndexRange normalRange(int level) {
+    switch (level) {
+        case 1:
+            return {0, 14};
+        case 2:
+            return {15, 24};
+        case 3:
+            return {25, 38};
+        default:
+            return {39, 55};
+    }
+}
+}  // namespace
+
+void GameScene::loadPresetTable(bool hard) {
+    const RowPattern* table = hard ? presetTableHard : presetTableNormal;
+    for (int i = 0; i < kPresetRowCount; ++i)
+        std::copy(table[i], table[i] + kBoardCols, presetRows[i].begin());
+}
+
+void GameScene::flushRoundCount() {
+    engine::KeyValueStore& store = engine::keyValueStore();
+    roundCount = store.getInt("roundCount", 0) + 1;
+    store.setInt("roundCount", roundCount);
+    bool hard =
+        highScore >= 1000 && 0.7f * static_cast<float>(highScore) <= static_cast<float>(score);
+    if (roundCount <= 3) {
+        hard = false;
+        loadPresetTable(false);
+        fixedModeChance = 30;
+    } else if (roundCount <= 29) {
+        loadPresetTable(hard);
+    } else {
+        if (engine::random(0, 100) < 30) hard = true;
+        loadPresetTable(hard);
+    }
+    useHardPreset = hard;
+}
+
+void GameScene::flushPreData() {
+    // 1.
+    int level = getLevel();
+    const int f = engine::random(0, 1000);
+    // 2. Sometimes a short run of hand-made rows in ordinary play.
+    if (tutorialFinished && !isFixedMode && gameState == GAME_PLAYING && !useHardPreset) {
+        if (engine::random(0, 100) < fixedModeChance) enterFixedMode();
+    }
+    // 3.
+    bool isFixedRow = false;
+    if (isFixedMode) {
+        if (fixedRowIndex < 4) {
+            preData = fixedRows[fixedRowIndex];
+            ++fixedRowIndex;
+            isFixedRow = true;
+        } else {
+            isFixedMode = false;
+            fixedRowIndex = 0;
+        }
+    }
+    if (!isFixedRow) {
+        // 4. A preset pattern, never the one drawn last.
+        int index = 0;
+        do {
+            if (f <= 99 && level >= 2) level = engine::random(1, level - 1);
+            const IndexRange range = useHardPreset ? IndexRange{0, 53} : normalRange(level);
+            index = engine::random(range.from, range.to);
+        } while (presetRows[index] == presetRows[lastPresetIndex]);
+        lastPresetIndex = index;
+        preData = presetRows[index];
+        // 5. The tutorial's scripted rows take precedence while it lasts.
+        if ((!tutorialFinished || gameState < GAME_PLAYING) && tutorialRowIndex <= 38) {
+            preData = tutorialRows[tutorialRowIndex];
+            const int handedOut = tutorialRowIndex++;
+            if (handedOut >= 36) changeGameState(GAME_PLAYING);
+        }
+    }
+    // 6. Colours and bombs, cell by cell.
+    for (int& cell : preData) {
+        if (cell == 0) continue;
+        const int w = cell;
+        const int r = engine::random(0, 100);
+        const int c = engine::random(1, 5);
+        cell = r <= 3 ? 10 * w + c + 100 : 10 * w + c;
+    }
+    // 7. Show it: each bar's picture starts at its first column and extends right.
+    for (engine::Sprite* sprite : preBlockSprites)
+        sprite->setVisible(false);
+    for (const BarStart& bar : decodeRow(preData, widthOf)) {
+        engine::Sprite* sprite = preBlockSprites[bar.col];
+        const int cell = preData[bar.col];
+        sprite->setVisible(true);
+        sprite->setSpriteFrame(isBombCell(cell)
+                                   ? ResourceNames::bombFrame(bar.width)
+                                   : ResourceNames::blockFrame(bar.width, colorOf(cell)));
+        sprite->setAnchorPoint({0.5f / static_cast<float>(bar.width), 0.5f});
+    }
+}
+
+void GameScene::enterFixedMode() {
+    engine::log("GameScene::enterFixedMode()");
+    isFixedMode = true;
+    fixedRowIndex = 0;
+    fixedRows = fixedModeRows[engine::random(1, 11) - 1];
+}
+
+void GameScene::addPreDataToBoard() {
+    // 1-2. Everything moves up one row; the preview becomes row 0.
+    for (int r = kBoardRows - 1; r >= 1; --r)
+        board[r] = board[r - 1];
+    for (int c = 0; c < kBoardCols; ++c)
+        board[0][c] = widthOf(preData[c]);
+    // 3. The new bars, one row below the board, at the front of the list.
+    for (const BarStart& bar : decodeRow(board[0], [](int v) { return v; })) {
+        const int cell = preData[bar.col];
+        auto block = Block::create(bar.width, colorOf(cell));
+        block->setPosition(boardNode->convertToNodeSpace(
+            cellCenters[0][bar.col] +
+            engine::Vec2{static_cast<float>(bar.width - 1) * kHalfCell, -75}));
+        block->row = -1;
+        if (cell >= 100 && gameState >= GAME_PLAYING && !isFixedMode) block->setAsBreakBlock();
+        boardNode->addChild(block, 10);
+        blocks.insert(blocks.begin(), block.get());  // so the row's last bar ends up first
+    }
+    // 4. Lift every bar by one row.
+    for (Block* block : blocks) {
+        block->isMoving = true;
+        ++block->row;
+        block->runAction(engine::Sequence::create(
+            {engine::EaseCubicIn::create(engine::MoveBy::create(kLiftTime, {0, 75})),
+             engine::CallFunc::create([block] { block->isMoving = false; })}));
+    }
+    // 5.
+    scheduleOnce(
+        [this](float) {
+            if (!isMuteEffect) playEffect(ResourceNames::addBlockSound);
+        },
+        kLiftTime, "play_add_sfx");
+    // 6. One empty row left: the warning light, and the alarm at most every 30 s.
+    if (getEmptyRowCount() == 1) {
+        if (alarmLightTimeline) alarmLightTimeline->gotoFrameAndPlay(0, 80, false);
+        if (!isMuteEffect && canPlayAlarm) {
+            playEffect(ResourceNames::alarmSound);
+            canPlayAlarm = false;
+            scheduleOnce([this](float) { canPlayAlarm = true; }, 30.0f, "resetCanPlayAlarm");
+        }
+    }
+    // 7.
+    flushPreData();
+}

@@ -1,0 +1,300 @@
+// GameScene: creation, the set-up in its fixed order, the grid, its geometry and the bars.
+#include <algorithm>
+#include <ctime>
+
+#include "GameScene.h"
+#include "PlatformBridge.h"
+#include "ResourceNames.h"
+#include "engine/AudioEngine.h"
+#include "engine/Director.h"
+#include "engine/KeyValueStore.h"
+#include "engine/LayoutLoader.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "engine/SpriteFrameCache.h"
+#include "engine/TouchListener.h"
+#include "engine/WallClock.h"
+
+GameScene* pGameScene = nullptr;
+
+namespace {
+constexpr float kCell = 75.0f;
+constexpr float kHalfCell = 37.5f;
+
+// Day number of a moment in local time: (year - 1900) * 365 + day of the year from 0.
+int dayNumber(std::int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local.tm_year * 365 + local.tm_yday;
+}
+
+void copyPattern(const RowPattern& from, Row& to) {
+    std::copy(from, from + kBoardCols, to.begin());
+}
+}  // namespace
+
+engine::Vec2 worldPosition(const engine::Node* node) {
+    const engine::Node* parent = node->getParent();
+    return parent ? parent->convertToWorldSpace(node->getPosition()) : node->getPosition();
+}
+
+engine::Ptr<GameScene> GameScene::create() {
+    engine::Ptr<GameScene> scene(new GameScene());
+    if (!scene->init()) return nullptr;
+    return scene;
+}
+
+GameScene::GameScene() {
+    for (int set = 0; set < kFixedSetCount; ++set) {
+        for (int r = 0; r < kFixedSetRows; ++r)
+            copyPattern(fixedModeTable[set][r], fixedModeRows[set][r]);
+    }
+}
+
+// The bars, sprites and pop-ups belong to the scene graph; only the lists go here.
+GameScene::~GameScene() = default;
+
+bool GameScene::init() {
+    // 1. The scene base is set up by the constructor.
+    // 2. Sprite sheets.
+    auto& frames = engine::SpriteFrameCache::instance();
+    frames.addSpriteFramesWithFile(ResourceNames::effectSheet);
+    frames.addSpriteFramesWithFile(ResourceNames::blockSheet);
+    frames.addSpriteFramesWithFile(ResourceNames::photoSheet);
+    // 3.
+    isTipShown = false;
+    pGameScene = this;
+    // 4.
+    preloadAnimation();
+    // 5. Stored settings.
+    readStoredSettings();
+    // 6. The day of the first start.
+    engine::KeyValueStore& store = engine::keyValueStore();
+    if (store.getInt("firstOpenDay", 0) == 0) {
+        store.setInt("firstOpenDay", dayNumber(engine::wallClock().nowSeconds()));
+    }
+    // 7.
+    if (!isMuteMusic)
+        engine::audioEngine().playBackgroundMusic(ResourceNames::backgroundMusic, true);
+    // 8. Score pop-up, resting invisible at the centre of the visible area.
+    auto& director = engine::Director::instance();
+    const engine::Vec2 visibleCenter =
+        director.getVisibleOrigin() +
+        engine::Vec2{director.getVisibleSize().width / 2, director.getVisibleSize().height / 2};
+    auto scorePopUp = engine::LayoutLoader::createNode(ResourceNames::scoreLayout);
+    scoreEffectNode = scorePopUp.get();
+    scoreEffectNode->setPosition(visibleCenter);
+    scoreEffectNode->setOpacity(0);
+    addChild(scorePopUp, 300);
+    scoreEffectTimeline = engine::LayoutLoader::createTimeline(ResourceNames::scoreLayout);
+    scoreEffectNode->runAction(scoreEffectTimeline);
+    scoreEffectTimeline->gotoFrameAndPause(0);
+    // 9. Touches.
+    auto listener = engine::TouchListener::create();
+    listener->onTouchBegan = [this](const engine::Touch& t) { return onTouchBegan(t); };
+    listener->onTouchMoved = [this](const engine::Touch& t) { onTouchMoved(t); };
+    listener->onTouchEnded = [this](const engine::Touch& t) { onTouchEnded(t); };
+    director.getTouchDispatcher().addListener(listener, this);
+    // 10.
+    initEmitterSettingMap();
+    initMap();
+    initData();
+    // 11.
+    if (tutorialFinished) {
+        changeGameState(GAME_PLAYING);
+        showBanner();
+    } else {
+        changeGameState(GAME_TUTORIAL_01);
+    }
+    // 12.
+    flushRoundCount();
+    flushPreData();
+    // 13. Drag visuals: the band under the held bar and the ghost where it was taken from.
+    auto band = engine::Sprite::create(ResourceNames::whiteImage);
+    columnHighlight = band.get();
+    columnHighlight->setOpacity(30);
+    columnHighlight->setContentSize({100, 750});
+    columnHighlight->setPosition(
+        boardNode->convertToNodeSpace(cellCenters[4][0] + engine::Vec2{kHalfCell, kHalfCell}));
+    columnHighlight->setVisible(false);
+    boardNode->addChild(band, 1);
+    auto ghost = engine::Sprite::create();
+    dragGhost = ghost.get();
+    boardNode->addChild(ghost, 10);
+    // 14. Hint pointers.
+    auto arrow = engine::Sprite::createWithSpriteFrameName("PromptArrow.png");
+    auto arrow2 = engine::Sprite::createWithSpriteFrameName("PromptArrow.png");
+    promptArrow = arrow.get();
+    promptArrow2 = arrow2.get();
+    promptArrow->setVisible(false);
+    promptArrow2->setVisible(false);
+    addChild(arrow, 20);
+    addChild(arrow2, 10);
+    // 15.
+    initBlock();
+    check();
+    // 16. The turn cycle and the score count-up.
+    schedule([this](float dt) { tick(dt); }, 0.1f, "tick");
+    schedule([this](float dt) { countUpScore(dt); }, 0.05f, "score_count_up");
+    return true;
+}
+
+void GameScene::onEnter() {
+    engine::Scene::onEnter();
+}
+
+// Stored settings at creation; a fresh install gets its defaults first.
+void GameScene::readStoredSettings() {
+    engine::KeyValueStore& store = engine::keyValueStore();
+    if (!store.getBool("hasOpen", false)) {
+        store.setMany(
+            {{"item_return", 3}, {"item_tip", 3}, {"hasOpen", true}, {"isMute_music", true}});
+    }
+    highScore = store.getInt("highScore", 0);
+    score = store.getInt("savedScore", 0);
+    isMuteMusic = store.getBool("isMute_music", false);
+    isMuteEffect = store.getBool("isMute_effect", false);
+    tutorialFinished = store.getBool("tutorialFinished", false);
+    if (!tutorialFinished) {
+        score = 0;
+        highScore = 0;
+    }
+}
+
+void GameScene::initData() {
+    // 1-2. The start pattern: the tutorial board on a first launch, else empty.
+    Grid start{};
+    if (!tutorialFinished) {
+        for (int r = 0; r < kBoardRows; ++r)
+            copyPattern(tutorialStartTable[kBoardRows - 1 - r], start[r]);
+    }
+    board = start;
+    // 3. A finished tutorial means a saved game may be waiting.
+    if (tutorialFinished) restoreSavedBoard();
+    // 4-5.
+    copyedBoard = start;
+    for (int i = 0; i < kTutorialRowCount; ++i)
+        copyPattern(tutorialTable[i], tutorialRows[i]);
+    // 6. Geometry around "board_center".
+    engine::Node* center = rootLayout->getChildByPath("board_center");
+    const engine::Vec2 c = center ? worldPosition(center) : engine::Vec2{360, 640};
+    if (!center)
+        engine::log("Error: layout %s has no node \"board_center\"",
+                    ResourceNames::mainLayout.c_str());
+    for (int r = 0; r < kBoardRows; ++r) {
+        for (int col = 0; col < kBoardCols; ++col) {
+            cellCenters[r][col] = {c.x - 262.5f + kCell * static_cast<float>(col),
+                                   c.y - 337.5f + kCell * static_cast<float>(r)};
+            cellRects[r][col] = {cellCenters[r][col] - engine::Vec2{kHalfCell, kHalfCell},
+                                 {kCell, kCell}};
+        }
+    }
+    boardRect = {cellRects[0][0].origin, {600, 750}};
+    // 7. The preview sprites, one per column at the height of "pre_block_position".
+    engine::Node* pre = rootLayout->getChildByPath("pre_block_position");
+    const float previewY = pre ? worldPosition(pre).y : cellCenters[0][0].y - kCell;
+    if (!pre)
+        engine::log("Error: layout %s has no node \"pre_block_position\"",
+                    ResourceNames::mainLayout.c_str());
+    for (int col = 0; col < kBoardCols; ++col) {
+        auto sprite = engine::Sprite::create();
+        sprite->setVisible(false);
+        sprite->setPosition(boardNode->convertToNodeSpace({cellCenters[0][col].x, previewY}));
+        preBlockSprites.push_back(sprite.get());
+        boardNode->addChild(sprite, 60);
+    }
+}
+
+void GameScene::initBlock() {
+    for (int r = 0; r < kBoardRows; ++r) {
+        int count = 0;
+        int previous = 0;
+        for (int j = 0; j < kBoardCols; ++j) {
+            const int v = board[r][j];
+            if (v == 0) continue;
+            if (count == previous) count = previous = 0;
+            if (v > 0 && count == 0) count = 1;
+            if (v == previous) ++count;
+            if (v >= 1 && count == 1) {
+                auto block = Block::create(v, engine::random(1, 5));
+                block->setPosition(cellCenters[r][j] +
+                                   engine::Vec2{static_cast<float>(v - 1) * kHalfCell, 0});
+                block->row = r;
+                blocks.push_back(block.get());
+                addChild(block, 10);
+                count = 1;
+            }
+            previous = v;
+        }
+    }
+}
+
+// The saved board, read into a staging grid and installed only when it is one the game could
+// have written: a broken store must not give overlapping bars.
+void GameScene::restoreSavedBoard() {
+    engine::KeyValueStore& store = engine::keyValueStore();
+    Grid saved{};
+    for (int r = 0; r < kBoardRows; ++r) {
+        for (int c = 0; c < kBoardCols; ++c) {
+            saved[r][c] = store.getInt("savedata" + std::to_string(r) + std::to_string(c), 0);
+        }
+    }
+    const std::string problem = validateGrid(saved);
+    if (!problem.empty()) {
+        engine::log("Error: the saved game in the store is broken (%s); starting a new game",
+                    problem.c_str());
+        score = 0;
+        return;
+    }
+    board = saved;
+}
+
+std::string GameScene::validateGrid(const Grid& grid) {
+    for (int r = 0; r < kBoardRows; ++r) {
+        int c = 0;
+        while (c < kBoardCols) {
+            const int v = grid[r][c];
+            if (v < 0 || v > 4) {
+                return "cell " + std::to_string(r) + "," + std::to_string(c) + " holds " +
+                       std::to_string(v);
+            }
+            int run = 1;
+            while (c + run < kBoardCols && grid[r][c + run] == v)
+                ++run;
+            if (v > 0 && run % v != 0) {
+                return "row " + std::to_string(r) + " has a run of " + std::to_string(run) +
+                       " cells of width " + std::to_string(v);
+            }
+            c += run;
+        }
+    }
+    return {};
+}
+
+CellPosition GameScene::getMapPosition(engine::Vec2 point) const {
+    CellPosition cell;
+    for (int r = 0; r < kBoardRows; ++r) {
+        bool isInRow = false;
+        for (int c = 0; c < kBoardCols; ++c) {
+            if (cellRects[r][c].containsPoint(point)) {
+                cell.col = c;
+                isInRow = true;
+            }
+        }
+        if (isInRow) cell.row = r;
+    }
+    return cell;
+}
+
+CellPosition GameScene::cellOf(const engine::Node* marker) const {
+    return getMapPosition(worldPosition(marker));
+}
+
+void GameScene::removeFromBlocks(Block* block) {
+    std::erase(blocks, block);
+}
+
+void GameScene::playEffect(const std::string& file) {
+    engine::audioEngine().playEffect(file, false, 1.0f, 0.0f, 1.0f);
+}

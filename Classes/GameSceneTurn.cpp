@@ -1,0 +1,190 @@
+// GameScene: the 0.1 s tick that drives whole turns, the game states and the tutorial.
+#include "GameScene.h"
+#include "PlatformBridge.h"
+#include "ResourceNames.h"
+#include "engine/Director.h"
+#include "engine/EaseActions.h"
+#include "engine/InstantActions.h"
+#include "engine/IntervalActions.h"
+#include "engine/KeyValueStore.h"
+
+namespace {
+constexpr int kFingerTag = 1000;
+const std::string kSecondPushTimer = "addPreDataToBoard1620_3";
+const std::string kLowBoardPushTimer = "addPreDataToBoard1888";
+
+engine::Vec2 visibleCenter() {
+    auto& director = engine::Director::instance();
+    return director.getVisibleOrigin() +
+           engine::Vec2{director.getVisibleSize().width / 2, director.getVisibleSize().height / 2};
+}
+
+// The finger's endless gesture: a slow move and a quick jump back.
+engine::Ptr<engine::Action> fingerGesture(engine::Ptr<engine::FiniteTimeAction> slow,
+                                          engine::Ptr<engine::FiniteTimeAction> back) {
+    return engine::RepeatForever::create(engine::Sequence::create({slow, back}));
+}
+}  // namespace
+
+void GameScene::tick(float) {
+    // 1. Wait while anything is in motion or pending.
+    if (isBreakingActinRunning || gameState == GAME_OVER || pressingBlock ||
+        blocksIsRunningAction() || isAddingPreData || isReliving) {
+        return;
+    }
+    // 2. Gravity.
+    if (check()) return;
+    // 3. One clearing pass.
+    if (checkElimination() > 0) return;
+    // 4. No empty row left.
+    if (getEmptyRowCount() == 0) {
+        gameOver();
+        return;
+    }
+    // 5. Two rows due: one now, one a moment later.
+    if (isNeedAddTwoPreData) {
+        isNeedAddTwoPreData = false;
+        isNeedAddPreData = false;
+        isAddingPreData = true;
+        scheduleOnce(
+            [this](float) {
+                addPreDataToBoard();
+                isAddingPreData = false;
+            },
+            0.01f, kSecondPushTimer);
+        addPreDataToBoard();
+        return;
+    }
+    // 6. One row due; a board left very low gets a second one a moment later.
+    if (isNeedAddPreData) {
+        isNeedAddPreData = false;
+        addPreDataToBoard();
+        if (getMaxRow() <= 1) {
+            isAddingPreData = true;
+            scheduleOnce(
+                [this](float) {
+                    addPreDataToBoard();
+                    isAddingPreData = false;
+                },
+                0.01f, kLowBoardPushTimer);
+        }
+    }
+    // 7. Keep the board at least three rows high; the tutorial pushes its rows one per tick.
+    if ((gameState == GAME_PLAYING || gameState == GAME_TUTORIAL_END) && getMaxRow() <= 2) {
+        addPreDataToBoard();
+    } else if (pendingRowCount > 0) {
+        --pendingRowCount;
+        addPreDataToBoard();
+    }
+    // 8. Pressure: a row on the next tick without any move.
+    const int s = score;
+    const int h = getMaxRow();
+    const bool isPressed =
+        roundCount > 3 ? (s >= 501 && h <= 5)
+                       : ((s >= 501 && h <= 3) || (s >= 1001 && h <= 4) || (s >= 3001 && h <= 5));
+    if (isPressed) isNeedAddPreData = true;
+}
+
+void GameScene::changeGameState(GameState state) {
+    // 1. Common part.
+    gameState = state;
+    isNeedAddPreData = false;
+    isNeedAddTwoPreData = false;
+    isAddingPreData = false;
+    unschedule(kSecondPushTimer);
+    unschedule(kLowBoardPushTimer);
+    if (promptArrow) {
+        promptArrow->setVisible(false);
+        promptArrow->stopAllActions();
+    }
+    engine::Node* finger = getChildByTag(kFingerTag);
+    switch (state) {
+        case GAME_TUTORIAL_01: {
+            auto made = engine::Sprite::create(ResourceNames::fingerImage);
+            made->setAnchorPoint({0, 1});
+            made->setScale(0.4f);
+            made->setPosition(cellCenters[1][1]);
+            made->runAction(fingerGesture(engine::MoveTo::create(1.0f, cellCenters[1][3]),
+                                          engine::MoveTo::create(0.01f, cellCenters[1][1])));
+            addChild(made, 600, kFingerTag);
+            made->setVisible(true);
+            auto mask1 = engine::Sprite::create(ResourceNames::mask1Image);
+            auto mask2 = engine::Sprite::create(ResourceNames::mask2Image);
+            auto mask3 = engine::Sprite::create(ResourceNames::mask1Image);
+            mask3->setScaleX(-1);
+            for (auto* mask : {mask1.get(), mask2.get(), mask3.get()})
+                mask->setPosition(visibleCenter());
+            mask2->setVisible(false);
+            mask3->setVisible(false);
+            tutorialMask1 = mask1.get();
+            tutorialMask2 = mask2.get();
+            tutorialMask3 = mask3.get();
+            addChild(mask1, 500);
+            addChild(mask2, 500);
+            addChild(mask3, 500);
+            scheduleOnce([this](float) { tipUser(); }, 0.1f, "3591");
+            break;
+        }
+        case GAME_TUTORIAL_02:
+            pendingRowCount = 5;
+            if (!finger) break;
+            finger->stopAllActions();
+            finger->setVisible(false);
+            if (tutorialMask1) tutorialMask1->setVisible(false);
+            scheduleOnce(
+                [this](float) {
+                    engine::Node* f = getChildByTag(kFingerTag);
+                    if (!f) return;
+                    f->setVisible(true);
+                    f->setPosition(cellCenters[3][6]);
+                    f->runAction(fingerGesture(engine::MoveBy::create(1.0f, {-150, 0}),
+                                               engine::MoveBy::create(0.01f, {150, 0})));
+                    if (tutorialMask2) tutorialMask2->setVisible(true);
+                    tipUser();
+                },
+                2.7f, "GAME_TUTORIAL_02");
+            break;
+        case GAME_TUTORIAL_03:
+            pendingRowCount = 1;
+            if (!finger) break;
+            finger->stopAllActions();
+            finger->setVisible(false);
+            if (tutorialMask2) tutorialMask2->setVisible(false);
+            scheduleOnce(
+                [this](float) {
+                    engine::Node* f = getChildByTag(kFingerTag);
+                    if (!f) return;
+                    f->setVisible(true);
+                    f->setPosition(cellCenters[0][0]);
+                    f->runAction(fingerGesture(engine::MoveBy::create(1.0f, {150, 0}),
+                                               engine::MoveBy::create(0.01f, {-150, 0})));
+                    if (tutorialMask3) tutorialMask3->setVisible(true);
+                    tipUser();
+                },
+                2.5f, "GAME_TUTORIAL_03");
+            break;
+        case GAME_TUTORIAL_END:
+            if (!finger) break;
+            finger->stopAllActions();
+            finger->removeFromParent(true);
+            for (auto* mask : {tutorialMask1, tutorialMask2, tutorialMask3}) {
+                if (mask) mask->setVisible(false);
+            }
+            if (!tutorialFinished) {
+                tutorialFinished = true;
+                engine::keyValueStore().setBool("tutorialFinished", true);
+                showBanner();
+            }
+            break;
+        case GAME_PLAYING:
+            showBanner();
+            break;
+        default:
+            break;
+    }
+}
+
+bool GameScene::gameIsBusy() const {
+    return blocksIsRunningAction() || isNeedAddPreData || isNeedAddTwoPreData ||
+           isBreakingActinRunning || isReliving;
+}

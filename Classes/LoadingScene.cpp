@@ -1,0 +1,146 @@
+#include "LoadingScene.h"
+
+#include "GameScene.h"
+#include "PlatformBridge.h"
+#include "ResourceNames.h"
+#include "engine/AudioEngine.h"
+#include "engine/Director.h"
+#include "engine/LayoutLoader.h"
+#include "engine/Log.h"
+#include "engine/SpriteFrameCache.h"
+
+namespace {
+constexpr float kFillSeconds = 5.0f;
+// Nobody should sit on a full bar forever: after this long the game opens even if the
+// advertisement service never said it was ready (the game runs fine without ads).
+constexpr float kReadyTimeout = 15.0f;
+
+struct Stage {
+    std::vector<std::string> sheets;
+    std::vector<std::string> sounds;
+};
+
+const std::vector<Stage>& preloadStages() {
+    static const std::vector<Stage> stages = {
+        {{"res/image/KUAI.plist"}, {}},
+        {{"res/image/effect_eliminate_1.plist", "res/image/effect_eliminate_2.plist",
+          "res/image/effect_eliminate_color.plist"},
+         {}},
+        {{"res/image/effect_eliminate_3.plist", "res/image/effect_eliminate_4.plist"}, {}},
+        {{"res/image/effect_eliminate_5.plist", "res/image/effect_eliminate_6.plist",
+          "res/image/effect_eliminate_2_1.plist"},
+         {"res/sound/block_drop.mp3", "res/sound/reach_highscore.mp3",
+          "res/sound/block_eliminate_1.mp3", "res/sound/block_eliminate_2.mp3",
+          "res/sound/block_eliminate_3.mp3", "res/sound/block_eliminate_4.mp3",
+          "res/sound/block_eliminate_5.mp3"}},
+        {{"res/image/effect_eliminate_7.plist", "res/image/effect_eliminate_8.plist",
+          "res/image/effect_eliminate_2_2.plist"},
+         {"res/sound/block_eliminate_6.mp3", "res/sound/btn_pause.mp3", "res/sound/btn_play.mp3",
+          "res/sound/btn_restart.mp3", "res/sound/fall_end.mp3"}},
+        {{"res/image/effect_eliminate_3_1.plist", "res/image/effect_eliminate_3_2.plist"}, {}},
+        {{"res/image/effect_eliminate_9.plist", "res/image/effect_eliminate_10.plist",
+          "res/image/effect_eliminate_4_1.plist", "res/image/effect_eliminate_4_2.plist"},
+         {}},
+        {{"res/image/effect_eliminate_11.plist", "res/image/effect_eliminate_12.plist",
+          "res/image/effect_eliminate_13.plist", "res/image/effect_eliminate_5_1.plist",
+          "res/image/effect_eliminate_5_2.plist"},
+         {"res/sound/alarm.mp3", "res/sound/gameover.mp3", "res/sound/time_count.mp3",
+          "res/sound/boom.mp3", "res/sound/add_block.mp3"}},
+        {{"res/csb/phopo.plist", "res/csb/UI.plist"},
+         {"res/sound/gameover_high_score.mp3", "res/sound/good_2.mp3", "res/sound/good_3.mp3",
+          "res/sound/good_4.mp3", "res/sound/good_5.mp3", "res/sound/good_6.mp3"}},
+    };
+    return stages;
+}
+}  // namespace
+
+engine::Ptr<LoadingScene> LoadingScene::create() {
+    engine::Ptr<LoadingScene> scene(new LoadingScene());
+    if (!scene->init()) return nullptr;
+    return scene;
+}
+
+bool LoadingScene::init() {
+    auto& director = engine::Director::instance();
+    const engine::Vec2 v = director.getVisibleOrigin();
+    const engine::Size s = director.getVisibleSize();
+    const engine::Vec2 center = v + engine::Vec2{s.width / 2, s.height / 2};
+    // 1-2. The layout, centred, with its edge anchors pinned to the visible area.
+    auto layout = engine::LayoutLoader::createNode(ResourceNames::loadingLayout);
+    layout->setPosition(center - engine::Vec2{layout->getContentSize().width / 2,
+                                              layout->getContentSize().height / 2});
+    addChild(layout);
+    const struct {
+        const char* name;
+        engine::Vec2 point;
+    } anchors[] = {{"top_left", v + engine::Vec2{0, s.height}},
+                   {"top_right", v + engine::Vec2{s.width, s.height}},
+                   {"top_center", v + engine::Vec2{s.width / 2, s.height}},
+                   {"bottom_left", v},
+                   {"bottom_right", v + engine::Vec2{s.width, 0}}};
+    for (const auto& anchor : anchors) {
+        if (engine::Node* node = layout->getChildByName(anchor.name)) {
+            node->setPosition(layout->convertToNodeSpace(anchor.point));
+        }
+    }
+    // 3.
+    loadingBar = layout->getChildByPath<engine::ProgressBar>("Node_1/T2_3/LoadingBar_1");
+    if (loadingBar) {
+        loadingBar->setPercent(0);
+    } else {
+        engine::log("Error: layout %s has no progress bar \"Node_1/T2_3/LoadingBar_1\"",
+                    ResourceNames::loadingLayout.c_str());
+    }
+    // 4-5. The ad notice in its resting pose.
+    auto ad = engine::LayoutLoader::createNode(ResourceNames::adLayout);
+    adLayout = ad.get();
+    adLayout->setPosition(center);
+    addChild(ad, 1000);
+    adTipText = adLayout->getChildByPath<engine::Label>("Node_1/textTip");
+    adTimeline = engine::LayoutLoader::createTimeline(ResourceNames::adLayout);
+    adLayout->runAction(adTimeline);
+    adTimeline->gotoFrameAndPlay(0, 0, false);
+    // 6.
+    scheduleUpdate();
+    return true;
+}
+
+void LoadingScene::onEnter() {
+    engine::Scene::onEnter();
+    initAdSdk();
+}
+
+void LoadingScene::update(float dt) {
+    loadTime += dt;
+    const float percent = loadTime / kFillSeconds * 100.0f;
+    loadRes(percent);
+    if (percent < 110.0f) {
+        if (loadingBar) loadingBar->setPercent(percent);
+        return;
+    }
+    const bool isReady = isAdSdkReady();
+    if (!isReady && loadTime < kReadyTimeout) return;
+    if (!isReady)
+        engine::log("The advertisement service is not ready after %.0f s; opening the game",
+                    kReadyTimeout);
+    if (loadingBar) loadingBar->setPercent(100);
+    unscheduleUpdate();
+    enterGameScene();
+}
+
+void LoadingScene::loadRes(float percent) {
+    const auto& stages = preloadStages();
+    for (int k = 1; k <= static_cast<int>(stages.size()); ++k) {
+        if (!(percent > 10.0f * static_cast<float>(k)) || loadStage != k - 1) continue;
+        loadStage = k;
+        const Stage& stage = stages[static_cast<std::size_t>(k - 1)];
+        for (const std::string& sheet : stage.sheets)
+            engine::SpriteFrameCache::instance().addSpriteFramesWithFile(sheet);
+        for (const std::string& sound : stage.sounds)
+            engine::audioEngine().preloadEffect(sound);
+    }
+}
+
+void LoadingScene::enterGameScene() {
+    if (auto scene = GameScene::create()) engine::Director::instance().replaceScene(scene);
+}

@@ -1,0 +1,71 @@
+// Every resource file the game code names, in one place, so the checks that every resource
+// exists read the same list the code uses.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ResourceNames {
+
+// Layouts.
+inline const std::string mainLayout = "res/csb/Zelvonic.csb";
+inline const std::string pauseLayout = "res/csb/pause.csb";
+inline const std::string gameOverLayout = "res/csb/GameOverLayer.csb";
+inline const std::string continueLayout = "res/csb/reward.csb";
+inline const std::string itemRewardLayout = "res/csb/daoju.csb";
+inline const std::string comboLayout = "res/csb/_batter_DA_XIAO.csb";
+inline const std::string adLayout = "res/csb/ad.csb";
+inline const std::string rateLayout = "res/csb/fiveStar.csb";
+inline const std::string newRecordLayout = "res/csb/NEW_RECORD.csb";
+inline const std::string tipGuideLayout = "res/csb/_TIPS.csb";
+inline const std::string returnGuideLayout = "res/csb/_BACK.csb";
+inline const std::string alarmLightLayout = "res/csb/dled_llght.csb";
+inline const std::string scoreLayout = "res/csb/score.csb";
+inline const std::string loadingLayout = "res/csb/loading.csb";
+
+// Sprite sheets loaded by the game scene.
+inline const std::string effectSheet = "res/image/effect_eliminate_color.plist";
+inline const std::string blockSheet = "res/image/KUAI.plist";
+inline const std::string photoSheet = "res/csb/phopo.plist";
+
+// Pictures.
+inline const std::string whiteImage = "res/image/white.png";
+inline const std::string fingerImage = "res/image/finger.png";
+inline const std::string mask1Image = "res/image/mask01.png";
+inline const std::string mask2Image = "res/image/mask02.png";
+inline const std::string blastImage = "res/image/blow_box.png";
+
+// Sounds.
+inline const std::string backgroundMusic = "res/sound/background.mp3";
+inline const std::string dropSound = "res/sound/block_drop.mp3";
+inline const std::string boomSound = "res/sound/boom.mp3";
+inline const std::string reachHighScoreSound = "res/sound/reach_highscore.mp3";
+inline const std::string addBlockSound = "res/sound/add_block.mp3";
+inline const std::string alarmSound = "res/sound/alarm.mp3";
+inline std::string eliminateSound(int rows) {
+    return "res/sound/block_eliminate_" + std::to_string(rows) + ".mp3";
+}
+inline std::string goodSound(int rows) {
+    return "res/sound/good_" + std::to_string(rows) + ".mp3";
+}
+
+// Particles of colour 1..5.
+inline std::string particleFog(int color) {
+    return "res/particle/particle_fog_" + std::to_string(color) + ".plist";
+}
+inline std::string particlePiece(int color) {
+    return "res/particle/particle_Piece_" + std::to_string(color) + ".plist";
+}
+inline std::string particleStar(int color) {
+    return "res/particle/particle_star_" + std::to_string(color) + ".plist";
+}
+
+// Sprite frames of the bars: width 1..4, colour 1..5; bombs by width.
+inline std::string blockFrame(int width, int color) {
+    return "block" + std::to_string(width) + "_" + std::to_string(color) + ".png";
+}
+inline std::string bombFrame(int width) {
+    return "boom_" + std::to_string(width) + ".png";
+}
+
+}  // namespace ResourceNames

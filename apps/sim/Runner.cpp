@@ -1,0 +1,436 @@
+#include "Runner.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <istream>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <sstream>
+
+#include "GameApplication.h"
+#include "GameScene.h"
+#include "LoadingScene.h"
+#include "engine/AudioEngine.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/HttpClient.h"
+#include "engine/KeyValueStore.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "engine/StaticCalls.h"
+#include "engine/TextField.h"
+#include "engine/WallClock.h"
+#include "platform/PlatformSide.h"
+
+namespace {
+constexpr float kFrame = 1.0f / 60.0f;
+// The virtual wall clock starts at 2026-01-01 00:00:00 UTC.
+constexpr std::int64_t kWallClockStart = 1767225600;
+
+// Wall time that moves with virtual time, plus whatever the script adds.
+class SimWallClock final : public engine::WallClock {
+  public:
+    std::int64_t nowSeconds() const override {
+        return kWallClockStart + offset + static_cast<std::int64_t>(std::floor(virtualSeconds));
+    }
+    double virtualSeconds = 0;
+    std::int64_t offset = 0;
+};
+
+std::vector<std::string> splitWords(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+std::optional<long long> parseInteger(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (*end != '\0') return std::nullopt;
+    return value;
+}
+
+std::optional<double> parseNumber(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// The text after the first `count` words of a line.
+std::string restAfterWords(const std::string& line, int count) {
+    std::size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        at = line.find_first_not_of(" \t", at);
+        at = line.find_first_of(" \t", at);
+        if (at == std::string::npos) return {};
+    }
+    if (at < line.size()) ++at;  // one separating blank belongs to the syntax
+    return line.substr(at);
+}
+}  // namespace
+
+// Everything the runner installs and what it saw since the last dump.
+struct Runner::Recorder {
+    SimWallClock* clock = nullptr;
+    engine::RecordingAudioEngine* audio = nullptr;
+    std::size_t audioSeen = 0;
+    PlatformSide platform;
+    std::size_t eventsSeen = 0;
+    engine::RecordingHttpClient* http = nullptr;
+    std::size_t httpSeen = 0;
+    std::vector<std::string> calls;
+    std::vector<std::string> logLines;
+    std::vector<std::string> timelines;
+    std::unique_ptr<GameApplication> application;
+    engine::Ptr<GameScene> defaults;  // initial values for the keys before the game exists
+    std::uint64_t frames = 0;
+};
+
+Runner::Runner(RunnerOptions runnerOptions, std::ostream& output)
+    : options(std::move(runnerOptions)), out(output), recorder(std::make_unique<Recorder>()) {
+    engine::setLogSink([this](const std::string& line) { recorder->logLines.push_back(line); });
+    setenv("TZ", "UTC", 1);
+    tzset();
+    engine::Random::shared().seed(options.seed);
+
+    auto clock = std::make_unique<SimWallClock>();
+    recorder->clock = clock.get();
+    engine::setWallClock(std::move(clock));
+
+    auto audio = std::make_unique<engine::RecordingAudioEngine>();
+    recorder->audio = audio.get();
+    engine::setAudioEngine(std::move(audio));
+
+    auto http = std::make_unique<engine::RecordingHttpClient>();
+    recorder->http = http.get();
+    engine::setHttpClient(std::move(http));
+
+    std::string storePath = options.storeFile;
+    if (storePath.empty()) {
+        char pattern[] = "/tmp/zelvonic-sim-XXXXXX";
+        const int fd = mkstemp(pattern);
+        if (fd >= 0) close(fd);
+        // An empty new file: the store lays its schema into it.
+        temporaryStore = storePath = pattern;
+    }
+    engine::setKeyValueStore(engine::openKeyValueStore(storePath));
+
+    recorder->platform.install();
+    engine::staticCalls().setObserver(
+        [this](const std::string& call) { recorder->calls.push_back(call); });
+    engine::Timeline::setPlayObserver([this](const engine::Timeline& t, int from, int to, bool) {
+        recorder->timelines.push_back(t.getData().sourceName + " " + std::to_string(from) + ".." +
+                                      std::to_string(to));
+    });
+
+    engine::FileUtils::instance().setResourceRoot(options.resourceDir);
+    recorder->defaults = engine::Ptr<GameScene>(new GameScene());
+}
+
+Runner::~Runner() {
+    engine::Director::instance().reset();
+    recorder->application.reset();
+    pGameScene = nullptr;
+    engine::staticCalls().setObserver({});
+    engine::Timeline::setPlayObserver({});
+    engine::setLogSink({});
+    if (!temporaryStore.empty()) {
+        engine::setKeyValueStore(nullptr);
+        std::remove(temporaryStore.c_str());
+        std::remove((temporaryStore + "-journal").c_str());
+    }
+}
+
+void Runner::start() {
+    if (isStarted) return;
+    isStarted = true;
+    auto& director = engine::Director::instance();
+    recorder->application = std::make_unique<GameApplication>();
+    recorder->application->initSurfaceAttributes();
+    director.setView(engine::View::create("Zelvonic", options.frameSize));
+    recorder->application->applicationDidFinishLaunching();
+}
+
+void Runner::stepFrame() {
+    ++recorder->frames;
+    recorder->clock->virtualSeconds = static_cast<double>(recorder->frames) / 60.0;
+    engine::Director::instance().step(kFrame);
+}
+
+void Runner::advance(double seconds) {
+    const auto count = static_cast<long long>(std::llround(seconds * 60.0));
+    for (long long i = 0; i < count; ++i)
+        stepFrame();
+}
+
+bool Runner::fail(int lineNumber, const std::string& line, const std::string& why) {
+    error = "line " + std::to_string(lineNumber) + ": " + why + ": " + line;
+    return false;
+}
+
+int Runner::runScript(std::istream& in) {
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!runLine(line, number)) return error.empty() ? 0 : 2;
+    }
+    return 0;
+}
+
+bool Runner::runLine(const std::string& line, int lineNumber) {
+    const std::vector<std::string> w = splitWords(line);
+    if (w.empty() || w[0][0] == '#') return true;
+    const std::string& command = w[0];
+    auto& director = engine::Director::instance();
+
+    if (command == "store") {
+        if (w.size() != 3) return fail(lineNumber, line, "store takes a key and a value");
+        if (isStarted) return fail(lineNumber, line, "store is only allowed before start");
+        auto& store = engine::keyValueStore();
+        if (w[2] == "true" || w[2] == "false") {
+            store.setBool(w[1], w[2] == "true");
+        } else if (auto v = parseInteger(w[2]); v && *v >= INT32_MIN && *v <= INT32_MAX) {
+            store.setInt(w[1], static_cast<int>(*v));
+        } else {
+            return fail(lineNumber, line, "the value must be an int, true or false");
+        }
+        return true;
+    }
+    if (command == "platform") {
+        if (w.size() != 3) return fail(lineNumber, line, "platform takes a name and a value");
+        PlatformSide::Answers& a = recorder->platform.answers;
+        const bool flag = w[2] == "1";
+        if (w[1] == "sdk-ready" || w[1] == "interstitial-ready" || w[1] == "background-ready" ||
+            w[1] == "rewarded-ready") {
+            if (w[2] != "0" && w[2] != "1") return fail(lineNumber, line, "readiness is 0 or 1");
+            bool& field = w[1] == "sdk-ready"            ? a.isSdkReady
+                          : w[1] == "interstitial-ready" ? a.isInterstitialReady
+                          : w[1] == "background-ready"   ? a.isBackgroundReady
+                                                         : a.isRewardedReady;
+            field = flag;
+        } else if (w[1] == "device-id") {
+            a.deviceId = restAfterWords(line, 2);
+        } else if (w[1] == "version") {
+            a.version = restAfterWords(line, 2);
+        } else {
+            return fail(lineNumber, line, "unknown platform answer");
+        }
+        return true;
+    }
+    if (command == "quit") return false;
+    if (command == "start") {
+        if (w.size() != 1) return fail(lineNumber, line, "start takes nothing");
+        start();
+        return true;
+    }
+    // Every other line runs the application.
+    start();
+
+    if (command == "advance") {
+        const auto seconds = w.size() == 2 ? parseNumber(w[1]) : std::nullopt;
+        if (!seconds || *seconds < 0)
+            return fail(lineNumber, line, "advance takes a number of seconds");
+        advance(*seconds);
+        return true;
+    }
+    if (command == "touch") {
+        const auto x = w.size() == 4 ? parseNumber(w[2]) : std::nullopt;
+        const auto y = w.size() == 4 ? parseNumber(w[3]) : std::nullopt;
+        if (!x || !y) return fail(lineNumber, line, "touch takes down, move or up and a point");
+        const engine::Vec2 p{static_cast<float>(*x), static_cast<float>(*y)};
+        using Phase = engine::Director::TouchPhase;
+        if (w[1] == "down") {
+            director.queueTouch(Phase::Began, p);
+        } else if (w[1] == "move") {
+            director.queueTouch(Phase::Moved, p);
+        } else if (w[1] == "up") {
+            director.queueTouch(Phase::Ended, p);
+        } else {
+            return fail(lineNumber, line, "touch takes down, move or up");
+        }
+        stepFrame();
+        return true;
+    }
+    if (command == "drag") {
+        const auto row = w.size() == 4 ? parseInteger(w[1]) : std::nullopt;
+        const auto col = w.size() == 4 ? parseInteger(w[2]) : std::nullopt;
+        const auto cells = w.size() == 4 ? parseInteger(w[3]) : std::nullopt;
+        if (!row || !col || !cells)
+            return fail(lineNumber, line, "drag takes a row, a column and a number of cells");
+        if (!pGameScene) return fail(lineNumber, line, "the game screen is not open");
+        Block* found = nullptr;
+        for (Block* block : pGameScene->blocks) {
+            for (engine::Sprite* marker : block->cells) {
+                if (pGameScene->cellOf(marker) ==
+                    CellPosition{static_cast<int>(*col), static_cast<int>(*row)}) {
+                    found = block;
+                }
+            }
+        }
+        if (!found) return fail(lineNumber, line, "no bar covers that cell");
+        using Phase = engine::Director::TouchPhase;
+        engine::Vec2 p = worldPosition(found);
+        const float distance = static_cast<float>(*cells) * 75.0f;
+        const int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(distance) / 10.0f)));
+        director.queueTouch(Phase::Began, p);
+        stepFrame();
+        for (int i = 1; i <= steps; ++i) {
+            director.queueTouch(
+                Phase::Moved,
+                p + engine::Vec2{distance * static_cast<float>(i) / static_cast<float>(steps), 0});
+            stepFrame();
+        }
+        director.queueTouch(Phase::Ended, p + engine::Vec2{distance, 0});
+        stepFrame();
+        return true;
+    }
+    if (command == "press" || command == "type") {
+        if (w.size() < 3 || (command == "press" && w.size() != 3)) {
+            return fail(lineNumber, line, command + " takes a layout and a node path");
+        }
+        if (!pGameScene) return fail(lineNumber, line, "the game screen is not open");
+        const std::string& layout = w[1];
+        engine::Node* root = layout == "root"       ? pGameScene->rootLayout
+                             : layout == "pause"    ? pGameScene->pauseLayout
+                             : layout == "gameover" ? pGameScene->gameOverLayout
+                             : layout == "continue" ? pGameScene->continueLayout
+                             : layout == "rate"     ? pGameScene->rateLayout
+                                                    : nullptr;
+        if (!root) return fail(lineNumber, line, "unknown layout");
+        if (command == "press") {
+            auto* button = root->getChildByPath<engine::Button>(w[2]);
+            if (!button) return fail(lineNumber, line, "no button at that path");
+            button->fireTouchEnded();
+        } else {
+            auto* field = root->getChildByPath<engine::TextField>(w[2]);
+            if (!field) return fail(lineNumber, line, "no text field at that path");
+            field->setString("");
+            field->insertText(restAfterWords(line, 3));
+        }
+        return true;
+    }
+    if (command == "callback") {
+        // The platform callbacks reach the game once the bridge takes them.
+        if (w.size() < 2 || w.size() > 3)
+            return fail(lineNumber, line, "callback takes a name and maybe a number");
+        static const char* const names[] = {"interstitialLoaded", "adShowedToJni", "adClickedToJni",
+                                            "rewardedClosed", "interstitialClosed"};
+        if (std::find(std::begin(names), std::end(names), w[1]) == std::end(names)) {
+            return fail(lineNumber, line, "unknown callback");
+        }
+        if (w.size() == 3 && !parseInteger(w[2]))
+            return fail(lineNumber, line, "the argument must be an int");
+        engine::log("callback %s is not delivered yet", w[1].c_str());
+        return true;
+    }
+    if (command == "background") {
+        recorder->application->applicationDidEnterBackground();
+        return true;
+    }
+    if (command == "foreground") {
+        recorder->application->applicationWillEnterForeground();
+        return true;
+    }
+    if (command == "wallclock") {
+        const auto seconds = w.size() == 2 ? parseInteger(w[1]) : std::nullopt;
+        if (!seconds) return fail(lineNumber, line, "wallclock takes whole seconds");
+        recorder->clock->offset += *seconds;
+        return true;
+    }
+    if (command == "dump") {
+        out << dumpJson() << '\n';
+        out.flush();
+        return true;
+    }
+    return fail(lineNumber, line, "unknown command");
+}
+
+std::string Runner::dumpJson() {
+    using json = nlohmann::ordered_json;
+    const GameScene& g = pGameScene ? *pGameScene : *recorder->defaults;
+    json j;
+    j["time"] = static_cast<double>(recorder->frames) / 60.0;
+    engine::Scene* running = engine::Director::instance().getRunningScene();
+    j["scene"] = dynamic_cast<GameScene*>(running) ? "game" : "loading";
+    j["gameState"] = static_cast<int>(g.gameState);
+    j["score"] = g.score;
+    j["highScore"] = g.highScore;
+    j["board"] = json::array();
+    for (const Row& row : g.board)
+        j["board"].push_back(row);
+    j["preData"] = g.preData;
+    j["blocks"] = json::array();
+    for (const Block* b : g.blocks) {
+        const CellPosition first = g.cellOf(b->cells.front());
+        j["blocks"].push_back({{"width", b->width},
+                               {"color", b->color},
+                               {"row", b->row},
+                               {"col", first.col},
+                               {"isBreakBlock", b->isBreakBlock},
+                               {"isMoving", b->isMoving}});
+    }
+    j["itemReturn"] = g.itemReturn;
+    j["itemTip"] = g.itemTip;
+    j["comboCount"] = g.comboCount;
+    j["eliminateRowCount"] = g.eliminateRowCount;
+    j["isNeedAddPreData"] = g.isNeedAddPreData;
+    j["isNeedAddTwoPreData"] = g.isNeedAddTwoPreData;
+    j["isAddingPreData"] = g.isAddingPreData;
+    j["isPaused"] = g.isPaused;
+    j["isRelifeUsed"] = g.isRelifeUsed;
+    j["hasLastStep"] = g.hasLastStep;
+    j["hasReturned"] = g.hasReturned;
+    j["isTipShown"] = g.isTipShown;
+    j["roundCount"] = g.roundCount;
+    j["useHardPreset"] = g.useHardPreset;
+    j["isFixedMode"] = g.isFixedMode;
+    j["fixedModeChance"] = g.fixedModeChance;
+    j["tutorialFinished"] = g.tutorialFinished;
+
+    json store = json::object();
+    for (const auto& entry : engine::keyValueStore().entries()) {
+        std::visit([&](const auto& v) { store[entry.key] = v; }, entry.value);
+    }
+    j["store"] = store;
+
+    json sounds = json::array(), music = json::array();
+    const auto& audioCalls = recorder->audio->getCalls();
+    for (std::size_t i = recorder->audioSeen; i < audioCalls.size(); ++i) {
+        const engine::AudioCall& call = audioCalls[i];
+        if (call.kind == engine::AudioCall::Kind::PlayEffect) sounds.push_back(call.file);
+        if (call.kind == engine::AudioCall::Kind::PlayBackgroundMusic)
+            music.push_back("play " + call.file);
+        if (call.kind == engine::AudioCall::Kind::StopBackgroundMusic) music.push_back("stop");
+    }
+    recorder->audioSeen = audioCalls.size();
+    j["sounds"] = sounds;
+    j["music"] = music;
+    j["calls"] = recorder->calls;
+    recorder->calls.clear();
+    const auto& events = recorder->platform.events;
+    j["events"] = std::vector<std::string>(
+        events.begin() + static_cast<std::ptrdiff_t>(recorder->eventsSeen), events.end());
+    recorder->eventsSeen = events.size();
+    json http = json::array();
+    const auto& requests = recorder->http->getRequests();
+    for (std::size_t i = recorder->httpSeen; i < requests.size(); ++i)
+        http.push_back(requests[i].url);
+    recorder->httpSeen = requests.size();
+    j["http"] = http;
+    j["log"] = recorder->logLines;
+    recorder->logLines.clear();
+    j["alerts"] = json::array();
+    j["timelines"] = recorder->timelines;
+    recorder->timelines.clear();
+    // Invalid UTF-8 from a log line must not end the run.
+    return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}

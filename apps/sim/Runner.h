@@ -1,0 +1,54 @@
+// The scenario runner: the real application on virtual time, driven by a script one line at a
+// time, printing the game's state as JSON on `dump`. The same seed and script always give the
+// same output. It owns the services it installs (store, audio, platform side, clocks) for the
+// length of the run; the engine holds them through its accessors.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Geometry.h"
+
+struct RunnerOptions {
+    std::uint32_t seed = 1;
+    std::string storeFile;  // empty: a fresh temporary file
+    engine::Size frameSize{720, 1280};
+    std::string statsUrl;
+    std::string resourceDir;  // where "res/..." lives
+};
+
+class Runner {
+  public:
+    explicit Runner(RunnerOptions options, std::ostream& out);
+    ~Runner();
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    // Runs one script line. Returns false when the run should end: after `quit`, or after an
+    // error (then `errorMessage` says what, and the exit code is 2).
+    bool runLine(const std::string& line, int lineNumber);
+    // Runs a whole script from a stream, line by line as it arrives. Returns the exit code.
+    int runScript(std::istream& in);
+
+    const std::string& errorMessage() const { return error; }
+    bool hasStarted() const { return isStarted; }
+    void start();
+    void advance(double seconds);
+    std::string dumpJson();  // the state as one line of JSON, and resets the "since" lists
+
+  private:
+    struct Recorder;
+    bool fail(int lineNumber, const std::string& line, const std::string& why);
+    void stepFrame();
+
+    RunnerOptions options;
+    std::ostream& out;
+    std::string error;
+    bool isStarted = false;
+    std::string temporaryStore;
+    std::unique_ptr<Recorder> recorder;
+};

@@ -1,0 +1,54 @@
+#include "PlatformSide.h"
+
+#include <memory>
+
+#include "engine/Log.h"
+#include "engine/StaticCalls.h"
+
+namespace {
+const char* const kActivity = "com/game/zelvonic/AppActivity";
+const char* const kAdSdk = "com/game/ad/AdSDK";
+
+std::string textOf(const engine::StaticArgument& argument) {
+    const auto* text = std::get_if<std::string>(&argument);
+    return text ? *text : std::string();
+}
+}  // namespace
+
+void PlatformSide::install() {
+    auto registry = std::make_unique<engine::StaticCallRegistry>();
+    using engine::StaticArgument;
+    using engine::StaticResult;
+    auto nothing = [](const StaticArgument&) { return StaticResult{}; };
+    auto answer = [](const bool& field) {
+        return [&field](const StaticArgument&) { return StaticResult{field}; };
+    };
+    auto text = [](const std::string& field) {
+        return [&field](const StaticArgument&) { return StaticResult{field}; };
+    };
+    auto event = [this](const StaticArgument& argument) {
+        events.push_back(textOf(argument));
+        return StaticResult{};
+    };
+
+    registry->add(kActivity, "getDeviceID", "()Ljava/lang/String;", text(answers.deviceId));
+    registry->add(kActivity, "getIdfa", "()Ljava/lang/String;", text(answers.idfa));
+    registry->add(kActivity, "getAppVersionName", "()Ljava/lang/String;", text(answers.version));
+    registry->add(kActivity, "share", "(I)V", nothing);
+    registry->add(kActivity, "submitScoreToLeaderBoard", "(I)V", nothing);
+    registry->add(kActivity, "showLeaderBoard", "()V", nothing);
+    registry->add(kActivity, "initAdSdk", "()V", nothing);
+    registry->add(kActivity, "isAdSdkReady", "()Z", answer(answers.isSdkReady));
+    registry->add(kActivity, "logFireBaseEvent", "(Ljava/lang/String;)V", event);
+    registry->add(kActivity, "logFacebookEvent", "(Ljava/lang/String;)V", event);
+    registry->add(kActivity, "getText", "(Ljava/lang/String;)Ljava/lang/String;",
+                  text(answers.rateText));
+    registry->add(kAdSdk, "showBanner", "(I)V", nothing);
+    registry->add(kAdSdk, "showInterstitial", "(I)V", nothing);
+    registry->add(kAdSdk, "showBackground", "(I)V", nothing);
+    registry->add(kAdSdk, "showRewarded", "(I)V", nothing);
+    registry->add(kAdSdk, "isInterstitialReady", "()Z", answer(answers.isInterstitialReady));
+    registry->add(kAdSdk, "isBackgroundReady", "()Z", answer(answers.isBackgroundReady));
+    registry->add(kAdSdk, "isRewardedReady", "()Z", answer(answers.isRewardedReady));
+    engine::setStaticCalls(std::make_unique<engine::StaticCalls>(std::move(registry)));
+}

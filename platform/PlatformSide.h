@@ -1,0 +1,29 @@
+// The stand-in for the app's platform side in headless and desktop runs: it answers every
+// static call the bridge makes (advertisements, identity, sharing, leaderboard, analytics)
+// through the engine's in-process registry. Its answers are plain fields that a runner script
+// or a shell sets; the analytics events it receives are kept for inspection.
+// The shell owns it and keeps it alive as long as the StaticCalls it installed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class PlatformSide {
+  public:
+    struct Answers {
+        bool isSdkReady = true;
+        bool isInterstitialReady = false;
+        bool isBackgroundReady = false;
+        bool isRewardedReady = false;
+        std::string deviceId = "sim-device";
+        std::string idfa = "sim-idfa";
+        std::string version = "1.0.0";
+        std::string rateText = "Do you like Zelvonic? Rate us!";
+    };
+
+    // Installs a StaticCalls over a registry answering from this object.
+    void install();
+
+    Answers answers;
+    std::vector<std::string> events;  // analytics event names, in order
+};

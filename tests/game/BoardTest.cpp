@@ -1,0 +1,118 @@
+// The board model: points to cells, bars from the grid, the first-launch board and the
+// restore of a saved board.
+#include "support/GameFixture.h"
+
+using gametest::GameFixture;
+
+namespace {
+
+class BoardTest : public GameFixture {};
+
+TEST_F(BoardTest, PointsOnSharedEdgesBelongToTheHigherColumnAndRow) {
+    openGame();
+    const GameScene& g = game();
+    const engine::Vec2 c = g.cellCenters[3][2];
+    struct Case {
+        engine::Vec2 point;
+        CellPosition cell;
+    };
+    const Case cases[] = {
+        {c, {2, 3}},
+        {c + engine::Vec2{37.5f, 0}, {3, 3}},      // edge between columns 2 and 3
+        {c + engine::Vec2{0, 37.5f}, {2, 4}},      // edge between rows 3 and 4
+        {c + engine::Vec2{37.5f, 37.5f}, {3, 4}},  // a corner of four cells: the upper right
+        {g.cellCenters[0][0] - engine::Vec2{37.5f, 37.5f}, {0, 0}},  // the board's own corner
+        {g.cellCenters[0][0] - engine::Vec2{38, 0}, {-1, -1}},       // just off the board
+        {g.cellCenters[9][7] + engine::Vec2{0, 38}, {-1, -1}},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(g.getMapPosition(k.point), k.cell) << k.point.x << "," << k.point.y;
+    }
+}
+
+TEST_F(BoardTest, RunsOfEqualWidthsAreCutFromTheLeft) {
+    openGame();
+    struct Case {
+        std::string row;
+        std::vector<std::pair<int, int>> bars;  // (first column, width)
+    };
+    const Case cases[] = {
+        {"33333301", {{0, 3}, {3, 3}, {7, 1}}},
+        {"22114444", {{0, 2}, {2, 1}, {3, 1}, {4, 4}}},
+        {"22220000", {{0, 2}, {2, 2}}},
+    };
+    for (const Case& k : cases) {
+        setBoard({k.row});
+        std::vector<std::pair<int, int>> bars;
+        for (Block* b : game().blocks)
+            bars.emplace_back(game().cellOf(b->cells.front()).col, b->width);
+        EXPECT_EQ(bars, k.bars) << k.row;
+        // A bar stands centred over its cells: the centre of an even bar is on an inner edge.
+        for (Block* b : game().blocks) {
+            const int col = game().cellOf(b->cells.front()).col;
+            EXPECT_FLOAT_EQ(b->getPosition().x,
+                            game().cellCenters[0][col].x + (b->width - 1) * 37.5f);
+        }
+    }
+}
+
+TEST_F(BoardTest, FirstLaunchShowsTheTutorialBoardWithScoresAtZero) {
+    run("store highScore 900\nstore savedScore 300");
+    openGame(/*tutorialDone=*/false);
+    const auto state = dump();
+    EXPECT_EQ(state["gameState"], GAME_TUTORIAL_01);
+    EXPECT_EQ(state["score"], 0);
+    EXPECT_EQ(state["highScore"], 0);
+    EXPECT_EQ(state["board"][0], (std::vector<int>{2, 2, 0, 0, 0, 3, 3, 3}));
+    EXPECT_EQ(state["board"][1], (std::vector<int>{3, 3, 3, 0, 0, 1, 0, 0}));
+    std::vector<std::pair<int, int>> bars;  // (row, width) in list order
+    for (const auto& b : state["blocks"])
+        bars.emplace_back(b["row"], b["width"]);
+    EXPECT_EQ(bars, (std::vector<std::pair<int, int>>{{0, 2}, {0, 3}, {1, 3}, {1, 1}}));
+    // A fresh install's defaults are in the store.
+    EXPECT_EQ(state["store"]["item_return"], 3);
+    EXPECT_EQ(state["store"]["item_tip"], 3);
+    EXPECT_EQ(state["store"]["isMute_music"], true);
+    EXPECT_EQ(state["store"]["hasOpen"], true);
+}
+
+TEST_F(BoardTest, ASavedBoardIsRestoredWithItsScore) {
+    run("store savedata00 2\nstore savedata01 2\nstore savedata05 3\nstore savedata06 3\n"
+        "store savedata07 3\nstore savedScore 120\nstore highScore 500");
+    openGame();
+    const auto state = dump();
+    EXPECT_EQ(state["board"][0], (std::vector<int>{2, 2, 0, 0, 0, 3, 3, 3}));
+    EXPECT_EQ(state["score"], 120);
+    EXPECT_EQ(state["highScore"], 500);
+    for (const auto& row : game().copyedBoard) {
+        for (int v : row)
+            EXPECT_EQ(v, 0);  // the scratch grid starts from the empty pattern
+    }
+}
+
+TEST_F(BoardTest, ABrokenSavedBoardIsNoSavedGame) {
+    struct Case {
+        const char* lines;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"store savedata03 7", "holds 7"},
+        {"store savedata02 -1", "holds -1"},
+        {"store savedata00 3\nstore savedata01 3", "run of 2 cells of width 3"},
+    };
+    for (const Case& k : cases) {
+        makeRunner(7);
+        run(std::string(k.lines) + "\nstore savedScore 400");
+        openGame();
+        const auto state = dump();
+        bool logged = false;
+        for (const auto& line : state["log"]) {
+            logged |= line.get<std::string>().find(k.why) != std::string::npos;
+        }
+        EXPECT_TRUE(logged) << k.why;
+        EXPECT_EQ(state["score"], 0) << k.why;
+        EXPECT_EQ(state["board"][0], (std::vector<int>(8, 0))) << k.why;
+    }
+}
+
+}  // namespace

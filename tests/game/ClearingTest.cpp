@@ -1,0 +1,221 @@
+// Clearing full rows: points, combos, the cap, levels, bombs, counters and sounds.
+#include "support/GameFixture.h"
+
+using gametest::GameFixture;
+
+namespace {
+
+class ClearingTest : public GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        openGame();
+        dump();  // forget the start-up's log and sounds
+    }
+
+    // Rows that are full: any mix of bars adding up to eight cells.
+    static std::vector<std::string> fullRows(int count, const std::string& above = "10000000") {
+        std::vector<std::string> rows{above};
+        for (int i = 0; i < count; ++i)
+            rows.push_back(i % 2 ? "44442211" : "33322111");
+        return rows;
+    }
+};
+
+TEST_F(ClearingTest, PointsDoubleWithEveryPassAndRowsAndAreCapped) {
+    struct Case {
+        int rows;
+        int previousCombo;
+        int score;  // before the pass: its level multiplies
+        int points;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 8},     {1, 1, 0, 16},     {1, 2, 0, 32},   {2, 0, 0, 32},  {2, 1, 0, 64},
+        {3, 0, 0, 96},    {4, 0, 0, 256},    {4, 2, 0, 1024}, {1, 0, 50, 16}, {2, 0, 400, 96},
+        {1, 2, 900, 128}, {4, 3, 900, 2048},  // 8192 before the cap
+    };
+    for (const Case& k : cases) {
+        setBoard(fullRows(k.rows));
+        game().score = k.score;
+        game().highScore = 100000;
+        game().comboCount = k.previousCombo;
+        EXPECT_EQ(game().checkElimination(), k.rows);
+        EXPECT_EQ(game().score, k.score + k.points)
+            << k.rows << " rows, pass " << k.previousCombo + 1;
+        EXPECT_EQ(game().comboCount, k.previousCombo + 1);
+    }
+}
+
+TEST_F(ClearingTest, NoFullRowChangesNothing) {
+    setBoard({"11111110", "22222200"});
+    game().comboCount = 2;
+    game().eliminateRowCount = 3;
+    EXPECT_EQ(game().checkElimination(), 0);
+    EXPECT_EQ(game().comboCount, 2);
+    EXPECT_EQ(game().eliminateRowCount, 3);
+    EXPECT_EQ(game().score, 0);
+    EXPECT_TRUE(dump()["timelines"].empty());
+}
+
+TEST_F(ClearingTest, TheBannerShowsFromTwoRowsOrTheSecondPass) {
+    struct Case {
+        int rows;
+        int previousCombo;
+        std::string frames;  // "" for no banner
+    };
+    const Case cases[] = {
+        {1, 0, ""}, {2, 0, "0..39"}, {1, 1, "40..79"}, {1, 8, "320..359"}, {1, 12, "360..400"}};
+    for (const Case& k : cases) {
+        setBoard(fullRows(k.rows));
+        game().comboCount = k.previousCombo;
+        game().checkElimination();
+        std::string banner;
+        const auto state = dump();
+        for (const auto& t : state["timelines"]) {
+            const auto text = t.get<std::string>();
+            if (text.rfind("res/csb/_batter_DA_XIAO.csb ", 0) == 0)
+                banner = text.substr(text.find(' ') + 1);
+        }
+        EXPECT_EQ(banner, k.frames) << k.rows << " rows after combo " << k.previousCombo;
+    }
+}
+
+TEST_F(ClearingTest, ABombTakesTheBarsAboveAndBelowOnce) {
+    // Row 1 is full and holds a bomb of width 2 at columns 2-3; a width-3 bar above it
+    // (columns 1-3) is reached from both bomb cells, a width-1 bar below from one.
+    setBoard({"03330000", "11221111", "00110000"});
+    Block* bomb = barAt(1, 2);
+    bomb->setAsBreakBlock();
+    Block* above = barAt(2, 1);
+    Block* below = barAt(0, 2);
+    Block* outside = barAt(0, 3);  // below a plain cell of the row only
+    game().comboCount = 0;
+    EXPECT_EQ(game().checkElimination(), 1);
+    EXPECT_TRUE(game().isBreakingActinRunning);
+    // 8 + 3 + 1 + 1: the bars above and below and the neighbour under the bomb's right cell.
+    EXPECT_EQ(game().score, 13);
+    EXPECT_TRUE(above->isReady);
+    EXPECT_TRUE(below->isReady);
+    EXPECT_TRUE(outside->isReady);
+    EXPECT_TRUE(game().blocks.empty());
+    EXPECT_EQ(game().board[2][1], 0);
+    EXPECT_EQ(game().board[0][2], 0);
+    // The row's bars start to go after 0.3 s instead of at once, the taken ones after 0.4 s
+    // (each waits 0.1 s more before it fades).
+    runner->advance(0.35);
+    EXPECT_EQ(bomb->getOpacity(), 255);
+    runner->advance(0.1);
+    EXPECT_LT(bomb->getOpacity(), 255);
+    EXPECT_EQ(above->getOpacity(), 255);
+    const auto state = dump();
+    bool boom = false;
+    for (const auto& s : state["sounds"])
+        boom |= s == "res/sound/boom.mp3";
+    EXPECT_TRUE(boom);
+    runner->advance(0.5);
+    EXPECT_FALSE(game().isBreakingActinRunning);
+}
+
+TEST_F(ClearingTest, CountersAndSoundsFollowRowsSinceThePickUp) {
+    setBoard(fullRows(1));
+    game().eliminateRowCount = 2;
+    game().comboCount = 2;
+    game().checkElimination();
+    EXPECT_EQ(game().eliminateRowCount, 3);
+    runner->advance(0.2);
+    auto sounds = dump()["sounds"];
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "res/sound/block_eliminate_3.mp3"),
+              sounds.end());
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "res/sound/good_3.mp3"), sounds.end());
+    // The count stops at six.
+    setBoard(fullRows(4));
+    game().checkElimination();
+    EXPECT_EQ(game().eliminateRowCount, 6);
+    // With effects off no clearing sound is even scheduled.
+    runner->advance(1);
+    game().isMuteEffect = true;
+    setBoard(fullRows(1));
+    game().checkElimination();
+    EXPECT_FALSE(game().isScheduled("block_eliminate"));
+}
+
+TEST_F(ClearingTest, TheTutorialStepsScoreNothing) {
+    for (GameState state : {GAME_TUTORIAL_01, GAME_TUTORIAL_02, GAME_TUTORIAL_03}) {
+        game().gameState = state;
+        game().score = 0;
+        game().addScore(32);
+        EXPECT_EQ(game().score, 0);
+    }
+    game().gameState = GAME_TUTORIAL_END;
+    game().addScore(32);
+    EXPECT_EQ(game().score, 32);
+}
+
+TEST_F(ClearingTest, ReachingTheBestScorePlaysTheRecordOnce) {
+    game().score = 90;
+    game().highScore = 100;
+    const std::string record = "res/csb/NEW_RECORD.csb 0..115";
+    auto hasRecord = [&](const nlohmann::json& state) {
+        return std::find(state["timelines"].begin(), state["timelines"].end(), record) !=
+               state["timelines"].end();
+    };
+    dump();
+    game().addScore(8);
+    EXPECT_FALSE(hasRecord(dump()));
+    game().addScore(8);  // 106 passes 100
+    const auto state = dump();
+    EXPECT_EQ(game().highScore, 106);
+    EXPECT_TRUE(hasRecord(state));
+    EXPECT_NE(
+        std::find(state["sounds"].begin(), state["sounds"].end(), "res/sound/reach_highscore.mp3"),
+        state["sounds"].end());
+    EXPECT_NE(
+        std::find(state["timelines"].begin(), state["timelines"].end(), "res/csb/score.csb 0..60"),
+        state["timelines"].end());
+    game().addScore(8);  // already past it
+    EXPECT_FALSE(hasRecord(dump()));
+    // With no best score yet the effect never plays, but the best follows the score.
+    game().score = 0;
+    game().highScore = 0;
+    game().addScore(8);
+    EXPECT_EQ(game().highScore, 8);
+    EXPECT_FALSE(hasRecord(dump()));
+}
+
+TEST_F(ClearingTest, TheScoreLabelCountsUpInShrinkingSteps) {
+    game().pendingScoreShow = 1234;
+    std::vector<int> left;
+    while (game().pendingScoreShow > 0) {
+        game().countUpScore(0.05f);
+        left.push_back(game().pendingScoreShow);
+    }
+    EXPECT_EQ(left, (std::vector<int>{134, 24, 14, 3, 2, 1, 0}));
+}
+
+TEST_F(ClearingTest, LevelsHeightAndEmptyRows) {
+    const std::pair<int, int> levels[] = {{0, 1},   {49, 1},  {50, 2}, {399, 2},
+                                          {400, 3}, {799, 3}, {800, 4}};
+    for (auto [s, level] : levels) {
+        game().score = s;
+        EXPECT_EQ(game().getLevel(), level) << s;
+    }
+    setBoard({"00000000", "00000001", "00000000", "10000000"});
+    EXPECT_EQ(game().getMaxRow(), 3);
+    EXPECT_EQ(game().getEmptyRowCount(), 8);
+    setBoard({});
+    EXPECT_EQ(game().getMaxRow(), 0);
+    EXPECT_EQ(game().getEmptyRowCount(), 10);
+}
+
+TEST_F(ClearingTest, BigCombosInPlayToggleTheFixedRunChance) {
+    game().fixedModeChance = 10;
+    setBoard(fullRows(1));
+    game().comboCount = 4;
+    game().checkElimination();
+    EXPECT_EQ(game().fixedModeChance, 0);
+    setBoard(fullRows(1));
+    game().checkElimination();
+    EXPECT_EQ(game().fixedModeChance, 10);
+}
+
+}  // namespace

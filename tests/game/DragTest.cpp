@@ -1,0 +1,183 @@
+// Dragging a bar along its row, the drop and snap, and gravity.
+#include "support/GameFixture.h"
+
+using gametest::GameFixture;
+
+namespace {
+
+class DragTest : public GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        openGame();
+    }
+
+    engine::Touch touchAt(engine::Vec2 p) { return engine::Touch{p, p, p}; }
+
+    // Presses a bar, moves the finger by dx in steps and lifts it, one frame per event.
+    void slide(Block* bar, float dx) {
+        const engine::Vec2 p = bar->getPosition();
+        run(touch("down", p));
+        const int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(dx) / 10)));
+        for (int i = 1; i <= steps; ++i)
+            run(touch("move", p + engine::Vec2{dx * i / steps, 0}));
+        run(touch("up", p + engine::Vec2{dx, 0}));
+    }
+
+    static std::string touch(const char* phase, engine::Vec2 p) {
+        std::ostringstream line;
+        line.precision(9);
+        line << "touch " << phase << " " << p.x << " " << p.y;
+        return line.str();
+    }
+};
+
+TEST_F(DragTest, DragLimitsStopAtTheRowsObstacles) {
+    struct Case {
+        std::vector<std::string> rows;
+        int row, col;
+        float left, right;  // in cells from the bar's place
+    };
+    const Case cases[] = {
+        {{"01000000", "13331000", "11111110"}, 1, 1, 0, 0},   // walled in by neighbours
+        {{"01000000", "01022000", "11111110"}, 1, 3, -1, 3},  // the width-2 example
+        {{"01000000", "44440000", "11111110"}, 1, 0, 0, 4},   // the board's left edge
+        {{"01000000", "00000333", "11111110"}, 1, 5, -5, 0},  // the board's right edge
+    };
+    for (const Case& k : cases) {
+        setBoard(k.rows);
+        Block* bar = barAt(k.row, k.col);
+        ASSERT_NE(bar, nullptr);
+        const float x = bar->getPosition().x;
+        game().pickUpBlock(bar);
+        game().calEdge();
+        EXPECT_FLOAT_EQ(game().leftEdge, x + 75 * k.left) << k.rows[1];
+        EXPECT_FLOAT_EQ(game().rightEdge, x + 75 * k.right) << k.rows[1];
+        game().dropBlock(bar);
+    }
+}
+
+TEST_F(DragTest, ReleasingSnapsToTheNearestCellsAndOnlyAMoveCounts) {
+    struct Case {
+        float dx;
+        int landsAt;
+        bool isMove;
+    };
+    const Case cases[] = {
+        {30, 2, false},    // less than half a cell goes back
+        {37.5f, 3, true},  // exactly half-way goes right
+        {-37.4f, 2, false}, {-40, 1, true}, {150, 4, true},
+    };
+    for (const Case& k : cases) {
+        setBoard({"00010000", "00220000", "11101110"});
+        game().isNeedAddPreData = false;
+        game().hasLastStep = false;
+        dump();  // forget earlier sounds
+        Block* bar = barAt(1, 2);
+        ASSERT_NE(bar, nullptr);
+        slide(bar, k.dx);
+        const auto state = dump();
+        EXPECT_EQ(game().cellOf(bar->cells.front()).col, k.landsAt) << k.dx;
+        EXPECT_FLOAT_EQ(bar->getPosition().x, game().cellCenters[1][k.landsAt].x + 37.5f) << k.dx;
+        EXPECT_EQ(game().hasLastStep, k.isMove) << k.dx;
+        bool dropSound = false;
+        for (const auto& sound : state["sounds"])
+            dropSound |= sound == "res/sound/block_drop.mp3";
+        EXPECT_EQ(dropSound, k.isMove) << k.dx;
+        EXPECT_EQ(bar->getColor(), engine::Color3B::white());
+    }
+}
+
+TEST_F(DragTest, AMoveKeepsTheBoardOfBeforeForUndo) {
+    setBoard({"00010000", "00220000", "11101110"});
+    const Grid before = game().board;
+    Block* bar = barAt(1, 2);
+    slide(bar, -150);
+    EXPECT_EQ(game().lastStepBoard, before);
+    EXPECT_FALSE(game().hasReturned);
+    EXPECT_EQ(game().board[1][0], 2);
+    EXPECT_EQ(game().board[1][3], 0);
+    // Dragging away and back again is no move at all.
+    game().hasLastStep = false;
+    Block* other = barAt(2, 3);
+    const engine::Vec2 p = other->getPosition();
+    run(touch("down", p));
+    run(touch("move", p + engine::Vec2{10, 0}));
+    run(touch("move", p));
+    run(touch("up", p));
+    EXPECT_FALSE(game().hasLastStep);
+}
+
+TEST_F(DragTest, StackedBarsFallTogetherInOnePass) {
+    setBoard({"00333000", "00100000", "00000000", "00000000", "11101110"});
+    // Rows top first: bars in rows 4 and 3 over two empty rows.
+    ASSERT_TRUE(game().check());
+    EXPECT_EQ(game().board[1][2], 1);
+    EXPECT_EQ(game().board[2][2], 3);
+    EXPECT_EQ(game().board[4][2], 0);
+    int falling = 0;
+    for (Block* b : game().blocks)
+        falling += b->isMoving;
+    EXPECT_EQ(falling, 2);
+    // The fall takes (1 + 1/10) * 0.26666668 s for two rows.
+    runner->advance(0.25);
+    EXPECT_TRUE(game().blocksIsRunningAction());
+    runner->advance(0.05);
+    EXPECT_FALSE(game().blocksIsRunningAction());
+    EXPECT_FLOAT_EQ(barAt(1, 2)->getPosition().y, game().cellCenters[1][2].y);
+}
+
+TEST_F(DragTest, ABarFallsOnlyWhenEveryCellIsFreeBelow) {
+    setBoard({"00000000", "03330000", "01010000", "11111110"});
+    EXPECT_FALSE(game().check());
+    EXPECT_EQ(game().board[2][1], 3);
+}
+
+TEST_F(DragTest, TouchesAreRefusedWhileTheGameIsBusy) {
+    setBoard({"00010000", "00220000", "11101110"});
+    const engine::Vec2 p = barAt(1, 2)->getPosition();
+    const std::vector<std::pair<const char*, std::function<void(GameScene&, bool)>>> flags = {
+        {"a bar falling", [this](GameScene&, bool on) { barAt(2, 3)->isMoving = on; }},
+        {"a row due", [](GameScene& g, bool on) { g.isNeedAddPreData = on; }},
+        {"two rows due", [](GameScene& g, bool on) { g.isNeedAddTwoPreData = on; }},
+        {"a bomb clearing", [](GameScene& g, bool on) { g.isBreakingActinRunning = on; }},
+        {"a revive", [](GameScene& g, bool on) { g.isReliving = on; }},
+        {"the pause menu", [](GameScene& g, bool on) { g.isPaused = on; }},
+        {"game over", [](GameScene& g, bool on) { g.gameState = on ? GAME_OVER : GAME_PLAYING; }},
+    };
+    for (const auto& [what, set] : flags) {
+        set(game(), true);
+        EXPECT_FALSE(game().onTouchBegan(touchAt(p))) << what;
+        EXPECT_EQ(game().pressingBlock, nullptr) << what;
+        set(game(), false);
+    }
+    Block* bar = barAt(1, 2);
+    EXPECT_TRUE(game().onTouchBegan(touchAt(p)));
+    EXPECT_EQ(game().pressingBlock, bar);
+    EXPECT_EQ(game().pressingBlock->getColor(), (engine::Color3B{200, 200, 200}));
+    game().onTouchEnded(touchAt(p));
+}
+
+TEST_F(DragTest, ATouchOnAnEmptyPlaceIsTakenAndStillSettles) {
+    setBoard({"00011000", "00000000", "11101110", "11101110"});
+    EXPECT_TRUE(game().onTouchBegan(touchAt(game().cellCenters[8][7])));
+    EXPECT_EQ(game().pressingBlock, nullptr);
+    game().onTouchEnded(touchAt(game().cellCenters[8][7]));
+    EXPECT_TRUE(game().blocksIsRunningAction());  // the floating bar started its fall
+}
+
+TEST_F(DragTest, NullBarsAreReportedAndIgnored) {
+    game().pickUpBlock(nullptr);
+    game().dropBlock(nullptr);
+    EXPECT_EQ(game().getCanMoveDownCount(nullptr), 0);
+    const auto log = dump()["log"];
+    int reports = 0;
+    for (const auto& line : log) {
+        const auto text = line.get<std::string>();
+        reports += text == "Assert failed: pressingBlock must not be nullptr" ||
+                   text == "Assert failed: block can not be nullptr";
+    }
+    EXPECT_EQ(reports, 3);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// The preview row and pushing it in: presets, fixed runs, bombs, the lift and the alarm.
+#include <set>
+
+#include "RowTables.h"
+#include "support/GameFixture.h"
+
+using gametest::GameFixture;
+
+namespace {
+
+class RowSupplyTest : public GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        openGame();
+    }
+
+    // The width digits of the preview row.
+    Row previewPattern() const {
+        Row row{};
+        for (int c = 0; c < kBoardCols; ++c)
+            row[c] = (pGameScene->preData[c] / 10) % 10;
+        return row;
+    }
+};
+
+TEST_F(RowSupplyTest, APresetIsNeverDrawnTwiceInARow) {
+    GameScene& g = game();
+    g.isFixedMode = false;
+    g.fixedModeChance = 0;
+    g.loadPresetTable(false);
+    for (int score : {0, 100, 500, 900}) {
+        g.score = score;
+        Row previous = previewPattern();
+        for (int i = 0; i < 300; ++i) {
+            g.flushPreData();
+            const Row now = previewPattern();
+            EXPECT_NE(now, previous) << "draw " << i << " at score " << score;
+            previous = now;
+        }
+    }
+}
+
+TEST_F(RowSupplyTest, TheFirstDrawIsNeverTheFirstPattern) {
+    const Row first = [] {
+        Row row{};
+        std::copy(presetTableNormal[0], presetTableNormal[0] + kBoardCols, row.begin());
+        return row;
+    }();
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        makeRunner(seed);
+        openGame();
+        if (game().isFixedMode) continue;  // a fixed run took the first row
+        EXPECT_NE(previewPattern(), first) << "seed " << seed;
+        EXPECT_NE(game().lastPresetIndex, 0) << "seed " << seed;
+    }
+}
+
+TEST_F(RowSupplyTest, LevelsDrawFromTheirPartOfTheTable) {
+    GameScene& g = game();
+    g.fixedModeChance = 0;
+    g.isFixedMode = false;
+    g.loadPresetTable(false);
+    g.score = 500;  // level 3: rows 25..38, or a lower level one time in ten
+    std::set<int> seen;
+    for (int i = 0; i < 2000; ++i) {
+        g.flushPreData();
+        seen.insert(g.lastPresetIndex);
+    }
+    EXPECT_EQ(*seen.rbegin(), 38);
+    EXPECT_EQ(*seen.begin(), 0);
+    int fromLevel3 = 0;
+    for (int index : seen)
+        fromLevel3 += index >= 25;
+    EXPECT_EQ(fromLevel3, 14);
+    g.useHardPreset = true;
+    g.loadPresetTable(true);
+    seen.clear();
+    for (int i = 0; i < 2000; ++i) {
+        g.flushPreData();
+        seen.insert(g.lastPresetIndex);
+    }
+    EXPECT_EQ(*seen.rbegin(), 53);
+}
+
+TEST_F(RowSupplyTest, AFixedRunGivesFourRowsThenARandomOne) {
+    GameScene& g = game();
+    g.fixedModeChance = 0;
+    g.isFixedMode = false;
+    g.enterFixedMode();
+    const auto set = g.fixedRows;
+    for (int i = 0; i < 4; ++i) {
+        g.flushPreData();
+        EXPECT_EQ(previewPattern(), set[i]) << i;
+        EXPECT_TRUE(g.isFixedMode);
+    }
+    g.fixedModeChance = 100;  // a new run cannot start in the call that ends one
+    g.flushPreData();
+    EXPECT_FALSE(g.isFixedMode);
+    EXPECT_EQ(g.fixedRowIndex, 0);
+    EXPECT_EQ(previewPattern(), g.presetRows[g.lastPresetIndex]);
+}
+
+TEST_F(RowSupplyTest, BombsArePlainInTheTutorialAndInFixedRuns) {
+    GameScene& g = game();
+    setBoard({"11111110", "01111111", "11111110"});
+    auto pushBomb = [&](GameState state, bool fixed) {
+        g.gameState = state;
+        g.isFixedMode = fixed;
+        g.preData = {144, 144, 144, 144, 0, 0, 0, 0};  // one bomb of width 4
+        g.addPreDataToBoard();
+        return g.blocks.front()->isBreakBlock;
+    };
+    EXPECT_TRUE(pushBomb(GAME_PLAYING, false));
+    EXPECT_FALSE(pushBomb(GAME_TUTORIAL_02, false));
+    EXPECT_FALSE(pushBomb(GAME_PLAYING, true));
+    EXPECT_FALSE(pushBomb(GAME_TUTORIAL_END, false));
+}
+
+TEST_F(RowSupplyTest, ThePushLiftsEveryBarAndTheNewOnesReachRowZero) {
+    setBoard({"33300000"});
+    Block* old = barAt(0, 0);
+    game().preData = {21, 21, 0, 13, 0, 0, 0, 0};
+    game().addPreDataToBoard();
+    EXPECT_EQ(game().board[1][0], 3);
+    EXPECT_EQ(game().board[0][0], 2);
+    EXPECT_EQ(game().board[0][3], 1);
+    // The new bars come first in the list, the row's last bar first of all.
+    ASSERT_GE(game().blocks.size(), 3u);
+    EXPECT_EQ(game().blocks[0]->width, 1);
+    EXPECT_EQ(game().blocks[1]->width, 2);
+    EXPECT_EQ(old->row, 1);
+    EXPECT_TRUE(game().blocksIsRunningAction());
+    runner->advance(0.25);
+    EXPECT_FALSE(game().blocksIsRunningAction());
+    EXPECT_FLOAT_EQ(game().blocks[1]->getPosition().y, game().cellCenters[0][0].y);
+    EXPECT_FLOAT_EQ(old->getPosition().y, game().cellCenters[1][0].y);
+}
+
+TEST_F(RowSupplyTest, TheAlarmSoundsWhenOneEmptyRowIsLeftAtMostEveryThirtySeconds) {
+    GameScene& g = game();
+    auto alarms = [&] {
+        int count = 0;
+        const auto state = dump();
+        for (const auto& s : state["sounds"])
+            count += s == "res/sound/alarm.mp3";
+        return count;
+    };
+    std::vector<std::string> rows(8, "11111110");
+    setBoard(rows);  // eight rows: a push leaves one empty row
+    dump();
+    g.preData = {11, 0, 0, 0, 0, 0, 0, 0};
+    g.addPreDataToBoard();
+    EXPECT_EQ(g.getEmptyRowCount(), 1);
+    EXPECT_EQ(alarms(), 1);
+    EXPECT_FALSE(g.canPlayAlarm);
+    setBoard(rows);
+    g.addPreDataToBoard();
+    EXPECT_EQ(alarms(), 0);  // the light plays again, the sound waits
+    runner->advance(30.1);
+    EXPECT_TRUE(g.canPlayAlarm);
+    // Two empty rows left: neither light nor sound.
+    setBoard(std::vector<std::string>(7, "11111110"));
+    dump();
+    g.addPreDataToBoard();
+    const auto state = dump();
+    for (const auto& t : state["timelines"])
+        EXPECT_NE(t, "res/csb/dled_llght.csb 0..80");
+}
+
+}  // namespace

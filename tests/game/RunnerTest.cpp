@@ -1,0 +1,183 @@
+// The scenario runner as QA uses it: the command line, reproducible runs, errors that name
+// their line, and a pipe driven one line at a time.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "support/GameFixture.h"
+
+namespace {
+
+struct Result {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+// Runs the runner with a script on standard input.
+Result runSim(const std::vector<std::string>& args, const std::string& script) {
+    char scriptFile[] = "/tmp/zelvonic-runner-test-XXXXXX";
+    const int fd = mkstemp(scriptFile);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+    close(fd);
+    std::string command = std::string(SIM_EXECUTABLE);
+    for (const auto& a : args)
+        command += " " + a;
+    const std::string errFile = std::string(scriptFile) + ".err";
+    command += " < " + std::string(scriptFile) + " 2> " + errFile;
+    Result result{};
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        result.out.append(buffer, n);
+    const int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(errFile);
+    result.err.assign(std::istreambuf_iterator<char>(err), {});
+    std::remove(scriptFile);
+    std::remove(errFile.c_str());
+    return result;
+}
+
+const char* const kGame =
+    "# a short game\n"
+    "\n"
+    "store hasOpen true\n"
+    "store tutorialFinished true\n"
+    "advance 6\n"
+    "dump\n"
+    "drag 0 0 1\n"
+    "advance 2.5\n"
+    "dump\n";
+
+TEST(RunnerTest, TheSameSeedAndScriptGiveTheSameOutput) {
+    const Result a = runSim({"--seed", "42"}, kGame);
+    const Result b = runSim({"--seed", "42"}, kGame);
+    const Result c = runSim({"--seed", "43"}, kGame);
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_NE(a.out, c.out);
+    EXPECT_EQ(std::count(a.out.begin(), a.out.end(), '\n'), 2);
+}
+
+TEST(RunnerTest, ADumpHasEveryKey) {
+    const Result r = runSim({}, "dump\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto state = nlohmann::json::parse(r.out);
+    for (const char* key : {"time",
+                            "scene",
+                            "gameState",
+                            "score",
+                            "highScore",
+                            "board",
+                            "preData",
+                            "blocks",
+                            "itemReturn",
+                            "itemTip",
+                            "comboCount",
+                            "eliminateRowCount",
+                            "isNeedAddPreData",
+                            "isNeedAddTwoPreData",
+                            "isAddingPreData",
+                            "isPaused",
+                            "isRelifeUsed",
+                            "hasLastStep",
+                            "hasReturned",
+                            "isTipShown",
+                            "roundCount",
+                            "useHardPreset",
+                            "isFixedMode",
+                            "fixedModeChance",
+                            "tutorialFinished",
+                            "store",
+                            "sounds",
+                            "music",
+                            "calls",
+                            "events",
+                            "http",
+                            "log",
+                            "alerts",
+                            "timelines"}) {
+        EXPECT_TRUE(state.contains(key)) << key;
+    }
+    EXPECT_EQ(state["scene"], "loading");
+    EXPECT_EQ(state["board"].size(), 10u);
+}
+
+TEST(RunnerTest, ABadLineStopsTheRunAndNamesItsNumber) {
+    struct Case {
+        std::string script;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"advance 1\nfly away\n", "line 2"},       {"advance soon\n", "line 1"},
+        {"start\nstore roundCount 3\n", "line 2"}, {"advance 6\ndrag 9 9 1\n", "line 2"},
+        {"touch sideways 1 2\n", "line 1"},        {"store item_tip lots\n", "line 1"},
+    };
+    for (const Case& k : cases) {
+        const Result r = runSim({}, k.script);
+        EXPECT_EQ(r.exitCode, 2) << k.script;
+        EXPECT_NE(r.err.find(k.line), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(runSim({"--frame-size", "wide"}, "").exitCode, 2);
+    EXPECT_EQ(runSim({"--no-such-option"}, "").exitCode, 2);
+}
+
+TEST(RunnerTest, APipeGetsEachDumpAsSoonAsItIsAsked) {
+    int toSim[2], fromSim[2];
+    ASSERT_EQ(pipe(toSim), 0);
+    ASSERT_EQ(pipe(fromSim), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(toSim[0], 0);
+        dup2(fromSim[1], 1);
+        close(toSim[1]);
+        close(fromSim[0]);
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 2);
+        execl(SIM_EXECUTABLE, SIM_EXECUTABLE, "--seed", "5", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(toSim[0]);
+    close(fromSim[1]);
+    FILE* in = fdopen(fromSim[0], "r");
+    auto ask = [&](const std::string& lines) {
+        EXPECT_EQ(write(toSim[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        char* line = nullptr;
+        std::size_t size = 0;
+        const ssize_t n = getline(&line, &size, in);  // blocks until the runner answers
+        std::string answer = n > 0 ? std::string(line, static_cast<std::size_t>(n)) : std::string();
+        free(line);
+        return nlohmann::json::parse(answer);
+    };
+    EXPECT_EQ(ask("advance 6\ndump\n")["scene"], "game");
+    const auto state = ask("advance 1\ndump\n");
+    EXPECT_NEAR(state["time"].get<double>(), 7.0, 1e-9);
+    EXPECT_EQ(write(toSim[1], "quit\n", 5), 5);
+    close(toSim[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    fclose(in);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(RunnerTest, AStoreFileCarriesAGameOverToTheNextRun) {
+    char storeFile[] = "/tmp/zelvonic-runner-store-XXXXXX";
+    close(mkstemp(storeFile));
+    const std::string store = std::string("--store ") + storeFile;
+    const Result first = runSim(
+        {store}, "store hasOpen true\nstore tutorialFinished true\nadvance 7\nbackground\ndump\n");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const auto saved = nlohmann::json::parse(first.out);
+    const Result second = runSim({store}, "advance 5.55\ndump\n");
+    const auto restored = nlohmann::json::parse(second.out);
+    EXPECT_EQ(restored["store"]["roundCount"], 2);
+    EXPECT_EQ(restored["store"]["savedata00"], saved["store"]["savedata00"]);
+    std::remove(storeFile);
+}
+
+}  // namespace

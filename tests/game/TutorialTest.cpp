@@ -1,0 +1,100 @@
+// The first-launch tutorial: its three moves, the gate on other bars, the put-back, the finger
+// and masks, and the end that is stored.
+#include "support/GameFixture.h"
+
+using gametest::GameFixture;
+
+namespace {
+
+class TutorialTest : public GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        openGame(/*tutorialDone=*/false);
+    }
+
+    // Drags the bar at `index` of the list by `cells`, from its first cell.
+    void dragIndex(std::size_t index, int cells) {
+        ASSERT_LT(index, game().blocks.size());
+        const CellPosition first = game().cellOf(game().blocks[index]->cells.front());
+        run("drag " + std::to_string(first.row) + " " + std::to_string(first.col) + " " +
+            std::to_string(cells));
+    }
+
+    // The cell under a bar's centre.
+    CellPosition centreOf(std::size_t index) {
+        return game().getMapPosition(game().blocks[index]->getPosition());
+    }
+
+    engine::Node* finger() { return game().getChildByTag(1000); }
+};
+
+TEST_F(TutorialTest, ThreeGuidedMovesEndTheTutorial) {
+    // Step 1: the width-3 bar of row 1 goes two cells right and fills row 0.
+    EXPECT_EQ(game().gameState, GAME_TUTORIAL_01);
+    ASSERT_NE(finger(), nullptr);
+    EXPECT_TRUE(game().tutorialMask1->isVisible());
+    EXPECT_EQ(centreOf(2), (CellPosition{1, 1}));
+    dragIndex(2, 2);
+    EXPECT_EQ(game().gameState, GAME_TUTORIAL_02);
+    EXPECT_EQ(game().pendingRowCount, 5);
+    EXPECT_FALSE(finger()->isVisible());
+    settle();
+    runner->advance(1);
+    EXPECT_EQ(dump()["store"]["tutorialFinished"], nullptr);
+
+    // Step 2: five scripted rows came in; the finger shows 2.7 s after the step began.
+    runner->advance(2);
+    EXPECT_TRUE(finger()->isVisible());
+    EXPECT_TRUE(game().tutorialMask2->isVisible());
+    EXPECT_EQ(centreOf(7), (CellPosition{6, 3}));
+    dragIndex(7, -2);
+    EXPECT_EQ(game().gameState, GAME_TUTORIAL_03);
+    settle();
+    runner->advance(3);
+
+    // Step 3: the bar at index 2 goes two cells right along the bottom row.
+    EXPECT_TRUE(game().tutorialMask3->isVisible());
+    EXPECT_EQ(game().tutorialMask3->getScaleX(), -1);
+    EXPECT_EQ(centreOf(2), (CellPosition{0, 0}));
+    dump();
+    dragIndex(2, 2);
+    const auto state = dump();
+    EXPECT_EQ(state["gameState"], GAME_TUTORIAL_END);
+    EXPECT_EQ(state["store"]["tutorialFinished"], true);
+    EXPECT_TRUE(game().tutorialFinished);
+    EXPECT_EQ(finger(), nullptr);
+    EXPECT_FALSE(game().tutorialMask3->isVisible());
+    EXPECT_NE(
+        std::find(state["calls"].begin(), state["calls"].end(), "com.game.ad.AdSDK.showBanner(1)"),
+        state["calls"].end());
+}
+
+TEST_F(TutorialTest, OnlyTheShownBarMayBeTaken) {
+    for (std::size_t i : {0u, 1u, 3u}) {
+        const engine::Vec2 p = game().blocks[i]->getPosition();
+        EXPECT_FALSE(game().onTouchBegan(engine::Touch{p, p, p})) << i;
+    }
+    const engine::Vec2 p = game().blocks[2]->getPosition();
+    EXPECT_TRUE(game().onTouchBegan(engine::Touch{p, p, p}));
+    EXPECT_EQ(game().pressingBlock, game().blocks[2]);
+    game().onTouchEnded(engine::Touch{p, p, p});
+}
+
+TEST_F(TutorialTest, AMoveShortOfTheTargetIsPutBack) {
+    Block* bar = game().blocks[2];
+    dragIndex(2, 1);  // its centre reaches (1, 2), not (1, 3)
+    EXPECT_EQ(game().gameState, GAME_TUTORIAL_01);
+    EXPECT_EQ(bar->getPosition(), game().cellCenters[1][1]);
+    EXPECT_EQ(game().board[1][0], 3);
+    EXPECT_EQ(game().board[1][3], 0);
+    EXPECT_FALSE(game().hasLastStep);
+}
+
+TEST_F(TutorialTest, PointsDuringTheStepsAreDropped) {
+    dragIndex(2, 2);  // row 0 fills and clears during step 2
+    settle();
+    EXPECT_EQ(game().score, 0);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// A fixture for game tests: the real application in-process through the scenario runner, on
+// virtual time with a fresh store, plus helpers that lay out boards and read the state.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GameScene.h"
+#include "Runner.h"
+#include "engine/Director.h"
+
+namespace gametest {
+
+class GameFixture : public testing::Test {
+  protected:
+    void SetUp() override { makeRunner(7); }
+    void TearDown() override { runner.reset(); }
+
+    void makeRunner(std::uint32_t seed, const std::string& storeFile = {}) {
+        runner.reset();
+        out.str("");
+        RunnerOptions options;
+        options.seed = seed;
+        options.storeFile = storeFile;
+        options.resourceDir = RESOURCE_DIR;
+        runner = std::make_unique<Runner>(options, out);
+        lineNumber = 0;
+    }
+
+    // Runs script lines; a refused line fails the test.
+    void run(const std::string& lines) {
+        std::istringstream in(lines);
+        for (std::string line; std::getline(in, line);) {
+            ASSERT_TRUE(runner->runLine(line, ++lineNumber)) << runner->errorMessage();
+        }
+    }
+
+    nlohmann::json dump() { return nlohmann::json::parse(runner->dumpJson()); }
+
+    // Opens the game screen and stops at its first frame, before any tick of the game has
+    // run; `tutorialDone` skips the first-launch tutorial.
+    void openGame(bool tutorialDone = true) {
+        if (tutorialDone) run("store hasOpen true\nstore tutorialFinished true");
+        run("start");
+        for (int frame = 0; frame < 60 * 20; ++frame) {
+            if (pGameScene && engine::Director::instance().getRunningScene() == pGameScene) return;
+            runner->advance(1.0 / 60.0);
+        }
+        FAIL() << "the game screen did not open";
+    }
+
+    GameScene& game() { return *pGameScene; }
+
+    // Replaces the board and its bars; rows are given top row first, one digit per cell
+    // ("00000000" ... "22000333"), as a board reads on screen.
+    void setBoard(const std::vector<std::string>& rowsTopFirst) {
+        GameScene& g = game();
+        for (Block* b : g.blocks)
+            b->removeFromParent(true);
+        g.blocks.clear();
+        g.board = {};
+        const int top = static_cast<int>(rowsTopFirst.size()) - 1;
+        for (int i = 0; i <= top; ++i) {
+            for (int c = 0; c < kBoardCols; ++c)
+                g.board[top - i][c] = rowsTopFirst[i][c] - '0';
+        }
+        g.initBlock();
+    }
+
+    // The bar whose first cell is (row, col), or nullptr.
+    Block* barAt(int row, int col) {
+        for (Block* b : game().blocks) {
+            if (game().cellOf(b->cells.front()) == CellPosition{col, row}) return b;
+        }
+        return nullptr;
+    }
+
+    // Runs frames until nothing falls or lifts and no row is due, at most `seconds`.
+    void settle(double seconds = 5) {
+        for (int i = 0; i < static_cast<int>(seconds * 10); ++i) {
+            runner->advance(0.1);
+            const GameScene& g = game();
+            if (!g.blocksIsRunningAction() && !g.isNeedAddPreData && !g.isNeedAddTwoPreData &&
+                !g.isAddingPreData && !g.isBreakingActinRunning) {
+                return;
+            }
+        }
+    }
+
+    std::unique_ptr<Runner> runner;
+    std::ostringstream out;
+    int lineNumber = 0;
+};
+
+// Rows of a dumped board, top row first, as digit strings.
+inline std::vector<std::string> rowsTopFirst(const nlohmann::json& board) {
+    std::vector<std::string> rows;
+    for (int r = static_cast<int>(board.size()) - 1; r >= 0; --r) {
+        std::string row;
+        for (int v : board[r])
+            row += static_cast<char>('0' + v);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace gametest
