@@ -2,6 +2,7 @@
 
 #include "GameScene.h"
 #include "LoadingScene.h"
+#include "NetLogTool.h"
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -35,6 +36,8 @@ bool GameApplication::applicationDidFinishLaunching() {
     director.setContentScaleFactor(1.0f);
     // 5.
     engine::FileUtils::instance().addSearchPath("res/csb");
+    // 6.
+    NetLogTool::getInstance()->init();
     // 7.
     if (auto scene = LoadingScene::create()) director.runWithScene(scene);
     return true;

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -69,6 +70,8 @@ class GameScene : public engine::Scene {
     void moveDown(Block* block, int rows);
     bool check();
     bool blocksIsRunningAction() const;
+    void sortBlocksByRow();
+    int canMoveDownCount(const Block& block, const Grid& grid) const;
 
     // --- Turn cycle, states and tutorial -----------------------------------------------------
     void tick(float dt);
@@ -95,13 +98,32 @@ class GameScene : public engine::Scene {
     void preloadAnimation();
     void initEmitterSettingMap();
 
-    // --- Aids and game end -------------------------------------------------------------------
-    void tipUser();
-    void gameOver();
+    // --- Hint, undo and counters -------------------------------------------------------------
+    bool tipUser();
+    void showTip(Block* block, engine::Vec2 home, int direction, int cells);
+    void copyedPickUpBlock(Block* block);
+    bool copyedCanDrop(Block* block, engine::Vec2 target);
+    void copyedDropBlock(Block* block);
+    int copyedGetCanMoveDownCount(Block* block);
+    bool copyedCheck();
+    void onReturnButton();
+    void onTipButton();
+    void showItemCounts();
+    void returnToLastStep();
+    void showAlertText(const std::string& text);
+
+    // --- Revive, saving and game end ---------------------------------------------------------
+    void reLife();
     void saveGame();
+    void gameOver();
+    void realOver(bool isShowingAd);
+    void restart();
+    void onContinueFrameEvent(const std::string& event);
 
     // --- Advertisements ----------------------------------------------------------------------
     void showBackgroundAd();
+    void showGameOverAd();
+    void showRestartAd();
 
     // --- Helpers -----------------------------------------------------------------------------
     void playEffect(const std::string& file);  // once, pitch 1, pan 0, gain 1; no mute test
@@ -198,6 +220,9 @@ class GameScene : public engine::Scene {
     int fixedModeChance = 10;
     int roundCount = 0;
     int rateStars = 0;
+
+    // Sees every alert shown (for a runner's trace); empty in the game.
+    std::function<void(const std::string& text)> onAlertShown;
 };
 
 // The live game scene, set during its set-up and never cleared.

@@ -1,5 +1,284 @@
-// GameScene: the player's aids.
+// GameScene: the hint search on the scratch grid, the undo and hint buttons with their
+// counters, the undo itself, and the floating alerts.
 #include "GameScene.h"
+#include "PlatformBridge.h"
+#include "ResourceNames.h"
+#include "engine/Director.h"
+#include "engine/EaseActions.h"
+#include "engine/InstantActions.h"
+#include "engine/IntervalActions.h"
+#include "engine/KeyValueStore.h"
+#include "engine/Log.h"
 
-// The hint search arrives with the aids; the tutorial already calls it at its steps.
-void GameScene::tipUser() {}
+namespace {
+constexpr float kCell = 75.0f;
+constexpr float kHalfCell = 37.5f;
+
+// The hint's wiggle: three little moves in the hint's direction and back, a pause, forever.
+engine::Ptr<engine::Action> makeNudge(int direction) {
+    auto by = engine::MoveBy::create(0.3f, {10.0f * static_cast<float>(direction), 0});
+    auto wiggle = engine::Repeat::create(engine::Sequence::create({by, by->reverse()}), 3);
+    return engine::RepeatForever::create(engine::EaseCubicIn::create(
+        engine::Sequence::create({wiggle, engine::DelayTime::create(0.8f)})));
+}
+
+int fullRowCount(const Grid& grid) {
+    int count = 0;
+    for (const Row& row : grid)
+        count += std::all_of(row.begin(), row.end(), [](int v) { return v != 0; });
+    return count;
+}
+}  // namespace
+
+// --- Hint search ---------------------------------------------------------------------------
+
+bool GameScene::tipUser() {
+    // 1.
+    sortBlocksByRow();
+    if (blocks.empty()) return false;
+    // 2. Bars lowest row first; for each, left before right, nearer before farther.
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (gameState == GAME_TUTORIAL_01 && i != 2) continue;
+        Block* block = blocks[i];
+        const engine::Vec2 home = block->getPosition();
+        for (const int direction : {-1, 1}) {
+            for (int k = 1; k <= 7; ++k) {
+                copyedBoard = board;
+                copyedPickUpBlock(block);
+                const engine::Vec2 target =
+                    home + engine::Vec2{static_cast<float>(direction * k) * kCell, 0};
+                if (!copyedCanDrop(block, target)) break;
+                block->setPosition(target);
+                copyedDropBlock(block);
+                copyedCheck();
+                if (fullRowCount(copyedBoard) >= 1) {
+                    showTip(block, home, direction, k);
+                    return true;
+                }
+                block->setPosition(home);
+            }
+        }
+    }
+    // 3.
+    return false;
+}
+
+void GameScene::showTip(Block* block, engine::Vec2 home, int direction, int cells) {
+    // 1.
+    engine::log(direction < 0 ? "这个块移动向左后可以" : "这个块向右移动后可以");
+    // 2-3. The bar wiggles around its own place.
+    block->runAction(makeNudge(direction));
+    block->setPosition(home);
+    // 4. The arrow at the bar's leading end.
+    if (promptArrow) {
+        promptArrow->setVisible(true);
+        promptArrow->setScaleX(direction < 0 ? -1.0f : 1.0f);
+        promptArrow->setPosition(
+            worldPosition(direction < 0 ? block->cells.front() : block->cells.back()));
+        promptArrow->stopAllActions();
+        promptArrow->runAction(makeNudge(direction));
+    }
+    // 5. The highlight where the bar's centre would be after the move.
+    if (promptArrow2) {
+        promptArrow2->setSpriteFrame("light_" + std::to_string(block->width) + ".png");
+        promptArrow2->setVisible(true);
+        promptArrow2->setPosition(home +
+                                  engine::Vec2{static_cast<float>(direction * cells) * kCell, 0});
+    }
+}
+
+void GameScene::copyedPickUpBlock(Block* block) {
+    if (!engine::assertReport(block != nullptr, "pressingBlock must not be nullptr")) return;
+    for (engine::Sprite* marker : block->cells) {
+        const CellPosition cell = cellOf(marker);
+        if (cell.row >= 0 && cell.col >= 0) copyedBoard[cell.row][cell.col] = 0;
+    }
+}
+
+bool GameScene::copyedCanDrop(Block* block, engine::Vec2 target) {
+    if (!block) return false;
+    const engine::Vec2 home = block->getPosition();
+    block->setPosition(target);
+    bool isFree = true;
+    for (engine::Sprite* marker : block->cells) {
+        const engine::Vec2 p = worldPosition(marker);
+        const CellPosition cell = getMapPosition(p);
+        if (!boardRect.containsPoint(p) || cell.row < 0 || copyedBoard[cell.row][cell.col] >= 1) {
+            isFree = false;
+            break;
+        }
+    }
+    block->setPosition(home);
+    return isFree;
+}
+
+void GameScene::copyedDropBlock(Block* block) {
+    if (!engine::assertReport(block != nullptr, "pressingBlock must not be nullptr")) return;
+    engine::Vec2 sum;
+    int landed = 0;
+    for (engine::Sprite* marker : block->cells) {
+        const CellPosition cell = cellOf(marker);
+        if (cell.row < 0 || cell.col < 0) continue;
+        copyedBoard[cell.row][cell.col] = block->width;
+        sum += cellCenters[cell.row][cell.col];
+        ++landed;
+    }
+    if (landed > 0) block->setPosition(sum / static_cast<float>(landed));
+}
+
+int GameScene::copyedGetCanMoveDownCount(Block* block) {
+    if (!engine::assertReport(block != nullptr, "block can not be nullptr")) return 0;
+    return canMoveDownCount(*block, copyedBoard);
+}
+
+bool GameScene::copyedCheck() {
+    sortBlocksByRow();
+    bool hasFallen = false;
+    for (Block* block : blocks) {
+        const int k = copyedGetCanMoveDownCount(block);
+        if (k <= 0) continue;
+        for (engine::Sprite* marker : block->cells) {
+            const CellPosition cell = cellOf(marker);
+            copyedBoard[cell.row][cell.col] = 0;
+            copyedBoard[cell.row - k][cell.col] = block->width;
+        }
+        hasFallen = true;
+    }
+    return hasFallen;
+}
+
+// --- The undo and hint buttons -------------------------------------------------------------
+
+// A counter at 0 shows the video mark instead of its count.
+void GameScene::showItemCounts() {
+    const struct {
+        int count;
+        engine::BitmapLabel* label;
+        engine::Node* videoIcon;
+    } counters[] = {{itemReturn, returnCountLabel, returnVideoIcon},
+                    {itemTip, tipCountLabel, tipVideoIcon}};
+    for (const auto& c : counters) {
+        if (c.videoIcon) c.videoIcon->setVisible(c.count == 0);
+        if (c.label) {
+            c.label->setVisible(c.count != 0);
+            c.label->setString(std::to_string(c.count));
+        }
+    }
+}
+
+void GameScene::onReturnButton() {
+    // 1.
+    if (isAddingPreData || isPaused || isBreakingActinRunning || blocksIsRunningAction() ||
+        (gameState != GAME_PLAYING && gameState != GAME_TUTORIAL_END)) {
+        return;
+    }
+    // 2.
+    if (!isMuteEffect) playEffect(ResourceNames::pauseSound);
+    // 3. The counter is tested first: an empty one offers an advertisement.
+    if (itemReturn < 1) {
+        if (isRewardedReady()) {
+            pendingRewardKind = 1;
+            showRewarded();
+        } else {
+            showAlertText("No ad loaded");
+        }
+        return;
+    }
+    // 4-5.
+    if (!hasLastStep) {
+        engine::log("第一步不能回退");
+        showAlertText("No move history");
+        return;
+    }
+    if (hasReturned) {
+        engine::log("只能回退一步");
+        showAlertText("Can only take a step back");
+        return;
+    }
+    // 6.
+    hasReturned = true;
+    --itemReturn;
+    showItemCounts();
+    engine::keyValueStore().setInt("item_return", itemReturn);
+    returnToLastStep();
+}
+
+void GameScene::onTipButton() {
+    // 1.
+    if ((gameState != GAME_PLAYING && gameState != GAME_TUTORIAL_END) || blocksIsRunningAction() ||
+        isNeedAddPreData || isNeedAddTwoPreData || isBreakingActinRunning || isReliving) {
+        return;
+    }
+    // 2-3. One hint per turn: a second press only clicks.
+    if (!isMuteEffect) playEffect(ResourceNames::pauseSound);
+    if (isTipShown) return;
+    // 4.
+    if (itemTip < 1) {
+        if (isRewardedReady()) {
+            pendingRewardKind = 2;
+            showRewarded();
+        } else {
+            showAlertText("No ad loaded");
+        }
+        return;
+    }
+    // 5. A hint that finds nothing costs nothing.
+    if (tipUser()) {
+        isTipShown = true;
+        --itemTip;
+        showItemCounts();
+        engine::keyValueStore().setInt("item_tip", itemTip);
+    } else {
+        engine::log("不可提示");
+        showAlertText("Can't eliminate");
+    }
+}
+
+void GameScene::returnToLastStep() {
+    // 1.
+    board = lastStepBoard;
+    // 2.
+    for (Block* block : blocks) {
+        block->isMoving = true;
+        block->removeFromParent(true);
+    }
+    blocks.clear();
+    // 3. New bars from the cells, coloured by their widths.
+    for (int r = 0; r < kBoardRows; ++r) {
+        int run = 0;
+        int prev = 0;
+        for (int c = 0; c < kBoardCols; ++c) {
+            const int v = board[r][c];
+            if (v == 0) continue;
+            if (run == prev) run = prev = 0;
+            if (run == 0) {
+                run = 1;
+            } else if (v == prev) {
+                ++run;
+            }
+            if (run == 1) {
+                auto block = Block::create(v, v);
+                block->setPosition(cellCenters[r][c] +
+                                   engine::Vec2{kHalfCell * static_cast<float>(v - 1), 0});
+                block->row = r;
+                addChild(block, 10);
+                blocks.push_back(block.get());
+            }
+            prev = v;
+        }
+    }
+}
+
+// --- Alerts --------------------------------------------------------------------------------
+
+void GameScene::showAlertText(const std::string& text) {
+    auto label = engine::Label::createWithSystemFont(text, "", 40);
+    auto& director = engine::Director::instance();
+    label->setPosition(
+        director.getVisibleOrigin() +
+        engine::Vec2{director.getVisibleSize().width / 2, director.getVisibleSize().height / 2});
+    addChild(label, 1000);
+    label->runAction(engine::Sequence::create(
+        {engine::MoveBy::create(0.6f, {0, 100}), engine::RemoveSelf::create()}));
+    if (onAlertShown) onAlertShown(text);
+}

@@ -184,13 +184,18 @@ void GameScene::dropBlock(Block* block) {
 
 int GameScene::getCanMoveDownCount(Block* block) {
     if (!engine::assertReport(block != nullptr, "block can not be nullptr")) return 0;
-    const int r = getMapPosition(block->getPosition()).row;
+    return canMoveDownCount(*block, board);
+}
+
+// Rows a bar can fall on `grid`: the empty rows directly below all of its cells.
+int GameScene::canMoveDownCount(const Block& block, const Grid& grid) const {
+    const int r = getMapPosition(block.getPosition()).row;
     if (r < 1) return 0;
     for (int k = 1; k <= r; ++k) {
-        for (engine::Sprite* marker : block->cells) {
+        for (const engine::Sprite* marker : block.cells) {
             const CellPosition cell = cellOf(marker);
             if (cell.row <= 0 || cell.col < 0 || cell.row - k < 0 ||
-                board[cell.row - k][cell.col] > 0) {
+                grid[cell.row - k][cell.col] > 0) {
                 return k - 1;
             }
         }
@@ -210,15 +215,20 @@ void GameScene::moveDown(Block* block, int rows) {
          engine::CallFunc::create([block] { block->isMoving = false; })}));
 }
 
-bool GameScene::check() {
-    // 1. Bottom rows first, with this exchange sort: it fixes the order of bars of one row,
-    // which the tutorial relies on.
+// Bottom rows first, with this exchange sort: it fixes the order of bars of one row, which the
+// tutorial relies on (rows 1, 0, 1, 0 give the bars at 3, 1, 2, 0).
+void GameScene::sortBlocksByRow() {
     const int n = static_cast<int>(blocks.size());
     for (int last = n - 1; last >= 0; --last) {
         for (int i = 0; i <= last; ++i) {
             if (blocks[i]->row > blocks[last]->row) std::swap(blocks[i], blocks[last]);
         }
     }
+}
+
+bool GameScene::check() {
+    // 1.
+    sortBlocksByRow();
     // 2. Each bar falls as far as it can; the grid changes before the next bar is tested.
     bool hasFallen = false;
     for (Block* block : blocks) {

@@ -1,39 +1,155 @@
-// GameScene: the end of a game.
+// GameScene: the end of a game (the rating prompt, the continue offer or the result), a new
+// game on the same scene, and saving the game.
 #include "GameScene.h"
+#include "NetLogTool.h"
 #include "PlatformBridge.h"
+#include "ResourceNames.h"
+#include "engine/AudioEngine.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
+#include "engine/ParticleSystem.h"
 
 void GameScene::gameOver() {
     engine::log("GameScene::gameOver()");
     gameState = GAME_OVER;
     reportHighScoreToGameCenter(highScore);
-    engine::keyValueStore().setInt("highScore", highScore);
+    engine::KeyValueStore& store = engine::keyValueStore();
+    store.setInt("highScore", highScore);
+    // 5. A game that reaches or ties the best is a record game; the third one asks for a rating.
+    if (score == highScore) {
+        const int records = store.getInt("highScoreCount", 0) + 1;
+        store.setInt("highScoreCount", records);
+        if (records == 3) {
+            if (rateTimeline) rateTimeline->gotoFrameAndPlay(0, 300, false);
+            realOver(false);
+            return;
+        }
+    }
+    // 6. No offer twice in a game, and none without an advertisement to pay for it.
+    if (isRelifeUsed || !isRewardedReady()) {
+        realOver(true);
+        return;
+    }
+    // 7.
+    logFireBaseEvent("rewarded_ShSh");
+    if (continueTimeline) continueTimeline->gotoFrameAndPlay(0, 375, false);
+}
+
+void GameScene::onContinueFrameEvent(const std::string& event) {
+    engine::log("%s", event.c_str());
+    if (event == "time_count") {
+        if (!isMuteEffect) playEffect(ResourceNames::timeCountSound);
+    } else if (event == "countOver") {
+        continueTimeline->gotoFrameAndPlay(375, 385, false);
+    } else if (event == "continue_popout") {
+        // A revived player is already playing again and never sees this result.
+        if (gameState == GAME_OVER) realOver(true);
+    }
+}
+
+void GameScene::realOver(bool isShowingAd) {
+    // 1.
+    NetLogTool::getInstance()->onEventPlayRound();
+    NetLogTool::getInstance()->onEventFinishedLevel();
+    // 2.
+    gameOverLayout->setVisible(true);
+    if (auto* l = gameOverLayout->getChildByPath<engine::BitmapLabel>(
+            "nod_middle/bg/text_score_gameOver")) {
+        l->setString(std::to_string(score));
+    }
+    if (auto* l = gameOverLayout->getChildByPath<engine::BitmapLabel>(
+            "nod_middle/bg/text_best_game0ver")) {
+        l->setString(std::to_string(highScore));
+    }
+    // 3-4. The bars stay until the restart, out of sight.
+    for (Block* block : blocks)
+        block->setVisible(false);
+    for (engine::Sprite* sprite : preBlockSprites)
+        sprite->setOpacity(0);
+    // 5. The panel comes a second later.
+    scheduleOnce(
+        [this, isShowingAd](float) {
+            if (score == highScore) {
+                gameOverTimeline->gotoFrameAndPlay(17, 50, false);
+                for (const char* anchor : {"nod_middle/nod_particle1", "nod_middle/nod_particle2",
+                                           "nod_middle/nod_particle3"}) {
+                    engine::Node* at = gameOverLayout->getChildByPath(anchor);
+                    auto fireworks =
+                        engine::ParticleSystem::createFromFile(ResourceNames::fireworksParticle);
+                    fireworks->setPosition(at ? worldPosition(at) : engine::Vec2{});
+                    fireworks->setAutoRemoveOnFinish(true);
+                    addChild(fireworks, 1100);
+                }
+            } else {
+                gameOverTimeline->gotoFrameAndPlay(0, 16, false);
+            }
+            if (isShowingAd) showGameOverAd();
+        },
+        1.0f, "show_game_over_timeline");
+    // 6-7.
+    rootTimeline->gotoFrameAndPlay(300, 360, false);
+    engine::audioEngine().stopBackgroundMusic();
+    // 8.
+    if (isMuteEffect) return;
+    if (score != highScore) {
+        playEffect(ResourceNames::gameOverSound);
+    } else {
+        scheduleOnce([this](float) { playEffect(ResourceNames::gameOverHighScoreSound); }, 1.0f,
+                     "high_score_sound");
+    }
+}
+
+void GameScene::restart() {
+    // 1-2.
+    isPaused = false;
+    rootTimeline->gotoFrameAndPlay(0, 130, false);
+    scheduleOnce([this](float) { rootTimeline->gotoFrameAndPlay(130, 300, true); }, 2.0f,
+                 "scene_loop");
+    // 3.
+    canPlayAlarm = true;
+    unschedule("resetCanPlayAlarm");
+    // 4-5. An empty board.
+    for (Row& row : board)
+        row.fill(0);
+    for (Block* block : blocks)
+        block->removeFromParent(true);
+    blocks.clear();
+    // 6-8.
+    score = 0;
+    if (scoreLabel) scoreLabel->setString("0");
+    comboCount = 0;
+    eliminateRowCount = 0;
+    pendingScoreShow = 0;
+    hasLastStep = false;
+    isRelifeUsed = false;
+    fixedModeChance = 10;
+    for (engine::Sprite* sprite : preBlockSprites)
+        sprite->setOpacity(255);
+    // 9.
+    flushRoundCount();
+    // 10.
+    if (gameState == GAME_OVER) {
+        gameState = GAME_PLAYING;
+        gameOverTimeline->gotoFrameAndPlay(0, 0, false);
+    }
+    // 11.
+    if (!isMuteMusic)
+        engine::audioEngine().playBackgroundMusic(ResourceNames::backgroundMusic, true);
 }
 
 // The board and score are written in one store transaction, so a process killed mid-save
 // leaves the old saved game or the new one, never a mix.
 void GameScene::saveGame() {
     std::vector<engine::KeyValueEntry> entries;
-    if (gameState == GAME_PLAYING) {
-        for (int r = 0; r < kBoardRows; ++r) {
-            for (int c = 0; c < kBoardCols; ++c) {
-                entries.push_back(
-                    {"savedata" + std::to_string(r) + std::to_string(c), board[r][c]});
-            }
+    if (gameState != GAME_PLAYING && gameState != GAME_OVER) return;  // the tutorial saves nothing
+    const bool isOver = gameState == GAME_OVER;
+    for (int r = 0; r < kBoardRows; ++r) {
+        for (int c = 0; c < kBoardCols; ++c) {
+            entries.push_back(
+                {"savedata" + std::to_string(r) + std::to_string(c), isOver ? 0 : board[r][c]});
         }
-        entries.push_back({"savedScore", score});
-        entries.push_back({"highScore", highScore});
-    } else if (gameState == GAME_OVER) {
-        for (int r = 0; r < kBoardRows; ++r) {
-            for (int c = 0; c < kBoardCols; ++c) {
-                entries.push_back({"savedata" + std::to_string(r) + std::to_string(c), 0});
-            }
-        }
-        entries.push_back({"savedScore", 0});
-        entries.push_back({"highScore", highScore});
-    } else {
-        return;  // the tutorial saves nothing
     }
+    entries.push_back({"savedScore", isOver ? 0 : score});
+    entries.push_back({"highScore", highScore});
     engine::keyValueStore().setMany(entries);
 }

@@ -88,16 +88,21 @@ void GameScene::initMap() {
     tipVideoIcon = find(rootLayout, mainFile, "ZZ/btn_tip/tip_video_img");
     returnButton = find<engine::Button>(rootLayout, mainFile, "ZZ/btn_return");
     tipButton = find<engine::Button>(rootLayout, mainFile, "ZZ/btn_tip");
-    if (returnButton) returnButton->setVisible(false);
-    if (tipButton) tipButton->setVisible(false);
+    if (returnButton) {
+        returnButton->setVisible(false);
+        returnButton->setTouchEndedHandler([this](engine::Button*) { onReturnButton(); });
+    }
+    if (tipButton) {
+        tipButton->setVisible(false);
+        tipButton->setTouchEndedHandler([this](engine::Button*) { onTipButton(); });
+    }
     returnCountLabel =
         find<engine::BitmapLabel>(rootLayout, mainFile, "ZZ/btn_return/text_return_num");
     tipCountLabel = find<engine::BitmapLabel>(rootLayout, mainFile, "ZZ/btn_tip/text_tip_num");
     engine::KeyValueStore& store = engine::keyValueStore();
     itemReturn = store.getInt("item_return", 0);
     itemTip = store.getInt("item_tip", 0);
-    if (returnCountLabel) returnCountLabel->setString(std::to_string(itemReturn));
-    if (tipCountLabel) tipCountLabel->setString(std::to_string(itemTip));
+    showItemCounts();
 
     // 3. The guide and warning animations on their carriers.
     tipGuideTimeline =
@@ -149,9 +154,16 @@ void GameScene::initMap() {
     continueLayout = offer.node.get();
     continueTimeline = offer.timeline;
     continueLayout->setPosition(centredBy(continueLayout->getContentSize()));
+    continueTimeline->setFrameEventCallback(
+        [this](const engine::FrameEvent& event) { onContinueFrameEvent(event.name); });
     continueLayout->runAction(continueTimeline);
     continueTimeline->gotoFrameAndPause(0);
     addChild(offer.node, 1000);
+    if (auto* b = find<engine::Button>(continueLayout, ResourceNames::continueLayout.c_str(),
+                                       "Node_1/Node_2/btn_close")) {
+        b->setTouchEndedHandler(
+            [this](engine::Button*) { continueTimeline->gotoFrameAndPlay(375, 385, false); });
+    }
 
     // 7. Item-reward pop-up and combo banner at the visible centre.
     Loaded reward = loadLayout(ResourceNames::itemRewardLayout);
@@ -164,6 +176,9 @@ void GameScene::initMap() {
     comboTimeline = combo.timeline;
     comboLayout->setPosition(visibleCenter());
     addChild(combo.node, 300);
+
+    // 8.
+    showItemCounts();
 
     // 9. Advertisement notice.
     Loaded ad = loadLayout(ResourceNames::adLayout);

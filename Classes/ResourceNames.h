@@ -42,6 +42,12 @@ inline const std::string boomSound = "res/sound/boom.mp3";
 inline const std::string reachHighScoreSound = "res/sound/reach_highscore.mp3";
 inline const std::string addBlockSound = "res/sound/add_block.mp3";
 inline const std::string alarmSound = "res/sound/alarm.mp3";
+inline const std::string pauseSound = "res/sound/btn_pause.mp3";
+inline const std::string restartSound = "res/sound/btn_restart.mp3";
+inline const std::string playSound = "res/sound/btn_play.mp3";
+inline const std::string timeCountSound = "res/sound/time_count.mp3";
+inline const std::string gameOverSound = "res/sound/gameover.mp3";
+inline const std::string gameOverHighScoreSound = "res/sound/gameover_high_score.mp3";
 inline std::string eliminateSound(int rows) {
     return "res/sound/block_eliminate_" + std::to_string(rows) + ".mp3";
 }
@@ -59,6 +65,8 @@ inline std::string particlePiece(int color) {
 inline std::string particleStar(int color) {
     return "res/particle/particle_star_" + std::to_string(color) + ".plist";
 }
+
+inline const std::string fireworksParticle = "res/particle/fireworks.plist";
 
 // Sprite frames of the bars: width 1..4, colour 1..5; bombs by width.
 inline std::string blockFrame(int width, int color) {

@@ -89,6 +89,7 @@ struct Runner::Recorder {
     std::vector<std::string> calls;
     std::vector<std::string> logLines;
     std::vector<std::string> timelines;
+    std::vector<std::string> alerts;
     std::unique_ptr<GameApplication> application;
     engine::Ptr<GameScene> defaults;  // initial values for the keys before the game exists
     std::uint64_t frames = 0;
@@ -163,6 +164,11 @@ void Runner::stepFrame() {
     ++recorder->frames;
     recorder->clock->virtualSeconds = static_cast<double>(recorder->frames) / 60.0;
     engine::Director::instance().step(kFrame);
+    if (pGameScene && !pGameScene->onAlertShown) {
+        pGameScene->onAlertShown = [this](const std::string& text) {
+            recorder->alerts.push_back(text);
+        };
+    }
 }
 
 void Runner::advance(double seconds) {
@@ -428,7 +434,8 @@ std::string Runner::dumpJson() {
     j["http"] = http;
     j["log"] = recorder->logLines;
     recorder->logLines.clear();
-    j["alerts"] = json::array();
+    j["alerts"] = recorder->alerts;
+    recorder->alerts.clear();
     j["timelines"] = recorder->timelines;
     recorder->timelines.clear();
     // Invalid UTF-8 from a log line must not end the run.

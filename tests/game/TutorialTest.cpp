@@ -82,6 +82,7 @@ TEST_F(TutorialTest, OnlyTheShownBarMayBeTaken) {
 }
 
 TEST_F(TutorialTest, AMoveShortOfTheTargetIsPutBack) {
+    runner->advance(0.2);  // the hint shows first, as a player sees it
     Block* bar = game().blocks[2];
     dragIndex(2, 1);  // its centre reaches (1, 2), not (1, 3)
     EXPECT_EQ(game().gameState, GAME_TUTORIAL_01);

@@ -13,6 +13,8 @@
 #include "GameScene.h"
 #include "Runner.h"
 #include "engine/Director.h"
+#include "engine/ParticleSystem.h"
+#include "engine/SpriteFrameCache.h"
 
 namespace gametest {
 

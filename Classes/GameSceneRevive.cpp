@@ -1,0 +1,42 @@
+// GameScene: the revive, once per game: the bottom four rows blow away and play goes on.
+#include "GameScene.h"
+#include "ResourceNames.h"
+#include "engine/InstantActions.h"
+#include "engine/IntervalActions.h"
+
+void GameScene::reLife() {
+    // 1-3.
+    isRelifeUsed = true;
+    isReliving = true;
+    if (continueTimeline) continueTimeline->gotoFrameAndPlay(375, 385, false);
+    gameState = GAME_PLAYING;
+    // 4. The bars of rows 0..3 leave the list now and flash away a second later.
+    for (int r = 0; r <= 3; ++r) {
+        board[r].fill(0);
+        for (Block* block : std::vector<Block*>(blocks)) {
+            if (block->row != r) continue;
+            block->scheduleOnce([block](float) { block->eliminate(); }, 1.0f, "blinking");
+            removeFromBlocks(block);
+        }
+    }
+    // 5. The blast over the cleared area.
+    scheduleOnce(
+        [this](float) {
+            auto blast = engine::Sprite::create(ResourceNames::blastImage);
+            blast->setScale(1.1f);
+            blast->setPosition({cellRects[1][3].maxX(), cellRects[1][3].maxY()});
+            addChild(blast, 1);
+            blast->runAction(engine::Sequence::create(
+                {engine::FadeOut::create(0.3f), engine::FadeIn::create(0.3f),
+                 engine::FadeOut::create(0.3f), engine::FadeIn::create(0.3f),
+                 engine::RemoveSelf::create()}));
+        },
+        0.1f, "guanggmang");
+    // 6. The turn goes on once the flash is over.
+    scheduleOnce(
+        [this](float) {
+            isReliving = false;
+            if (!isMuteEffect) playEffect(ResourceNames::eliminateSound(1));
+        },
+        1.01f, "relifeSound");
+}
