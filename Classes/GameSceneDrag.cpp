@@ -191,9 +191,13 @@ int GameScene::getCanMoveDownCount(Block* block) {
 int GameScene::canMoveDownCount(const Block& block, const Grid& grid) const {
     const int r = getMapPosition(block.getPosition()).row;
     if (r < 1) return 0;
+    CellPosition cells[4];
+    const std::size_t count = std::min<std::size_t>(block.cells.size(), 4);
+    for (std::size_t i = 0; i < count; ++i)
+        cells[i] = cellOf(block.cells[i]);
     for (int k = 1; k <= r; ++k) {
-        for (const engine::Sprite* marker : block.cells) {
-            const CellPosition cell = cellOf(marker);
+        for (std::size_t i = 0; i < count; ++i) {
+            const CellPosition cell = cells[i];
             if (cell.row <= 0 || cell.col < 0 || cell.row - k < 0 ||
                 grid[cell.row - k][cell.col] > 0) {
                 return k - 1;
@@ -218,6 +222,12 @@ void GameScene::moveDown(Block* block, int rows) {
 // Bottom rows first, with this exchange sort: it fixes the order of bars of one row, which the
 // tutorial relies on (rows 1, 0, 1, 0 give the bars at 3, 1, 2, 0).
 void GameScene::sortBlocksByRow() {
+    // On a list already in row order the exchange sort swaps nothing; the hint search sorts
+    // for every target it tries, so skip the quadratic pass then.
+    if (std::is_sorted(blocks.begin(), blocks.end(),
+                       [](const Block* a, const Block* b) { return a->row < b->row; })) {
+        return;
+    }
     const int n = static_cast<int>(blocks.size());
     for (int last = n - 1; last >= 0; --last) {
         for (int i = 0; i <= last; ++i) {

@@ -1,5 +1,6 @@
 // GameScene: creation, the set-up in its fixed order, the grid, its geometry and the bars.
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 
 #include "GameScene.h"
@@ -272,19 +273,30 @@ std::string GameScene::validateGrid(const Grid& grid) {
     return {};
 }
 
+// Every cell rectangle that contains the point is a match and a later match wins, so the
+// result is the highest such column and row. The rectangles share their column ranges across
+// rows and their row ranges across columns, and only the range the point falls in by
+// arithmetic or a neighbour can hold it, so three exact tests per axis give the same answer as
+// testing all 80 rectangles (the hint search maps thousands of points in one frame).
 CellPosition GameScene::getMapPosition(engine::Vec2 point) const {
-    CellPosition cell;
-    for (int r = 0; r < kBoardRows; ++r) {
-        bool isInRow = false;
-        for (int c = 0; c < kBoardCols; ++c) {
-            if (cellRects[r][c].containsPoint(point)) {
-                cell.col = c;
-                isInRow = true;
-            }
-        }
-        if (isInRow) cell.row = r;
+    const engine::Vec2 origin = cellRects[0][0].origin;
+    // The range the point falls in by arithmetic, give or take one for rounding.
+    const float colSpan = (point.x - origin.x) * (1.0f / kCell);
+    const float rowSpan = (point.y - origin.y) * (1.0f / kCell);
+    if (!(colSpan > -2 && colSpan < kBoardCols + 2 && rowSpan > -2 && rowSpan < kBoardRows + 2))
+        return {};
+    const int colGuess = static_cast<int>(colSpan);
+    const int rowGuess = static_cast<int>(rowSpan);
+    int col = -1;
+    for (int c = std::max(0, colGuess - 1); c <= std::min(kBoardCols - 1, colGuess + 1); ++c) {
+        if (point.x >= cellRects[0][c].minX() && point.x <= cellRects[0][c].maxX()) col = c;
     }
-    return cell;
+    int row = -1;
+    for (int r = std::max(0, rowGuess - 1); r <= std::min(kBoardRows - 1, rowGuess + 1); ++r) {
+        if (point.y >= cellRects[r][0].minY() && point.y <= cellRects[r][0].maxY()) row = r;
+    }
+    if (col < 0 || row < 0) return {};
+    return {col, row};
 }
 
 CellPosition GameScene::cellOf(const engine::Node* marker) const {

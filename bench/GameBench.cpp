@@ -31,10 +31,12 @@ void BM_TickOnCrowdedBoard(benchmark::State& state) {
                           "33302211", "11110111", "22012211", "10101011", "00000000"};
     for (auto _ : state) {
         state.PauseTiming();
-        for (Block* b : g.blocks) b->removeFromParent(true);
+        for (Block* b : g.blocks)
+            b->removeFromParent(true);
         g.blocks.clear();
         for (int r = 0; r < kBoardRows; ++r) {
-            for (int c = 0; c < kBoardCols; ++c) g.board[r][c] = rows[r][c] - '0';
+            for (int c = 0; c < kBoardCols; ++c)
+                g.board[r][c] = rows[r][c] - '0';
         }
         g.initBlock();
         g.isBreakingActinRunning = false;
@@ -60,7 +62,9 @@ void BM_RunnerVirtualSecondsPerCpuSecond(benchmark::State& state) {
         for (int second = 0; second < 114; ++second) {
             runner.runLine("advance 1", 3);
             if (pGameScene && !pGameScene->blocks.empty()) {
-                Block* b = pGameScene->blocks[static_cast<std::size_t>(second) % pGameScene->blocks.size()];
+                Block* b =
+                    pGameScene
+                        ->blocks[static_cast<std::size_t>(second) % pGameScene->blocks.size()];
                 const CellPosition cell = pGameScene->cellOf(b->cells.front());
                 runner.runLine("drag " + std::to_string(cell.row) + " " + std::to_string(cell.col) +
                                    (second % 2 ? " 1" : " -1"),
@@ -71,7 +75,8 @@ void BM_RunnerVirtualSecondsPerCpuSecond(benchmark::State& state) {
         state.counters["final_score"] = pGameScene ? pGameScene->score : -1;
         state.counters["game_over"] = pGameScene && pGameScene->gameState == GAME_OVER;
     }
-    state.counters["realtime_factor"] = virtualSeconds * static_cast<double>(state.iterations()) / cpuSeconds;
+    state.counters["realtime_factor"] =
+        virtualSeconds * static_cast<double>(state.iterations()) / cpuSeconds;
 }
 BENCHMARK(BM_RunnerVirtualSecondsPerCpuSecond)->Unit(benchmark::kMillisecond)->Iterations(3);
 

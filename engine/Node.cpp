@@ -189,10 +189,20 @@ void Node::setRotation(float degrees) {
 AffineTransform Node::getNodeToParentTransform() const {
     if (isTransformDirty) {
         const Vec2 anchor = getAnchorPointInPoints();
-        localTransform = AffineTransform::translation(position.x, position.y) *
-                         AffineTransform::rotation(rotation) *
-                         AffineTransform::scaling(scaleX, scaleY) *
-                         AffineTransform::translation(-anchor.x, -anchor.y);
+        if (rotation == 0) {
+            // The common case, without the trigonometry.
+            localTransform = {scaleX,
+                              0,
+                              0,
+                              scaleY,
+                              position.x - anchor.x * scaleX,
+                              position.y - anchor.y * scaleY};
+        } else {
+            localTransform = AffineTransform::translation(position.x, position.y) *
+                             AffineTransform::rotation(rotation) *
+                             AffineTransform::scaling(scaleX, scaleY) *
+                             AffineTransform::translation(-anchor.x, -anchor.y);
+        }
         isTransformDirty = false;
     }
     return localTransform;

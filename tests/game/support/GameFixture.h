@@ -47,7 +47,9 @@ class GameFixture : public testing::Test {
     // Opens the game screen and stops at its first frame, before any tick of the game has
     // run; `tutorialDone` skips the first-launch tutorial.
     void openGame(bool tutorialDone = true) {
-        if (tutorialDone) run("store hasOpen true\nstore tutorialFinished true");
+        if (tutorialDone) {
+            run("store hasOpen true\nstore tutorialFinished true\nstore item_return 3\nstore item_tip 3");
+        }
         run("start");
         for (int frame = 0; frame < 60 * 20; ++frame) {
             if (pGameScene && engine::Director::instance().getRunningScene() == pGameScene) return;

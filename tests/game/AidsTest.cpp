@@ -1,0 +1,162 @@
+// The hint search, the undo and hint buttons with their counters and refusals, and the undo.
+#include "support/GameFixture.h"
+
+using gametest::GameFixture;
+
+namespace {
+
+class AidsTest : public GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        openGame();
+        runner->advance(0.05);  // before the first tick
+        dump();
+    }
+
+    void pressReturn() { run("press root ZZ/btn_return"); }
+    void pressTip() { run("press root ZZ/btn_tip"); }
+
+    std::vector<std::string> alerts() {
+        const auto state = dump();
+        return state["alerts"].get<std::vector<std::string>>();
+    }
+
+    // A made move without going through the finger: the state a drop leaves behind.
+    void fakeMove() {
+        game().lastStepBoard = game().board;
+        game().hasLastStep = true;
+        game().hasReturned = false;
+    }
+};
+
+TEST_F(AidsTest, TheHintFindsTheFirstMoveThatCompletesARow) {
+    // Row 0 has a gap at column 5; the width-1 bar of row 1 at column 7 can't fall there,
+    // but moved two cells left it falls in and completes the row.
+    setBoard({"00000001", "11111011"});
+    ASSERT_TRUE(game().tipUser());
+    Block* bar = barAt(1, 7);
+    EXPECT_TRUE(game().promptArrow->isVisible());
+    EXPECT_EQ(game().promptArrow->getScaleX(), -1);
+    EXPECT_TRUE(game().promptArrow2->isVisible());
+    EXPECT_EQ(game().promptArrow2->getPosition(), game().cellCenters[1][5]);
+    EXPECT_EQ(bar->getPosition(), game().cellCenters[1][7]);  // back home, wiggling
+    EXPECT_GT(bar->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(game().board[0][5], 0);  // the real grid is untouched
+}
+
+TEST_F(AidsTest, TheHintNeverPassesThroughABar) {
+    // The gap at column 1 is behind the width-2 bar; no other move completes a row.
+    setBoard({"00000220", "10111111"});
+    EXPECT_FALSE(game().tipUser());
+    setBoard({});
+    EXPECT_FALSE(game().tipUser());
+}
+
+TEST_F(AidsTest, TheHintCountsRowsCompletedByBarsFallingAfterTheMove) {
+    // Moving the width-2 bar one cell right takes the support from the bar above it, which
+    // then falls into the gap of row 0: the row is complete only after that fall.
+    setBoard({"00001000", "00002200", "11110111"});
+    EXPECT_TRUE(game().tipUser());
+}
+
+TEST_F(AidsTest, TheHintReordersTheListEvenWhenItFindsNothing) {
+    setBoard({"00000000", "10000000", "20000000"});
+    // Rows of the list: 0 then 1 after initBlock; put them out of order by hand.
+    std::swap(game().blocks[0], game().blocks[1]);
+    game().tipUser();
+    EXPECT_LE(game().blocks[0]->row, game().blocks[1]->row);
+}
+
+TEST_F(AidsTest, AHintThatFindsNothingCostsNothing) {
+    setBoard({"10000000", "22000000", "33300000"});
+    const int before = game().itemTip;
+    pressTip();
+    EXPECT_EQ(game().itemTip, before);
+    EXPECT_EQ(alerts(), (std::vector<std::string>{"Can't eliminate"}));
+    EXPECT_FALSE(game().isTipShown);
+}
+
+TEST_F(AidsTest, AFoundHintCostsOneAndTheButtonOnlyClicksUntilThePickUp) {
+    setBoard({"00000001", "11111011"});
+    pressTip();
+    EXPECT_TRUE(game().isTipShown);
+    EXPECT_EQ(game().itemTip, 2);
+    EXPECT_EQ(dump()["store"]["item_tip"], 2);
+    pressTip();
+    EXPECT_EQ(game().itemTip, 2);
+    const auto sounds = dump()["sounds"];
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "res/sound/btn_pause.mp3"), 1);
+}
+
+TEST_F(AidsTest, EmptyCountersOfferAnAdvertisementBeforeAnyOtherTest) {
+    game().itemReturn = 0;
+    game().itemTip = 0;
+    game().showItemCounts();
+    EXPECT_TRUE(game().returnVideoIcon->isVisible());
+    EXPECT_FALSE(game().returnCountLabel->isVisible());
+    pressReturn();  // no move made yet, but the counter comes first
+    EXPECT_EQ(alerts(), (std::vector<std::string>{"No ad loaded"}));
+    run("platform rewarded-ready 1");
+    pressReturn();
+    auto state = dump();
+    EXPECT_EQ(game().pendingRewardKind, 1);
+    EXPECT_NE(std::find(state["calls"].begin(), state["calls"].end(),
+                        "com.game.ad.AdSDK.showRewarded(4)"),
+              state["calls"].end());
+    pressTip();
+    EXPECT_EQ(game().pendingRewardKind, 2);
+    EXPECT_TRUE(alerts().empty());
+}
+
+TEST_F(AidsTest, UndoRightAfterTheFirstMoveAndOnlyOnce) {
+    setBoard({"00010000", "00220000", "11101110"});
+    pressReturn();
+    EXPECT_EQ(alerts(), (std::vector<std::string>{"No move history"}));
+    // The real first move of the game, by the finger.
+    Block* bar = barAt(1, 2);
+    const engine::Vec2 p = bar->getPosition();
+    const Grid before = game().board;
+    run("drag 1 2 2");
+    settle();
+    const int score = game().score;
+    pressReturn();
+    EXPECT_EQ(game().board, before);
+    EXPECT_EQ(game().itemReturn, 2);
+    EXPECT_EQ(dump()["store"]["item_return"], 2);
+    EXPECT_EQ(game().score, score);
+    // The bars are rebuilt from the cells, coloured by their widths.
+    Block* back = barAt(1, 2);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->color, 2);
+    EXPECT_EQ(back->getPosition(), p);
+    pressReturn();
+    EXPECT_EQ(alerts(), (std::vector<std::string>{"Can only take a step back"}));
+    EXPECT_EQ(game().itemReturn, 2);
+}
+
+TEST_F(AidsTest, TheAidButtonsIgnoreABusyGame) {
+    fakeMove();
+    const int returns = game().itemReturn;
+    const int tips = game().itemTip;
+    game().isBreakingActinRunning = true;
+    pressReturn();
+    pressTip();
+    game().isBreakingActinRunning = false;
+    game().gameState = GAME_TUTORIAL_02;
+    pressReturn();
+    pressTip();
+    game().gameState = GAME_PLAYING;
+    game().isReliving = true;
+    pressTip();
+    game().isReliving = false;
+    game().isPaused = true;
+    pressReturn();
+    const auto state = dump();
+    EXPECT_TRUE(state["sounds"].empty());
+    EXPECT_TRUE(state["alerts"].empty());
+    EXPECT_EQ(game().itemReturn, returns);
+    EXPECT_EQ(game().itemTip, tips);
+}
+
+}  // namespace

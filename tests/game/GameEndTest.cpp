@@ -1,0 +1,166 @@
+// The end of a game: record games and the rating prompt, the continue offer and the revive,
+// the result panel, and a new game on the same scene.
+#include "support/GameFixture.h"
+
+using gametest::GameFixture;
+
+namespace {
+
+class GameEndTest : public GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        openGame();
+        runner->advance(0.05);
+    }
+
+    // A board with no empty row: the next tick ends the game.
+    void fillBoard() { setBoard(std::vector<std::string>(10, "22000000")); }
+
+    static bool has(const nlohmann::json& list, const std::string& item) {
+        return std::find(list.begin(), list.end(), item) != list.end();
+    }
+};
+
+TEST_F(GameEndTest, WithoutARewardedAdTheResultComesWithTheInterstitialCue) {
+    game().score = 40;
+    game().highScore = 90;
+    fillBoard();
+    runner->advance(0.1);
+    auto state = dump();
+    EXPECT_EQ(state["gameState"], GAME_OVER);
+    EXPECT_TRUE(has(state["calls"], "com.game.zelvonic.AppActivity.submitScoreToLeaderBoard(90)"));
+    EXPECT_TRUE(has(state["sounds"], "res/sound/gameover.mp3"));
+    EXPECT_TRUE(has(state["music"], "stop"));
+    EXPECT_TRUE(has(state["timelines"], "res/csb/Zelvonic.csb 300..360"));
+    EXPECT_TRUE(game().gameOverLayout->isVisible());
+    for (Block* b : game().blocks)
+        EXPECT_FALSE(b->isVisible());
+    runner->advance(1);
+    state = dump();
+    EXPECT_TRUE(has(state["timelines"], "res/csb/GameOverLayer.csb 0..16"));
+    EXPECT_EQ(state["store"]["highScoreCount"], nullptr);
+}
+
+TEST_F(GameEndTest, ATieIsARecordGameAndTheThirdAsksForARating) {
+    run("platform rewarded-ready 1");
+    for (int record = 1; record <= 3; ++record) {
+        game().score = 120;
+        game().highScore = 120;
+        fillBoard();
+        runner->advance(0.1);
+        auto state = dump();
+        EXPECT_EQ(state["store"]["highScoreCount"], record);
+        if (record < 3) {
+            // The continue offer, since an advertisement is ready and no revive was used.
+            EXPECT_TRUE(has(state["timelines"], "res/csb/reward.csb 0..375")) << record;
+            EXPECT_TRUE(has(state["events"], "rewarded_ShSh"));
+        } else {
+            EXPECT_TRUE(has(state["timelines"], "res/csb/fiveStar.csb 0..300"));
+            EXPECT_FALSE(has(state["timelines"], "res/csb/reward.csb 0..375"));
+            runner->advance(1.1);
+            state = dump();
+            EXPECT_TRUE(has(state["timelines"], "res/csb/GameOverLayer.csb 17..50"));
+            EXPECT_TRUE(has(state["sounds"], "res/sound/gameover_high_score.mp3"));
+        }
+        game().restart();
+        runner->advance(0.05);
+    }
+}
+
+TEST_F(GameEndTest, TheContinueOfferRunsOutIntoTheResult) {
+    run("platform rewarded-ready 1");
+    game().score = 10;
+    game().highScore = 50;
+    fillBoard();
+    runner->advance(0.1);
+    // The countdown ticks, runs out, the offer closes and the result follows.
+    runner->advance(6.5);
+    auto state = dump();
+    EXPECT_TRUE(has(state["log"], "countOver"));
+    EXPECT_TRUE(has(state["log"], "continue_popout"));
+    EXPECT_GE(
+        std::count(state["sounds"].begin(), state["sounds"].end(), "res/sound/time_count.mp3"), 3);
+    EXPECT_TRUE(game().gameOverLayout->isVisible());
+}
+
+TEST_F(GameEndTest, AReviveClearsFourRowsAndTheRestFalls) {
+    run("platform rewarded-ready 1");
+    fillBoard();
+    runner->advance(0.1);
+    ASSERT_EQ(game().gameState, GAME_OVER);
+    const int score = game().score;
+    game().reLife();
+    EXPECT_EQ(game().gameState, GAME_PLAYING);
+    EXPECT_TRUE(game().isRelifeUsed);
+    for (int r = 0; r <= 3; ++r)
+        EXPECT_EQ(game().board[r], Row{}) << r;
+    EXPECT_EQ(game().blocks.size(), 6u);  // rows 4..9 keep their bars
+    // During the revive the turn and touches are inert.
+    const engine::Vec2 p = game().blocks.front()->getPosition();
+    EXPECT_FALSE(game().onTouchBegan(engine::Touch{p, p, p}));
+    runner->advance(0.9);
+    EXPECT_EQ(game().board[0], Row{});
+    runner->advance(0.2);
+    EXPECT_FALSE(game().isReliving);
+    EXPECT_TRUE(has(dump()["sounds"], "res/sound/block_eliminate_1.mp3"));
+    settle();
+    EXPECT_GE(game().getEmptyRowCount(), 4);
+    EXPECT_EQ(game().score, score);
+    // A second loss goes straight to the result.
+    fillBoard();
+    runner->advance(0.2);
+    const auto state = dump();
+    EXPECT_EQ(state["gameState"], GAME_OVER);
+    EXPECT_FALSE(has(state["timelines"], "res/csb/reward.csb 0..375"));
+}
+
+TEST_F(GameEndTest, RestartStartsANewGameOnTheSameScene) {
+    fillBoard();
+    game().score = 300;
+    game().highScore = 900;
+    runner->advance(1.2);
+    ASSERT_EQ(game().gameState, GAME_OVER);
+    const int rounds = game().roundCount;
+    run("press gameover nod_middle/btn_restart");
+    const auto state = dump();
+    EXPECT_EQ(state["gameState"], GAME_PLAYING);
+    EXPECT_EQ(state["score"], 0);
+    EXPECT_EQ(state["highScore"], 900);
+    EXPECT_EQ(state["roundCount"], rounds + 1);
+    EXPECT_TRUE(state["blocks"].empty());
+    EXPECT_TRUE(has(state["timelines"], "res/csb/GameOverLayer.csb 0..0"));
+    EXPECT_TRUE(has(state["sounds"], "res/sound/btn_play.mp3"));
+    EXPECT_FALSE(game().isRelifeUsed);
+    for (engine::Sprite* s : game().preBlockSprites)
+        EXPECT_EQ(s->getOpacity(), 255);
+    runner->advance(2);
+    EXPECT_GE(game().getMaxRow(), 1);  // the turn refills the board
+}
+
+TEST_F(GameEndTest, SavingFollowsTheState) {
+    setBoard({"22000333"});
+    game().score = 55;
+    game().highScore = 70;
+    run("background");
+    auto store = dump()["store"];
+    EXPECT_EQ(store["savedata00"], 2);
+    EXPECT_EQ(store["savedata07"], 3);
+    EXPECT_EQ(store["savedScore"], 55);
+    run("foreground");
+    // On the result screen the saved game is wiped; the best stays.
+    game().gameState = GAME_OVER;
+    run("background");
+    store = dump()["store"];
+    EXPECT_EQ(store["savedata00"], 0);
+    EXPECT_EQ(store["savedScore"], 0);
+    EXPECT_EQ(store["highScore"], 70);
+    run("foreground");
+    // The tutorial saves nothing.
+    game().gameState = GAME_TUTORIAL_02;
+    game().board[5][5] = 1;
+    run("background");
+    EXPECT_EQ(dump()["store"]["savedata55"], 0);
+}
+
+}  // namespace
