@@ -121,9 +121,15 @@ class GameScene : public engine::Scene {
     void onContinueFrameEvent(const std::string& event);
 
     // --- Advertisements ----------------------------------------------------------------------
-    void showBackgroundAd();
+    void showLoadingAd();
     void showGameOverAd();
+    void showBackgroundAd();
     void showRestartAd();
+    void adBreakPlayOver();
+    void onAdFrameEvent(const std::string& event);
+    void onRewardedButton();
+    void rewardedClosed(bool earned);
+    void interstitialClosed();
 
     // --- Helpers -----------------------------------------------------------------------------
     void playEffect(const std::string& file);  // once, pitch 1, pan 0, gain 1; no mute test
@@ -220,6 +226,7 @@ class GameScene : public engine::Scene {
     int fixedModeChance = 10;
     int roundCount = 0;
     int rateStars = 0;
+    bool isRestartAdBreak = false;  // the ad break playing is the restart's own
 
     // Sees every alert shown (for a runner's trace); empty in the game.
     std::function<void(const std::string& text)> onAlertShown;
@@ -227,3 +234,7 @@ class GameScene : public engine::Scene {
 
 // The live game scene, set during its set-up and never cleared.
 extern GameScene* pGameScene;
+// The game screen has been on stage at least once.
+extern bool gameSceneEntered;
+// The opening interstitial of this run has been started.
+extern bool loadingHasShowed;

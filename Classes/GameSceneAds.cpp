@@ -1,8 +1,109 @@
-// GameScene: advertisement moments.
+// GameScene: when which advertisement is shown, and what watching one pays.
 #include "GameScene.h"
+#include "NetLogTool.h"
+#include "PlatformBridge.h"
+#include "engine/KeyValueStore.h"
+#include "engine/Log.h"
 
-// Advertisement pacing arrives with the platform services; the game already calls these at
-// their moments.
-void GameScene::showBackgroundAd() {}
-void GameScene::showGameOverAd() {}
-void GameScene::showRestartAd() {}
+bool loadingHasShowed = false;
+
+void GameScene::showLoadingAd() {
+    if (!isInterstitialReady() || loadingHasShowed) return;
+    engine::log("GameScene::showLoadingAd");
+    loadingHasShowed = true;
+    adKind = 1;
+    adTimeline->gotoFrameAndPlay(201, 275, false);
+}
+
+void GameScene::showGameOverAd() {
+    logFireBaseEvent("interstitial_ShSh");
+    if (!isInterstitialReady()) {
+        engine::log("GameScene::showGameOverAd(), isGameOverAdReady false");
+        return;
+    }
+    engine::log("GameScene::showGameOverAd(), isGameOverAdReady true");
+    adKind = 2;
+    showInterstitial();
+    logFireBaseEvent("interstitial_SuSh");
+    NetLogTool::getInstance()->onEventInterstitial();
+}
+
+void GameScene::showBackgroundAd() {
+    logFireBaseEvent("interstitial_ShSh");
+    if (!isBackgroundReady()) return;
+    adKind = 3;
+    adTimeline->gotoFrameAndPlay(201, 275, false);
+    logFireBaseEvent("interstitial_SuSh");
+}
+
+// The restart's own timer asks for its interstitial; the end of its ad break must not ask for
+// a second one (or a background advertisement) on behalf of an older kind.
+void GameScene::showRestartAd() {
+    logFireBaseEvent("interstitial_ShSh");
+    if (!isInterstitialReady()) return;
+    logFireBaseEvent("interstitial_SuSh");
+    isRestartAdBreak = true;
+    adTimeline->gotoFrameAndPlay(201, 275, false);
+    scheduleOnce([](float) { showInterstitial(); }, 1.0f, "showRestartAd");
+}
+
+void GameScene::onAdFrameEvent(const std::string& event) {
+    engine::log("%s", event.c_str());
+    if (event == "adBreakPlayOver") adBreakPlayOver();
+}
+
+void GameScene::adBreakPlayOver() {
+    if (std::exchange(isRestartAdBreak, false)) return;
+    if (adKind == 1 || adKind == 2) {
+        showInterstitial();
+        NetLogTool::getInstance()->onEventInterstitial();
+    } else if (adKind == 3) {
+        showBackground();
+    }
+}
+
+void GameScene::onRewardedButton() {
+    engine::log("===: btn_rewarded");
+    pendingRewardKind = 3;
+    showRewarded();
+    continueTimeline->pause();  // the countdown halts while the advertisement plays
+}
+
+void GameScene::rewardedClosed(bool earned) {
+    if (!earned) {
+        engine::log("===: GameScene::rewardedClosed false 不用奖励玩家");
+        if (pendingRewardKind == 3) continueTimeline->gotoFrameAndPlay(375, 385, false);
+        return;
+    }
+    engine::log("===: GameScene::rewardedClosed true 奖励玩家钱");
+    engine::KeyValueStore& store = engine::keyValueStore();
+    switch (pendingRewardKind) {
+        case 3:
+            reLife();
+            break;
+        case 2:
+            itemTip += 5;
+            store.setInt("item_tip", itemTip);
+            showItemCounts();
+            itemRewardTimeline->gotoFrameAndPlay(150, 300, false);
+            break;
+        case 1:
+            itemReturn += 3;
+            store.setInt("item_return", itemReturn);
+            showItemCounts();
+            itemRewardTimeline->gotoFrameAndPlay(0, 150, false);
+            break;
+        default:
+            break;
+    }
+}
+
+// A record game's game-over interstitial leaves a gift hint.
+void GameScene::interstitialClosed() {
+    if (adKind != 2 || score != highScore) return;
+    ++itemTip;
+    engine::keyValueStore().setInt("item_tip", itemTip);
+    showItemCounts();
+    adTimeline->gotoFrameAndPlay(0, 200, false);
+    itemRewardTimeline->gotoFrameAndPlay(300, 450, false);
+}

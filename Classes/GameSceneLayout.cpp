@@ -118,6 +118,16 @@ void GameScene::initMap() {
     pauseTimeline = pause.timeline;
     pauseLayout->setPosition(centredBy(rootLayout->getContentSize()));
     addChild(pause.node, 1000);
+    if (auto* b = find<engine::Button>(pauseLayout, ResourceNames::pauseLayout.c_str(),
+                                       "nod_middle/btn_restart")) {
+        b->setTouchEndedHandler([this](engine::Button*) {
+            engine::log("btn_restart");
+            if (!isMuteEffect) playEffect(ResourceNames::restartSound);
+            pauseTimeline->gotoFrameAndPlay(0, 0, false);
+            restart();
+            showRestartAd();
+        });
+    }
     soundButton = find<engine::Button>(pauseLayout, ResourceNames::pauseLayout.c_str(),
                                        "nod_middle/btn_sound");
     musicButton = find<engine::Button>(pauseLayout, ResourceNames::pauseLayout.c_str(),
@@ -146,6 +156,12 @@ void GameScene::initMap() {
         if (auto* b = find<engine::Button>(gameOverLayout, overFile, path))
             b->setPressedActionEnabled(true);
     }
+    if (auto* b = gameOverLayout->getChildByPath<engine::Button>("nod_middle/btn_restart")) {
+        b->setTouchEndedHandler([this](engine::Button*) {
+            restart();
+            if (!isMuteEffect) playEffect(ResourceNames::playSound);
+        });
+    }
     addChild(over.node, 1100);
 
     // 6. Continue offer.
@@ -159,6 +175,10 @@ void GameScene::initMap() {
     continueLayout->runAction(continueTimeline);
     continueTimeline->gotoFrameAndPause(0);
     addChild(offer.node, 1000);
+    if (auto* b = find<engine::Button>(continueLayout, ResourceNames::continueLayout.c_str(),
+                                       "Node_1/Node_2/btn_rewarded")) {
+        b->setTouchEndedHandler([this](engine::Button*) { onRewardedButton(); });
+    }
     if (auto* b = find<engine::Button>(continueLayout, ResourceNames::continueLayout.c_str(),
                                        "Node_1/Node_2/btn_close")) {
         b->setTouchEndedHandler(
@@ -184,6 +204,8 @@ void GameScene::initMap() {
     Loaded ad = loadLayout(ResourceNames::adLayout);
     adLayout = ad.node.get();
     adTimeline = ad.timeline;
+    adTimeline->setFrameEventCallback(
+        [this](const engine::FrameEvent& event) { onAdFrameEvent(event.name); });
     adLayout->setPosition(visibleCenter());
     addChild(ad.node, 1200);
     adTipText = find<engine::Label>(adLayout, ResourceNames::adLayout.c_str(), "Node_1/textTip");

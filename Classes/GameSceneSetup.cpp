@@ -17,6 +17,7 @@
 #include "engine/WallClock.h"
 
 GameScene* pGameScene = nullptr;
+bool gameSceneEntered = false;
 
 namespace {
 constexpr float kCell = 75.0f;

@@ -10,3 +10,6 @@ void NetLogTool::init() {}
 // The reports and milestone counters arrive with the platform services.
 void NetLogTool::onEventPlayRound() {}
 void NetLogTool::onEventFinishedLevel() {}
+void NetLogTool::onEventInterstitial() {}
+void NetLogTool::adShowed() {}
+void NetLogTool::adClicked() {}

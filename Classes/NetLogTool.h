@@ -10,6 +10,11 @@ class NetLogTool {
     // A finished game, counted for the milestone events.
     void onEventPlayRound();
     void onEventFinishedLevel();
+    void onEventInterstitial();
+
+    // Advertisement reports from the platform callbacks.
+    void adShowed();
+    void adClicked();
 
   private:
     NetLogTool() = default;

@@ -13,6 +13,7 @@
 #include "GameApplication.h"
 #include "GameScene.h"
 #include "LoadingScene.h"
+#include "PlatformCallbacks.h"
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -133,6 +134,10 @@ Runner::Runner(RunnerOptions runnerOptions, std::ostream& output)
     });
 
     engine::FileUtils::instance().setResourceRoot(options.resourceDir);
+    // Each run is a fresh process as far as the game can tell.
+    pGameScene = nullptr;
+    gameSceneEntered = false;
+    loadingHasShowed = false;
     recorder->defaults = engine::Ptr<GameScene>(new GameScene());
 }
 
@@ -325,17 +330,26 @@ bool Runner::runLine(const std::string& line, int lineNumber) {
         return true;
     }
     if (command == "callback") {
-        // The platform callbacks reach the game once the bridge takes them.
         if (w.size() < 2 || w.size() > 3)
             return fail(lineNumber, line, "callback takes a name and maybe a number");
-        static const char* const names[] = {"interstitialLoaded", "adShowedToJni", "adClickedToJni",
-                                            "rewardedClosed", "interstitialClosed"};
-        if (std::find(std::begin(names), std::end(names), w[1]) == std::end(names)) {
-            return fail(lineNumber, line, "unknown callback");
-        }
-        if (w.size() == 3 && !parseInteger(w[2]))
+        const auto number = w.size() == 3 ? parseInteger(w[2]) : std::optional<long long>(0);
+        if (!number || *number < INT32_MIN || *number > INT32_MAX) {
             return fail(lineNumber, line, "the argument must be an int");
-        engine::log("callback %s is not delivered yet", w[1].c_str());
+        }
+        if (w[1] == "interstitialLoaded") {
+            Java_com_game_ad_AdSDK_interstitialLoaded(nullptr, nullptr);
+        } else if (w[1] == "adShowedToJni") {
+            Java_com_game_ad_AdSDK_adShowedToJni(nullptr, nullptr);
+        } else if (w[1] == "adClickedToJni") {
+            Java_com_game_ad_AdSDK_adClickedToJni(nullptr, nullptr);
+        } else if (w[1] == "rewardedClosed" && w.size() == 3) {
+            Java_com_game_ad_AdSDK_rewardedClosed(nullptr, nullptr,
+                                                  static_cast<std::int32_t>(*number));
+        } else if (w[1] == "interstitialClosed") {
+            Java_com_game_ad_AdSDK_interstitialClosed(nullptr, nullptr);
+        } else {
+            return fail(lineNumber, line, "unknown callback (rewardedClosed takes a number)");
+        }
         return true;
     }
     if (command == "background") {

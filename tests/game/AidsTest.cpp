@@ -109,6 +109,33 @@ TEST_F(AidsTest, EmptyCountersOfferAnAdvertisementBeforeAnyOtherTest) {
     EXPECT_TRUE(alerts().empty());
 }
 
+TEST_F(AidsTest, TheRewardRefillsTheCounterWithoutUsingIt) {
+    setBoard({"00010000", "00220000", "11101110"});
+    fakeMove();
+    const Grid board = game().board;
+    game().itemReturn = 0;
+    game().itemTip = 0;
+    run("platform rewarded-ready 1");
+    pressReturn();
+    run("callback rewardedClosed 0");  // closed early: nothing
+    EXPECT_EQ(game().itemReturn, 0);
+    run("callback rewardedClosed 1");
+    EXPECT_EQ(game().itemReturn, 3);
+    EXPECT_EQ(dump()["store"]["item_return"], 3);
+    EXPECT_FALSE(game().hasReturned);
+    EXPECT_EQ(game().board, board);
+    EXPECT_FALSE(game().returnVideoIcon->isVisible());
+    pressTip();
+    run("callback rewardedClosed 7");
+    EXPECT_EQ(game().itemTip, 5);
+    EXPECT_FALSE(game().isTipShown);
+    const auto state = dump();
+    EXPECT_EQ(state["store"]["item_tip"], 5);
+    EXPECT_NE(std::find(state["timelines"].begin(), state["timelines"].end(),
+                        "res/csb/daoju.csb 150..300"),
+              state["timelines"].end());
+}
+
 TEST_F(AidsTest, UndoRightAfterTheFirstMoveAndOnlyOnce) {
     setBoard({"00010000", "00220000", "11101110"});
     pressReturn();
