@@ -92,9 +92,21 @@ class GameScene : public engine::Scene {
     void enterFixedMode();
     void addPreDataToBoard();
 
-    // --- Screens and effects -----------------------------------------------------------------
+    // --- Screens, controls and effects -------------------------------------------------------
     void initMap();
     void adapt();
+    void click();  // the button click sound, when effects are on
+    void onPauseButton();
+    void onPauseCloseButton();
+    void onSoundSwitch();
+    void onMusicSwitch();
+    void showSwitchImages();
+    void onStarButton(int stars);
+    void onRateButton();
+    void rate();
+    void showFeedBack();
+    void closeFeedBack(engine::Node* form);
+    void sendComment(const std::string& comment, const std::string& email);
     void preloadAnimation();
     void initEmitterSettingMap();
 
@@ -226,7 +238,8 @@ class GameScene : public engine::Scene {
     int fixedModeChance = 10;
     int roundCount = 0;
     int rateStars = 0;
-    bool isRestartAdBreak = false;  // the ad break playing is the restart's own
+    bool isRestartAdBreak = false;           // the ad break playing is the restart's own
+    engine::Node* feedbackLayout = nullptr;  // the feedback form while it is open
 
     // Sees every alert shown (for a runner's trace); empty in the game.
     std::function<void(const std::string& text)> onAlertShown;

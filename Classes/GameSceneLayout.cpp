@@ -83,7 +83,11 @@ void GameScene::initMap() {
     if (scoreLabel) scoreLabel->setString(std::to_string(score));
     if (bestLabel) bestLabel->setString(std::to_string(highScore));
 
-    // 2. The aid buttons, hidden until the opening animation reveals them, and their counters.
+    // 2. The pause button; the aid buttons, hidden until the opening animation reveals them,
+    // and their counters.
+    if (auto* b = find<engine::Button>(rootLayout, mainFile, "ZZ/top_right/btn_pause")) {
+        b->setTouchEndedHandler([this](engine::Button*) { onPauseButton(); });
+    }
     returnVideoIcon = find(rootLayout, mainFile, "ZZ/btn_return/return_video_img");
     tipVideoIcon = find(rootLayout, mainFile, "ZZ/btn_tip/tip_video_img");
     returnButton = find<engine::Button>(rootLayout, mainFile, "ZZ/btn_return");
@@ -132,6 +136,15 @@ void GameScene::initMap() {
                                        "nod_middle/btn_sound");
     musicButton = find<engine::Button>(pauseLayout, ResourceNames::pauseLayout.c_str(),
                                        "nod_middle/btn_music");
+    showSwitchImages();
+    if (soundButton)
+        soundButton->setTouchEndedHandler([this](engine::Button*) { onSoundSwitch(); });
+    if (musicButton)
+        musicButton->setTouchEndedHandler([this](engine::Button*) { onMusicSwitch(); });
+    if (auto* b = find<engine::Button>(pauseLayout, ResourceNames::pauseLayout.c_str(),
+                                       "nod_middle/btn_close")) {
+        b->setTouchEndedHandler([this](engine::Button*) { onPauseCloseButton(); });
+    }
 
     // 5. Result panel.
     Loaded over{engine::LayoutLoader::createNode(ResourceNames::gameOverLayout),
@@ -161,6 +174,15 @@ void GameScene::initMap() {
             restart();
             if (!isMuteEffect) playEffect(ResourceNames::playSound);
         });
+    }
+    if (auto* b = gameOverLayout->getChildByPath<engine::Button>("nod_middle/btn_rank")) {
+        b->setTouchEndedHandler([](engine::Button*) { showLeaderBoard(); });
+    }
+    if (auto* b = gameOverLayout->getChildByPath<engine::Button>("nod_middle/btn_star")) {
+        b->setTouchEndedHandler([this](engine::Button*) { rate(); });
+    }
+    if (auto* b = gameOverLayout->getChildByPath<engine::Button>("nod_middle/btn_share")) {
+        b->setTouchEndedHandler([this](engine::Button*) { share(score); });
     }
     addChild(over.node, 1100);
 
@@ -225,6 +247,19 @@ void GameScene::initMap() {
         text->setString(getRateContent());
     }
     addChild(rating.node, 1400);
+    const char* rateFile = ResourceNames::rateLayout.c_str();
+    if (auto* b = find<engine::Button>(rateLayout, rateFile, "Node_1/Node_2/btn_close_fivestar")) {
+        b->setTouchEndedHandler([this](engine::Button*) { rateTimeline->play("pop", false); });
+    }
+    for (int stars = 1; stars <= 5; ++stars) {
+        const std::string path = "Node_1/Node_2/Button_" + std::to_string(stars);
+        if (auto* b = find<engine::Button>(rateLayout, rateFile, path.c_str())) {
+            b->setTouchEndedHandler([this, stars](engine::Button*) { onStarButton(stars); });
+        }
+    }
+    if (auto* b = find<engine::Button>(rateLayout, rateFile, "Node_1/Node_2/btn_rate_fivestar")) {
+        b->setTouchEndedHandler([this](engine::Button*) { onRateButton(); });
+    }
 }
 
 // Pins the main layout's corner anchors to the corners and edge midpoints of the visible area.

@@ -22,6 +22,7 @@ inline const std::string returnGuideLayout = "res/csb/_BACK.csb";
 inline const std::string alarmLightLayout = "res/csb/dled_llght.csb";
 inline const std::string scoreLayout = "res/csb/score.csb";
 inline const std::string loadingLayout = "res/csb/loading.csb";
+inline const std::string feedbackLayout = "res/csb/feedback.csb";
 
 // Sprite sheets loaded by the game scene.
 inline const std::string effectSheet = "res/image/effect_eliminate_color.plist";

@@ -315,6 +315,7 @@ bool Runner::runLine(const std::string& line, int lineNumber) {
                              : layout == "gameover" ? pGameScene->gameOverLayout
                              : layout == "continue" ? pGameScene->continueLayout
                              : layout == "rate"     ? pGameScene->rateLayout
+                             : layout == "feedback" ? pGameScene->feedbackLayout
                                                     : nullptr;
         if (!root) return fail(lineNumber, line, "unknown layout");
         if (command == "press") {

@@ -1,0 +1,185 @@
+// GameScene: the game screen's controls (pause menu, sound and music switches, result panel,
+// rating pop-up), the rating decision, the store page and the feedback form.
+#include <cctype>
+
+#include "GameScene.h"
+#include "GameSettings.h"
+#include "NetLogTool.h"
+#include "PlatformBridge.h"
+#include "ResourceNames.h"
+#include "engine/AudioEngine.h"
+#include "engine/Director.h"
+#include "engine/KeyValueStore.h"
+#include "engine/LayoutLoader.h"
+#include "engine/Log.h"
+#include "engine/ScrollView.h"
+#include "engine/TextField.h"
+#include "engine/UrlOpener.h"
+
+namespace {
+const char* const kStorePath = "/store/apps/details?id=com.game.zelvonic";
+
+// A host name and nothing else: a setting must not be able to turn the store page into
+// another URL (a path, a query, credentials).
+bool isPlainHost(const std::string& host) {
+    if (host.empty() || host.size() > 253) return false;
+    for (char ch : host) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (!std::isalnum(c) && ch != '.' && ch != '-' && ch != ':') return false;
+    }
+    return true;
+}
+}  // namespace
+
+void GameScene::click() {
+    if (!isMuteEffect) playEffect(ResourceNames::pauseSound);
+}
+
+void GameScene::onPauseButton() {
+    engine::log("btn_pause");
+    if (gameState < GAME_TUTORIAL_END || isPaused) return;
+    click();
+    pauseTimeline->gotoFrameAndPlay(0, 16, false);
+    isPaused = true;
+}
+
+void GameScene::onPauseCloseButton() {
+    click();
+    pauseTimeline->gotoFrameAndPlay(0, 0, false);
+    isPaused = false;
+}
+
+void GameScene::showSwitchImages() {
+    if (soundButton) {
+        soundButton->loadTextureNormal(isMuteEffect ? "volume_no.png" : "volume_off.png",
+                                       engine::LayoutLoader::imageSourceFor(
+                                           isMuteEffect ? "volume_no.png" : "volume_off.png"));
+    }
+    if (musicButton) {
+        musicButton->loadTextureNormal(
+            isMuteMusic ? "music_no.png" : "music_off.png",
+            engine::LayoutLoader::imageSourceFor(isMuteMusic ? "music_no.png" : "music_off.png"));
+    }
+}
+
+void GameScene::onSoundSwitch() {
+    isMuteEffect = !isMuteEffect;
+    engine::keyValueStore().setBool("isMute_effect", isMuteEffect);
+    showSwitchImages();
+}
+
+void GameScene::onMusicSwitch() {
+    isMuteMusic = !isMuteMusic;
+    engine::keyValueStore().setBool("isMute_music", isMuteMusic);
+    if (isMuteMusic) {
+        engine::audioEngine().stopBackgroundMusic();
+    } else {
+        engine::audioEngine().playBackgroundMusic(ResourceNames::backgroundMusic, true);
+    }
+    showSwitchImages();
+}
+
+void GameScene::onStarButton(int stars) {
+    if (stars == 5) {
+        rateTimeline->gotoFrameAndPlay(305, 305, false);
+    } else {
+        rateTimeline->play(std::to_string(stars), false);
+    }
+    rateStars = stars;
+}
+
+// Three stars or more go to the store page, one or two to the feedback form, none does nothing.
+void GameScene::onRateButton() {
+    if (rateStars <= 0) return;
+    if (rateStars >= 3) {
+        rate();
+    } else {
+        engine::log("打开新页面。。。。");
+        showFeedBack();
+    }
+    rateTimeline->gotoFrameAndPlay(0, 0, false);
+}
+
+void GameScene::rate() {
+    const std::string& host = GameSettings::current().storeHost;
+    if (!isPlainHost(host)) {
+        engine::log(
+            "Error: the store host setting \"%s\" is not a host name; the store page is not opened",
+            host.c_str());
+        return;
+    }
+    engine::urlOpener().openUrl("https://" + host + kStorePath);
+}
+
+void GameScene::showFeedBack() {
+    const std::string& file = ResourceNames::feedbackLayout;
+    // 1-2.
+    auto form = engine::LayoutLoader::createNode(file);
+    auto timeline = engine::LayoutLoader::createTimeline(file);
+    form->runAction(timeline);
+    timeline->gotoFrameAndPlay(std::max(0, rateStars - 1), std::max(0, rateStars - 1), false);
+    auto& director = engine::Director::instance();
+    const engine::Vec2 center =
+        director.getVisibleOrigin() +
+        engine::Vec2{director.getVisibleSize().width / 2, director.getVisibleSize().height / 2};
+    form->setPosition(center);
+    addChild(form, 1500);
+    feedbackLayout = form.get();
+    // 3. The form goes once its "sent" animation has played.
+    engine::Node* formNode = form.get();
+    timeline->setLastFrameCallback([this, formNode, timeline = timeline.get()] {
+        const auto suc = timeline->getAnimationInfo("suc");
+        if (suc && timeline->getEndFrame() == suc->endFrame &&
+            timeline->getStartFrame() == suc->startFrame) {
+            closeFeedBack(formNode);
+        }
+    });
+    // 4.
+    if (engine::Node* body = form->getChildByName("ScrollView_1")) {
+        body->setPosition(body->getParent()->convertToNodeSpace(center));
+    }
+    auto* closeButton =
+        form->getChildByPath<engine::Button>("ScrollView_1/Node_bg/Node_head/Button_1");
+    auto* sendButton = form->getChildByPath<engine::Button>("ScrollView_1/Node_bg/Button_send");
+    auto* comment =
+        form->getChildByPath<engine::TextField>("ScrollView_1/Node_bg/Node_sug/TextField_1");
+    auto* email =
+        form->getChildByPath<engine::TextField>("ScrollView_1/Node_bg/Node_add/TextField_1_0");
+    if (!closeButton || !sendButton || !comment || !email) {
+        engine::log("Error: layout %s lacks a part of the feedback form", file.c_str());
+        closeFeedBack(formNode);
+        return;
+    }
+    // 5.
+    closeButton->setTouchEndedHandler([this, formNode](engine::Button*) {
+        engine::log("btn_close_feedBack");
+        closeFeedBack(formNode);
+    });
+    // 6-8. Send only with a comment.
+    sendButton->setEnabled(false);
+    comment->setString("");
+    comment->setEventHandler([sendButton](engine::TextField* field, engine::TextFieldEvent) {
+        sendButton->setEnabled(!field->getString().empty());
+    });
+    email->setString("");
+    // 9.
+    sendButton->setTouchEndedHandler(
+        [this, comment, email, timeline = timeline.get()](engine::Button* button) {
+            if (!button->isEnabled()) return;
+            engine::log("btn_send");
+            engine::log("comment = %s, addr = %s", comment->getString().c_str(),
+                        email->getString().c_str());
+            sendComment(comment->getString(), email->getString());
+            timeline->play("suc", false);
+        });
+}
+
+void GameScene::closeFeedBack(engine::Node* form) {
+    if (feedbackLayout == form) feedbackLayout = nullptr;
+    form->removeFromParent(true);
+}
+
+void GameScene::sendComment(const std::string& comment, const std::string& email) {
+    (void)comment;
+    (void)email;
+}

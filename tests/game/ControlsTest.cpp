@@ -1,0 +1,169 @@
+// The game screen's controls: the pause menu and its switches, the result panel, the rating
+// pop-up and its decision, the feedback form's send rule.
+#include "GameSettings.h"
+#include "engine/TextField.h"
+#include "engine/UrlOpener.h"
+#include "support/GameFixture.h"
+
+using gametest::GameFixture;
+
+namespace {
+
+class ControlsTest : public GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        auto opener = std::make_unique<engine::RecordingUrlOpener>();
+        urls = opener.get();
+        engine::setUrlOpener(std::move(opener));
+        openGame();
+        runner->advance(0.05);
+        dump();
+    }
+    void TearDown() override {
+        engine::setUrlOpener(nullptr);
+        GameFixture::TearDown();
+    }
+
+    static bool has(const nlohmann::json& list, const std::string& item) {
+        return std::find(list.begin(), list.end(), item) != list.end();
+    }
+
+    engine::RecordingUrlOpener* urls = nullptr;
+};
+
+TEST_F(ControlsTest, ThePauseMenuOpensOutsideTheTutorialStepsAndCloses) {
+    for (GameState state : {GAME_TUTORIAL_01, GAME_TUTORIAL_02, GAME_TUTORIAL_03}) {
+        game().gameState = state;
+        run("press root ZZ/top_right/btn_pause");
+        EXPECT_FALSE(game().isPaused) << state;
+    }
+    game().gameState = GAME_OVER;  // on the result screen it opens
+    run("press root ZZ/top_right/btn_pause");
+    auto state = dump();
+    EXPECT_TRUE(game().isPaused);
+    EXPECT_TRUE(has(state["timelines"], "res/csb/pause.csb 0..16"));
+    EXPECT_TRUE(has(state["sounds"], "res/sound/btn_pause.mp3"));
+    EXPECT_TRUE(has(state["log"], "btn_pause"));
+    run("press pause nod_middle/btn_close");
+    state = dump();
+    EXPECT_FALSE(game().isPaused);
+    EXPECT_TRUE(has(state["timelines"], "res/csb/pause.csb 0..0"));
+}
+
+TEST_F(ControlsTest, TheSwitchesAreStoredShownAndHeard) {
+    auto frameOf = [](engine::Button* b) { return b->getNormalRenderer()->getSpriteFrame(); };
+    auto& frames = engine::SpriteFrameCache::instance();
+    run("press pause nod_middle/btn_sound");
+    auto state = dump();
+    EXPECT_TRUE(game().isMuteEffect);
+    EXPECT_EQ(state["store"]["isMute_effect"], true);
+    EXPECT_TRUE(state["sounds"].empty());  // no click
+    EXPECT_EQ(frameOf(game().soundButton), frames.getSpriteFrameByName("volume_no.png").get());
+    run("press root ZZ/top_right/btn_pause");  // effects off: the click is silent too
+    EXPECT_TRUE(dump()["sounds"].empty());
+    run("press pause nod_middle/btn_close");
+    // Music starts off on a fresh install; switching it on plays it at once.
+    game().isMuteMusic = true;
+    run("press pause nod_middle/btn_music");
+    state = dump();
+    EXPECT_EQ(state["store"]["isMute_music"], false);
+    EXPECT_TRUE(has(state["music"], "play res/sound/background.mp3"));
+    EXPECT_EQ(frameOf(game().musicButton), frames.getSpriteFrameByName("music_off.png").get());
+    run("press pause nod_middle/btn_music");
+    state = dump();
+    EXPECT_TRUE(has(state["music"], "stop"));
+    EXPECT_EQ(frameOf(game().musicButton), frames.getSpriteFrameByName("music_no.png").get());
+}
+
+TEST_F(ControlsTest, TheResultPanelsButtons) {
+    game().score = 321;
+    run("press gameover nod_middle/btn_rank");
+    run("press gameover nod_middle/btn_share");
+    const auto state = dump();
+    EXPECT_TRUE(has(state["calls"], "com.game.zelvonic.AppActivity.showLeaderBoard()"));
+    EXPECT_TRUE(has(state["calls"], "com.game.zelvonic.AppActivity.share(321)"));
+    run("press gameover nod_middle/btn_star");
+    EXPECT_EQ(urls->getUrls(),
+              (std::vector<std::string>{
+                  "https://play.google.com/store/apps/details?id=com.game.zelvonic"}));
+}
+
+TEST_F(ControlsTest, AStoreHostThatIsNotAHostOpensNothing) {
+    for (const char* host : {"evil.example/x?", "a b", "", "host\";rm -rf /"}) {
+        GameSettings::current().storeHost = host;
+        game().rate();
+    }
+    GameSettings::current().storeHost = "play.google.com";
+    EXPECT_TRUE(urls->getUrls().empty());
+}
+
+TEST_F(ControlsTest, TheRatingDecision) {
+    run("press rate Node_1/Node_2/btn_rate_fivestar");  // no star: nothing, the pop-up stays
+    EXPECT_TRUE(urls->getUrls().empty());
+    EXPECT_FALSE(has(dump()["timelines"], "res/csb/fiveStar.csb 0..0"));
+    run("press rate Node_1/Node_2/Button_3");
+    EXPECT_EQ(game().rateStars, 3);
+    run("press rate Node_1/Node_2/btn_rate_fivestar");
+    EXPECT_EQ(urls->getUrls().size(), 1u);
+    EXPECT_TRUE(has(dump()["timelines"], "res/csb/fiveStar.csb 0..0"));
+    run("press rate Node_1/Node_2/Button_5");
+    EXPECT_TRUE(has(dump()["timelines"], "res/csb/fiveStar.csb 305..305"));
+    // Two stars: the feedback form, showing the two-star frame.
+    run("press rate Node_1/Node_2/Button_2");
+    run("press rate Node_1/Node_2/btn_rate_fivestar");
+    const auto state = dump();
+    EXPECT_TRUE(has(state["timelines"], "res/csb/feedback.csb 1..1"));
+    EXPECT_NE(game().feedbackLayout, nullptr);
+    EXPECT_EQ(urls->getUrls().size(), 1u);
+}
+
+TEST_F(ControlsTest, TheFeedbackFormSendsOnlyAComment) {
+    game().rateStars = 1;
+    game().showFeedBack();
+    ASSERT_NE(game().feedbackLayout, nullptr);
+    auto* send =
+        game().feedbackLayout->getChildByPath<engine::Button>("ScrollView_1/Node_bg/Button_send");
+    auto* comment = game().feedbackLayout->getChildByPath<engine::TextField>(
+        "ScrollView_1/Node_bg/Node_sug/TextField_1");
+    ASSERT_NE(send, nullptr);
+    EXPECT_FALSE(send->isEnabled());
+    run("press feedback ScrollView_1/Node_bg/Button_send");  // disabled: nothing
+    EXPECT_FALSE(has(dump()["log"], "btn_send"));
+    comment->insertText("a");
+    EXPECT_TRUE(send->isEnabled());
+    comment->deleteBackward();
+    EXPECT_FALSE(send->isEnabled());
+    run("type feedback ScrollView_1/Node_bg/Node_sug/TextField_1 Too hard & too fast");
+    run("type feedback ScrollView_1/Node_bg/Node_add/TextField_1_0 me@example.org");
+    run("press feedback ScrollView_1/Node_bg/Button_send");
+    const auto state = dump();
+    EXPECT_TRUE(has(state["log"], "btn_send"));
+    EXPECT_TRUE(has(state["log"], "comment = Too hard & too fast, addr = me@example.org"));
+    // The form goes once its "sent" animation has played.
+    runner->advance(3);
+    EXPECT_EQ(game().feedbackLayout, nullptr);
+}
+
+TEST_F(ControlsTest, TheFeedbackFormCloses) {
+    game().rateStars = 2;
+    game().showFeedBack();
+    run("press feedback ScrollView_1/Node_bg/Node_head/Button_1");
+    EXPECT_EQ(game().feedbackLayout, nullptr);
+    EXPECT_TRUE(has(dump()["log"], "btn_close_feedBack"));
+}
+
+TEST_F(ControlsTest, AnAlertRisesAndGoes) {
+    game().showAlertText("No ad loaded");
+    auto* alert = dynamic_cast<engine::Label*>(game().getChildren().back().get());
+    ASSERT_NE(alert, nullptr);
+    const float startY = alert->getPosition().y;
+    engine::Ptr<engine::Label> watch(alert);
+    runner->advance(0.5);
+    EXPECT_NE(alert->getParent(), nullptr);
+    runner->advance(0.15);
+    EXPECT_EQ(alert->getParent(), nullptr);
+    EXPECT_FLOAT_EQ(alert->getPosition().y, startY + 100);
+}
+
+}  // namespace
