@@ -2,6 +2,7 @@
 #include "GameScene.h"
 #include "NetLogTool.h"
 #include "PlatformBridge.h"
+#include "ResourceNames.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
 
@@ -49,7 +50,7 @@ void GameScene::showRestartAd() {
 
 void GameScene::onAdFrameEvent(const std::string& event) {
     engine::log("%s", event.c_str());
-    if (event == "adBreakPlayOver") adBreakPlayOver();
+    if (event == ResourceNames::adBreakPlayOverEvent) adBreakPlayOver();
 }
 
 void GameScene::adBreakPlayOver() {

@@ -83,7 +83,7 @@ void GameScene::onStarButton(int stars) {
     if (stars == 5) {
         rateTimeline->gotoFrameAndPlay(305, 305, false);
     } else {
-        rateTimeline->play(std::to_string(stars), false);
+        rateTimeline->play(ResourceNames::starAnimation(stars), false);
     }
     rateStars = stars;
 }
@@ -128,7 +128,7 @@ void GameScene::showFeedBack() {
     // 3. The form goes once its "sent" animation has played.
     engine::Node* formNode = form.get();
     timeline->setLastFrameCallback([this, formNode, timeline = timeline.get()] {
-        const auto suc = timeline->getAnimationInfo("suc");
+        const auto suc = timeline->getAnimationInfo(ResourceNames::feedbackSentAnimation);
         if (suc && timeline->getEndFrame() == suc->endFrame &&
             timeline->getStartFrame() == suc->startFrame) {
             closeFeedBack(formNode);
@@ -170,7 +170,7 @@ void GameScene::showFeedBack() {
             engine::log("comment = %s, addr = %s", comment->getString().c_str(),
                         email->getString().c_str());
             sendComment(comment->getString(), email->getString());
-            timeline->play("suc", false);
+            timeline->play(ResourceNames::feedbackSentAnimation, false);
         });
 }
 

@@ -37,11 +37,11 @@ void GameScene::gameOver() {
 
 void GameScene::onContinueFrameEvent(const std::string& event) {
     engine::log("%s", event.c_str());
-    if (event == "time_count") {
+    if (event == ResourceNames::timeCountEvent) {
         if (!isMuteEffect) playEffect(ResourceNames::timeCountSound);
-    } else if (event == "countOver") {
+    } else if (event == ResourceNames::countOverEvent) {
         continueTimeline->gotoFrameAndPlay(375, 385, false);
-    } else if (event == "continue_popout") {
+    } else if (event == ResourceNames::continuePopoutEvent) {
         // A revived player is already playing again and never sees this result.
         if (gameState == GAME_OVER) realOver(true);
     }

@@ -249,7 +249,9 @@ void GameScene::initMap() {
     addChild(rating.node, 1400);
     const char* rateFile = ResourceNames::rateLayout.c_str();
     if (auto* b = find<engine::Button>(rateLayout, rateFile, "Node_1/Node_2/btn_close_fivestar")) {
-        b->setTouchEndedHandler([this](engine::Button*) { rateTimeline->play("pop", false); });
+        b->setTouchEndedHandler([this](engine::Button*) {
+            rateTimeline->play(ResourceNames::ratePopAnimation, false);
+        });
     }
     for (int stars = 1; stars <= 5; ++stars) {
         const std::string path = "Node_1/Node_2/Button_" + std::to_string(stars);

@@ -15,43 +15,6 @@ constexpr float kFillSeconds = 5.0f;
 // advertisement service never said it was ready (the game runs fine without ads).
 constexpr float kReadyTimeout = 15.0f;
 
-struct Stage {
-    std::vector<std::string> sheets;
-    std::vector<std::string> sounds;
-};
-
-const std::vector<Stage>& preloadStages() {
-    static const std::vector<Stage> stages = {
-        {{"res/image/KUAI.plist"}, {}},
-        {{"res/image/effect_eliminate_1.plist", "res/image/effect_eliminate_2.plist",
-          "res/image/effect_eliminate_color.plist"},
-         {}},
-        {{"res/image/effect_eliminate_3.plist", "res/image/effect_eliminate_4.plist"}, {}},
-        {{"res/image/effect_eliminate_5.plist", "res/image/effect_eliminate_6.plist",
-          "res/image/effect_eliminate_2_1.plist"},
-         {"res/sound/block_drop.mp3", "res/sound/reach_highscore.mp3",
-          "res/sound/block_eliminate_1.mp3", "res/sound/block_eliminate_2.mp3",
-          "res/sound/block_eliminate_3.mp3", "res/sound/block_eliminate_4.mp3",
-          "res/sound/block_eliminate_5.mp3"}},
-        {{"res/image/effect_eliminate_7.plist", "res/image/effect_eliminate_8.plist",
-          "res/image/effect_eliminate_2_2.plist"},
-         {"res/sound/block_eliminate_6.mp3", "res/sound/btn_pause.mp3", "res/sound/btn_play.mp3",
-          "res/sound/btn_restart.mp3", "res/sound/fall_end.mp3"}},
-        {{"res/image/effect_eliminate_3_1.plist", "res/image/effect_eliminate_3_2.plist"}, {}},
-        {{"res/image/effect_eliminate_9.plist", "res/image/effect_eliminate_10.plist",
-          "res/image/effect_eliminate_4_1.plist", "res/image/effect_eliminate_4_2.plist"},
-         {}},
-        {{"res/image/effect_eliminate_11.plist", "res/image/effect_eliminate_12.plist",
-          "res/image/effect_eliminate_13.plist", "res/image/effect_eliminate_5_1.plist",
-          "res/image/effect_eliminate_5_2.plist"},
-         {"res/sound/alarm.mp3", "res/sound/gameover.mp3", "res/sound/time_count.mp3",
-          "res/sound/boom.mp3", "res/sound/add_block.mp3"}},
-        {{"res/csb/phopo.plist", "res/csb/UI.plist"},
-         {"res/sound/gameover_high_score.mp3", "res/sound/good_2.mp3", "res/sound/good_3.mp3",
-          "res/sound/good_4.mp3", "res/sound/good_5.mp3", "res/sound/good_6.mp3"}},
-    };
-    return stages;
-}
 }  // namespace
 
 engine::Ptr<LoadingScene> LoadingScene::create() {
@@ -129,11 +92,11 @@ void LoadingScene::update(float dt) {
 }
 
 void LoadingScene::loadRes(float percent) {
-    const auto& stages = preloadStages();
+    const auto& stages = ResourceNames::preloadStages();
     for (int k = 1; k <= static_cast<int>(stages.size()); ++k) {
         if (!(percent > 10.0f * static_cast<float>(k)) || loadStage != k - 1) continue;
         loadStage = k;
-        const Stage& stage = stages[static_cast<std::size_t>(k - 1)];
+        const ResourceNames::PreloadStage& stage = stages[static_cast<std::size_t>(k - 1)];
         for (const std::string& sheet : stage.sheets)
             engine::SpriteFrameCache::instance().addSpriteFramesWithFile(sheet);
         for (const std::string& sound : stage.sounds)

@@ -77,4 +77,74 @@ inline std::string bombFrame(int width) {
     return "boom_" + std::to_string(width) + ".png";
 }
 
+// The loading screen's nine preload stages: sprite sheets and sound effects.
+struct PreloadStage {
+    std::vector<std::string> sheets;
+    std::vector<std::string> sounds;
+};
+
+inline const std::vector<PreloadStage>& preloadStages() {
+    static const std::vector<PreloadStage> stages = {
+        {{"res/image/KUAI.plist"}, {}},
+        {{"res/image/effect_eliminate_1.plist", "res/image/effect_eliminate_2.plist",
+          "res/image/effect_eliminate_color.plist"},
+         {}},
+        {{"res/image/effect_eliminate_3.plist", "res/image/effect_eliminate_4.plist"}, {}},
+        {{"res/image/effect_eliminate_5.plist", "res/image/effect_eliminate_6.plist",
+          "res/image/effect_eliminate_2_1.plist"},
+         {"res/sound/block_drop.mp3", "res/sound/reach_highscore.mp3",
+          "res/sound/block_eliminate_1.mp3", "res/sound/block_eliminate_2.mp3",
+          "res/sound/block_eliminate_3.mp3", "res/sound/block_eliminate_4.mp3",
+          "res/sound/block_eliminate_5.mp3"}},
+        {{"res/image/effect_eliminate_7.plist", "res/image/effect_eliminate_8.plist",
+          "res/image/effect_eliminate_2_2.plist"},
+         {"res/sound/block_eliminate_6.mp3", "res/sound/btn_pause.mp3", "res/sound/btn_play.mp3",
+          "res/sound/btn_restart.mp3", "res/sound/fall_end.mp3"}},
+        {{"res/image/effect_eliminate_3_1.plist", "res/image/effect_eliminate_3_2.plist"}, {}},
+        {{"res/image/effect_eliminate_9.plist", "res/image/effect_eliminate_10.plist",
+          "res/image/effect_eliminate_4_1.plist", "res/image/effect_eliminate_4_2.plist"},
+         {}},
+        {{"res/image/effect_eliminate_11.plist", "res/image/effect_eliminate_12.plist",
+          "res/image/effect_eliminate_13.plist", "res/image/effect_eliminate_5_1.plist",
+          "res/image/effect_eliminate_5_2.plist"},
+         {"res/sound/alarm.mp3", "res/sound/gameover.mp3", "res/sound/time_count.mp3",
+          "res/sound/boom.mp3", "res/sound/add_block.mp3"}},
+        {{"res/csb/phopo.plist", "res/csb/UI.plist"},
+         {"res/sound/gameover_high_score.mp3", "res/sound/good_2.mp3", "res/sound/good_3.mp3",
+          "res/sound/good_4.mp3", "res/sound/good_5.mp3", "res/sound/good_6.mp3"}},
+    };
+    return stages;
+}
+
+// Frame events and named animations the code waits for.
+inline const std::string timeCountEvent = "time_count";
+inline const std::string countOverEvent = "countOver";
+inline const std::string continuePopoutEvent = "continue_popout";
+inline const std::string adBreakPlayOverEvent = "adBreakPlayOver";
+inline const std::string ratePopAnimation = "pop";
+inline const std::string feedbackSentAnimation = "suc";
+// The rating pop-up's animations for one to four stars are named by the count.
+inline std::string starAnimation(int stars) {
+    return std::to_string(stars);
+}
+
+// The same, by layout, for the checks that every one exists.
+struct TimelineNames {
+    std::string layout;
+    std::vector<std::string> events;
+    std::vector<std::string> animations;
+};
+inline const std::vector<TimelineNames>& expectedTimelineNames() {
+    static const std::vector<TimelineNames> names = {
+        {continueLayout, {timeCountEvent, countOverEvent, continuePopoutEvent}, {}},
+        {adLayout, {adBreakPlayOverEvent}, {}},
+        {rateLayout,
+         {},
+         {ratePopAnimation, starAnimation(1), starAnimation(2), starAnimation(3),
+          starAnimation(4)}},
+        {feedbackLayout, {}, {feedbackSentAnimation}},
+    };
+    return names;
+}
+
 }  // namespace ResourceNames
