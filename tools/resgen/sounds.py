@@ -1,0 +1,168 @@
+"""The game's sound effects and background loop, synthesized from scratch.
+
+Every sound is built from a few sine, square and noise voices with envelopes, rendered at
+44.1 kHz mono, written as WAV and encoded to MP3 with Debian's `lame` (the game plays MP3
+files). A fixed seed and lame without its info tag make every run byte-identical.
+"""
+import math
+import os
+import random
+import struct
+import subprocess
+import tempfile
+import wave
+
+RATE = 44100
+
+
+def _env(t, length, attack=0.005, release=0.08):
+    if t < attack:
+        return t / attack
+    if t > length - release:
+        return max(0.0, (length - t) / release)
+    return 1.0
+
+
+def _tone(freq_at, length, shape="sine", gain=0.5, attack=0.005, release=0.08, decay=0.0):
+    """A voice whose frequency may glide: freq_at(t) gives Hz at time t."""
+    out = []
+    phase = 0.0
+    n = int(length * RATE)
+    for i in range(n):
+        t = i / RATE
+        phase += 2 * math.pi * freq_at(t) / RATE
+        if shape == "sine":
+            v = math.sin(phase)
+        elif shape == "square":
+            v = 0.6 if math.sin(phase) >= 0 else -0.6
+        elif shape == "tri":
+            v = 2 / math.pi * math.asin(math.sin(phase))
+        else:
+            raise ValueError(shape)
+        v *= _env(t, length, attack, release) * gain * math.exp(-decay * t)
+        out.append(v)
+    return out
+
+
+def _noise(length, gain=0.5, decay=8.0, seed=1, lowpass=0.2):
+    rng = random.Random(seed)
+    out = []
+    y = 0.0
+    for i in range(int(length * RATE)):
+        t = i / RATE
+        y += lowpass * (rng.uniform(-1, 1) - y)
+        out.append(y * gain * math.exp(-decay * t) * _env(t, length, 0.002, 0.05))
+    return out
+
+
+def _mix(*tracks, at=None):
+    at = at or [0.0] * len(tracks)
+    length = max(int(a * RATE) + len(t) for t, a in zip(tracks, at))
+    out = [0.0] * length
+    for track, start in zip(tracks, at):
+        s = int(start * RATE)
+        for i, v in enumerate(track):
+            out[s + i] += v
+    return out
+
+
+def _notes(freqs, step, length=None, shape="tri", gain=0.35):
+    length = length or step * 1.6
+    tracks = [_tone(lambda t, f=f: f, length, shape, gain, release=length * 0.6) for f in freqs]
+    return _mix(*tracks, at=[i * step for i in range(len(freqs))])
+
+
+def _hz(semitones_from_a4):
+    return 440.0 * 2 ** (semitones_from_a4 / 12)
+
+
+def effects():
+    """Name -> samples for every effect the game plays."""
+    sounds = {}
+    # A soft wooden knock when a bar settles.
+    sounds["block_drop"] = _mix(_tone(lambda t: 180 - 80 * t, 0.12, "sine", 0.7, decay=25),
+                                _noise(0.05, 0.3, 60, seed=2))
+    sounds["fall_end"] = _tone(lambda t: 150 - 60 * t, 0.1, "sine", 0.6, decay=30)
+    # Clearing: a bright rising arpeggio, longer and higher with more rows.
+    base = [0, 4, 7, 12, 16, 19, 24]
+    for n in range(1, 7):
+        freqs = [_hz(3 + s + n) for s in base[: n + 2]]
+        sounds["block_eliminate_%d" % n] = _mix(_notes(freqs, 0.045, 0.25, "tri", 0.3),
+                                               _noise(0.15, 0.12, 20, seed=10 + n, lowpass=0.6))
+    # Praise chimes for combos: a major chord that climbs with the count.
+    for n in range(2, 7):
+        root = _hz(8 + 2 * n)
+        chord = [root, root * 1.26, root * 1.5, root * 2]
+        sounds["good_%d" % n] = _mix(*[_tone(lambda t, f=f: f, 0.6, "sine", 0.22, release=0.45) for f in chord],
+                                     at=[0, 0.03, 0.06, 0.09])
+    # A bomb: a low thump with a rumbling tail.
+    sounds["boom"] = _mix(_tone(lambda t: 90 * math.exp(-3 * t) + 35, 0.7, "sine", 0.9, decay=5),
+                          _noise(0.8, 0.6, 5, seed=3, lowpass=0.08))
+    sounds["reach_highscore"] = _notes([_hz(3), _hz(7), _hz(10), _hz(15), _hz(19)], 0.08, 0.4, "square", 0.18)
+    # A new row pushes in: a short upward swoosh.
+    sounds["add_block"] = _mix(_tone(lambda t: 220 + 500 * t, 0.18, "tri", 0.35, release=0.1),
+                               _noise(0.18, 0.15, 10, seed=4, lowpass=0.4))
+    # The alarm: two urgent beeps.
+    beep = _tone(lambda t: 880, 0.14, "square", 0.25, release=0.03)
+    sounds["alarm"] = _mix(beep, beep, beep, at=[0, 0.22, 0.44])
+    sounds["time_count"] = _tone(lambda t: 1200, 0.06, "sine", 0.5, release=0.03, decay=20)
+    sounds["gameover"] = _notes([_hz(3), _hz(-2), _hz(-5), _hz(-9)], 0.18, 0.5, "tri", 0.3)
+    sounds["gameover_high_score"] = _mix(_notes([_hz(3), _hz(7), _hz(10), _hz(15)], 0.12, 0.5, "square", 0.15),
+                                         _notes([_hz(15), _hz(19), _hz(22), _hz(27)], 0.12, 0.8, "tri", 0.25),
+                                         at=[0, 0.5])
+    click = lambda f: _mix(_tone(lambda t: f, 0.05, "sine", 0.5, release=0.03, decay=40),
+                           _noise(0.02, 0.2, 80, seed=int(f), lowpass=0.7))
+    sounds["btn_pause"] = click(900)
+    sounds["btn_restart"] = _mix(click(700), click(1050), at=[0, 0.07])
+    sounds["btn_play"] = _mix(click(800), click(1200), click(1600), at=[0, 0.06, 0.12])
+    return sounds
+
+
+def background():
+    """A calm 16-second loop: a four-chord pad, a bass line and a plucked melody."""
+    bpm = 120
+    beat = 60 / bpm
+    chords = [[0, 4, 7], [-3, 0, 4], [-7, -3, 0], [-5, -1, 2]]  # I vi IV V around C
+    melody = [7, 4, 0, 4, 9, 7, 4, 0, 5, 4, 2, 0, 7, 5, 2, -1]
+    tracks, at = [], []
+    for bar, chord in enumerate(chords * 2):
+        start = bar * 4 * beat
+        for s in chord:
+            tracks.append(_tone(lambda t, f=_hz(s - 9): f, 4 * beat, "sine", 0.07, attack=0.3, release=0.5))
+            at.append(start)
+        tracks.append(_tone(lambda t, f=_hz(chord[0] - 33): f, 2 * beat, "tri", 0.18, release=0.3))
+        at.append(start)
+        tracks.append(_tone(lambda t, f=_hz(chord[0] - 33): f, 2 * beat, "tri", 0.15, release=0.3))
+        at.append(start + 2 * beat)
+    for i in range(32):
+        s = melody[i % len(melody)]
+        tracks.append(_tone(lambda t, f=_hz(s + 3): f, beat * 0.9, "tri", 0.12, release=beat * 0.7, decay=3))
+        at.append(i * beat)
+    # Cut at exactly 32 beats so the loop joins without a gap.
+    return _mix(*tracks, at=at)[: int(32 * beat * RATE)]
+
+
+def _write_mp3(samples, path):
+    peak = max(1e-9, max(abs(v) for v in samples))
+    scale = min(1.0, 0.9 / peak)
+    with tempfile.TemporaryDirectory() as tmp:
+        wav_path = os.path.join(tmp, "s.wav")
+        with wave.open(wav_path, "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(RATE)
+            w.writeframes(b"".join(struct.pack("<h", int(v * scale * 32767)) for v in samples))
+        subprocess.run(["lame", "--quiet", "-t", "--noreplaygain", "-m", "m", "-b", "96", wav_path, path],
+                       check=True)
+
+
+def generate(sound_dir):
+    os.makedirs(sound_dir, exist_ok=True)
+    for name, samples in sorted(effects().items()):
+        _write_mp3(samples, os.path.join(sound_dir, name + ".mp3"))
+    _write_mp3(background(), os.path.join(sound_dir, "background.mp3"))
+
+
+if __name__ == "__main__":
+    import sys
+    generate(sys.argv[1] if len(sys.argv) > 1 else "sound")
