@@ -717,10 +717,9 @@ def check_cpp(rep, tree, trees, frames):
     files = set(re.findall(r'"(res/[^"]+\.(?:csb|plist|png|fnt|ttf))"', text_all))
     for rel in sorted(files):
         rep.check(tree.find(rel) is not None, "the code names %s, which is missing" % rel)
-    sounds = set(re.findall(r'"(res/sound/[^"]+)"', text_all))
-    missing = [s for s in sorted(sounds) if tree.find(s) is None]
-    if missing:
-        rep.note("%d sound files the code names are not in the tree (sounds are made separately)" % len(missing))
+    # Whole names; the numbered ones ("block_eliminate_" + n + ".mp3") are checked by the game's tests.
+    for rel in sorted(set(re.findall(r'"(res/sound/[^"]+\.mp3)"', text_all))):
+        rep.check(tree.find(rel) is not None, "the code names the sound %s, which is missing" % rel)
     # frame names built from patterns, and the bomb animation
     for f in REQUIRED_FRAMES:
         rep.check(f in frames, "no sprite frame %s" % f)
