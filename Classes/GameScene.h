@@ -106,7 +106,6 @@ class GameScene : public engine::Scene {
     void rate();
     void showFeedBack();
     void closeFeedBack(engine::Node* form);
-    void sendComment(const std::string& comment, const std::string& email);
     void preloadAnimation();
     void initEmitterSettingMap();
 

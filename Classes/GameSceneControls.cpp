@@ -169,7 +169,7 @@ void GameScene::showFeedBack() {
             engine::log("btn_send");
             engine::log("comment = %s, addr = %s", comment->getString().c_str(),
                         email->getString().c_str());
-            sendComment(comment->getString(), email->getString());
+            NetLogTool::getInstance()->logComment(rateStars, comment->getString(), email->getString());
             timeline->play(ResourceNames::feedbackSentAnimation, false);
         });
 }
@@ -177,9 +177,4 @@ void GameScene::showFeedBack() {
 void GameScene::closeFeedBack(engine::Node* form) {
     if (feedbackLayout == form) feedbackLayout = nullptr;
     form->removeFromParent(true);
-}
-
-void GameScene::sendComment(const std::string& comment, const std::string& email) {
-    (void)comment;
-    (void)email;
 }
