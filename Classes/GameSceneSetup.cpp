@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "GameScene.h"
+#include "NetLogTool.h"
 #include "PlatformBridge.h"
 #include "ResourceNames.h"
 #include "engine/AudioEngine.h"
@@ -144,6 +145,12 @@ bool GameScene::init() {
 
 void GameScene::onEnter() {
     engine::Scene::onEnter();
+    gameSceneEntered = true;
+    // Minutes of play; entering the stage again keeps the minute already under way.
+    if (!isScheduled("onEventPlayTime")) {
+        schedule([](float) { NetLogTool::getInstance()->onEventPlayTime(); }, 60.0f,
+                 "onEventPlayTime");
+    }
 }
 
 // Stored settings at creation; a fresh install gets its defaults first.

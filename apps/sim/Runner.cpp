@@ -13,8 +13,10 @@
 #include "GameApplication.h"
 #include "GameScene.h"
 #include "LoadingScene.h"
+#include "NetLogTool.h"
 #include "PlatformCallbacks.h"
 #include "engine/AudioEngine.h"
+#include "engine/CurlHttpClient.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/HttpClient.h"
@@ -30,6 +32,21 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 // The virtual wall clock starts at 2026-01-01 00:00:00 UTC.
 constexpr std::int64_t kWallClockStart = 1767225600;
+
+// With a statistics server: records every request for the dump and really sends it.
+class SendingHttpClient final : public engine::HttpClient {
+  public:
+    void deliverCompleted() override { sender.deliverCompleted(); }
+    engine::RecordingHttpClient recording;
+
+  private:
+    void startGet(const std::string& url, engine::HttpCallback callback,
+                  double timeoutSeconds) override {
+        recording.get(url, {}, timeoutSeconds);
+        sender.get(url, std::move(callback), timeoutSeconds);
+    }
+    engine::CurlHttpClient sender;
+};
 
 // Wall time that moves with virtual time, plus whatever the script adds.
 class SimWallClock final : public engine::WallClock {
@@ -111,9 +128,16 @@ Runner::Runner(RunnerOptions runnerOptions, std::ostream& output)
     recorder->audio = audio.get();
     engine::setAudioEngine(std::move(audio));
 
-    auto http = std::make_unique<engine::RecordingHttpClient>();
-    recorder->http = http.get();
-    engine::setHttpClient(std::move(http));
+    if (options.statsUrl.empty()) {
+        auto http = std::make_unique<engine::RecordingHttpClient>();
+        recorder->http = http.get();
+        engine::setHttpClient(std::move(http));
+    } else {
+        auto http = std::make_unique<SendingHttpClient>();
+        recorder->http = &http->recording;
+        engine::setHttpClient(std::move(http));
+    }
+    NetLogTool::setBaseUrl(options.statsUrl);
 
     std::string storePath = options.storeFile;
     if (storePath.empty()) {
@@ -138,6 +162,7 @@ Runner::Runner(RunnerOptions runnerOptions, std::ostream& output)
     pGameScene = nullptr;
     gameSceneEntered = false;
     loadingHasShowed = false;
+    NetLogTool::resetInstance();
     recorder->defaults = engine::Ptr<GameScene>(new GameScene());
 }
 
@@ -145,11 +170,15 @@ Runner::~Runner() {
     engine::Director::instance().reset();
     recorder->application.reset();
     pGameScene = nullptr;
-    engine::staticCalls().setObserver({});
     engine::Timeline::setPlayObserver({});
     engine::setLogSink({});
+    // The services it installed die with the run: put the engine's defaults back.
+    engine::setStaticCalls(nullptr);
+    engine::setAudioEngine(nullptr);
+    engine::setHttpClient(nullptr);
+    engine::setWallClock(nullptr);
+    engine::setKeyValueStore(nullptr);
     if (!temporaryStore.empty()) {
-        engine::setKeyValueStore(nullptr);
         std::remove(temporaryStore.c_str());
         std::remove((temporaryStore + "-journal").c_str());
     }
