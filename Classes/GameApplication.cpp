@@ -3,9 +3,11 @@
 #include "GameScene.h"
 #include "LoadingScene.h"
 #include "NetLogTool.h"
+#include "ResourceNames.h"
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/Label.h"
 #include "engine/View.h"
 #include "engine/WallClock.h"
 
@@ -27,20 +29,28 @@ bool GameApplication::applicationDidFinishLaunching() {
     if (!director.getView()) director.setView(engine::View::create("Zelvonic", kDesignSize));
     // 2.
     director.setAnimationInterval(1.0 / 60.0);
-    // 3. Taller screens than 16:9 keep the width, others the height; all of 720 x 1280 shows.
-    const engine::Size frame = director.getView()->getFrameSize();
-    const bool isTaller = frame.height / frame.width > kDesignSize.height / kDesignSize.width;
-    director.setDesignResolutionSize(kDesignSize, isTaller ? engine::ResolutionPolicy::FixedWidth
-                                                           : engine::ResolutionPolicy::FixedHeight);
+    // 3.
+    applyResolutionPolicy();
     // 4. Every resolution tier is 720 x 1280, so the factor is always 1.
     director.setContentScaleFactor(1.0f);
     // 5.
     engine::FileUtils::instance().addSearchPath("res/csb");
+    // Texts in the system font (alerts, pop-up texts) use the font the game ships.
+    engine::Label::setSystemFontFile(ResourceNames::systemFont);
     // 6.
     NetLogTool::getInstance()->init();
     // 7.
     if (auto scene = LoadingScene::create()) director.runWithScene(scene);
     return true;
+}
+
+// Taller screens than 16:9 keep the width, others the height; all of 720 x 1280 shows.
+void GameApplication::applyResolutionPolicy() {
+    auto& director = engine::Director::instance();
+    const engine::Size frame = director.getFrameSize();
+    const bool isTaller = frame.height / frame.width > kDesignSize.height / kDesignSize.width;
+    director.setDesignResolutionSize(kDesignSize, isTaller ? engine::ResolutionPolicy::FixedWidth
+                                                           : engine::ResolutionPolicy::FixedHeight);
 }
 
 void GameApplication::applicationDidEnterBackground() {

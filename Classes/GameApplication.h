@@ -15,6 +15,10 @@ class GameApplication : public engine::Application {
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
 
+    // Fits the design resolution to the view's frame size: at launch, and again from a shell
+    // whose window changed size.
+    static void applyResolutionPolicy();
+
     bool isInBackground = false;
     std::int64_t backgroundTime = 0;
 };

@@ -24,6 +24,9 @@ inline const std::string scoreLayout = "res/csb/score.csb";
 inline const std::string loadingLayout = "res/csb/loading.csb";
 inline const std::string feedbackLayout = "res/csb/feedback.csb";
 
+// The TrueType font of texts in the system font.
+inline const std::string systemFont = "res/fonts/DejaVuSans.ttf";
+
 // Sprite sheets loaded by the game scene.
 inline const std::string effectSheet = "res/image/effect_eliminate_color.plist";
 inline const std::string blockSheet = "res/image/KUAI.plist";
