@@ -35,15 +35,6 @@ class ResourcesTest : public GameFixture {
 TEST_F(ResourcesTest, EveryNamedFileExistsAndParses) {
     run("start");  // the resource root and search paths of the game
     namespace R = ResourceNames;
-    for (const std::string& layout :
-         {R::mainLayout, R::pauseLayout, R::gameOverLayout, R::continueLayout, R::itemRewardLayout,
-          R::comboLayout, R::adLayout, R::rateLayout, R::newRecordLayout, R::tipGuideLayout,
-          R::returnGuideLayout, R::alarmLightLayout, R::scoreLayout, R::loadingLayout,
-          R::feedbackLayout}) {
-        ASSERT_FALSE(path(layout).empty()) << layout;
-        engine::LayoutLoader::createNode(layout);
-        engine::LayoutLoader::createTimeline(layout);
-    }
     std::vector<std::string> sheets = {R::effectSheet, R::blockSheet, R::photoSheet};
     std::vector<std::string> sounds = {
         R::backgroundMusic, R::dropSound,      R::boomSound,     R::reachHighScoreSound,
@@ -59,6 +50,16 @@ TEST_F(ResourcesTest, EveryNamedFileExistsAndParses) {
     }
     for (const std::string& sheet : sheets) {
         EXPECT_TRUE(engine::SpriteFrameCache::instance().addSpriteFramesWithFile(sheet)) << sheet;
+    }
+    // Layouts name frames of the sheets, so they come after them, as in the game.
+    for (const std::string& layout :
+         {R::mainLayout, R::pauseLayout, R::gameOverLayout, R::continueLayout, R::itemRewardLayout,
+          R::comboLayout, R::adLayout, R::rateLayout, R::newRecordLayout, R::tipGuideLayout,
+          R::returnGuideLayout, R::alarmLightLayout, R::scoreLayout, R::loadingLayout,
+          R::feedbackLayout}) {
+        ASSERT_FALSE(path(layout).empty()) << layout;
+        engine::LayoutLoader::createNode(layout);
+        engine::LayoutLoader::createTimeline(layout);
     }
     for (const std::string& sound : sounds) {
         const std::string p = path(sound);
