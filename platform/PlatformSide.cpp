@@ -28,25 +28,44 @@ void PlatformSide::install() {
     };
     auto event = [this](const StaticArgument& argument) {
         events.push_back(textOf(argument));
+        if (onNotice) onNotice("analytics event " + textOf(argument));
         return StaticResult{};
+    };
+    auto notice = [this](const std::string& what) {
+        return [this, what](const StaticArgument& argument) {
+            if (onNotice) {
+                const int* number = std::get_if<int>(&argument);
+                onNotice(number ? what + " " + std::to_string(*number) : what);
+            }
+            return StaticResult{};
+        };
+    };
+    auto show = [this](int kind) {
+        return [this, kind](const StaticArgument&) {
+            if (onShowAd) onShowAd(kind);
+            return StaticResult{};
+        };
     };
 
     registry->add(kActivity, "getDeviceID", "()Ljava/lang/String;", text(answers.deviceId));
     registry->add(kActivity, "getIdfa", "()Ljava/lang/String;", text(answers.idfa));
     registry->add(kActivity, "getAppVersionName", "()Ljava/lang/String;", text(answers.version));
-    registry->add(kActivity, "share", "(I)V", nothing);
-    registry->add(kActivity, "submitScoreToLeaderBoard", "(I)V", nothing);
-    registry->add(kActivity, "showLeaderBoard", "()V", nothing);
-    registry->add(kActivity, "initAdSdk", "()V", nothing);
+    registry->add(kActivity, "share", "(I)V", notice("share the score"));
+    registry->add(kActivity, "submitScoreToLeaderBoard", "(I)V", notice("leaderboard: best score"));
+    registry->add(kActivity, "showLeaderBoard", "()V", notice("show the leaderboard"));
+    registry->add(kActivity, "initAdSdk", "()V", [this](const StaticArgument&) {
+        if (onInitAdSdk) onInitAdSdk();
+        return StaticResult{};
+    });
     registry->add(kActivity, "isAdSdkReady", "()Z", answer(answers.isSdkReady));
     registry->add(kActivity, "logFireBaseEvent", "(Ljava/lang/String;)V", event);
     registry->add(kActivity, "logFacebookEvent", "(Ljava/lang/String;)V", event);
     registry->add(kActivity, "getText", "(Ljava/lang/String;)Ljava/lang/String;",
                   text(answers.rateText));
     registry->add(kAdSdk, "showBanner", "(I)V", nothing);
-    registry->add(kAdSdk, "showInterstitial", "(I)V", nothing);
-    registry->add(kAdSdk, "showBackground", "(I)V", nothing);
-    registry->add(kAdSdk, "showRewarded", "(I)V", nothing);
+    registry->add(kAdSdk, "showInterstitial", "(I)V", show(2));
+    registry->add(kAdSdk, "showBackground", "(I)V", show(3));
+    registry->add(kAdSdk, "showRewarded", "(I)V", show(4));
     registry->add(kAdSdk, "isInterstitialReady", "()Z", answer(answers.isInterstitialReady));
     registry->add(kAdSdk, "isBackgroundReady", "()Z", answer(answers.isBackgroundReady));
     registry->add(kAdSdk, "isRewardedReady", "()Z", answer(answers.isRewardedReady));

@@ -5,6 +5,7 @@
 // The shell owns it and keeps it alive as long as the StaticCalls it installed.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,4 +27,9 @@ class PlatformSide {
 
     Answers answers;
     std::vector<std::string> events;  // analytics event names, in order
+
+    // What a live platform side does beyond answering; empty in scripted runs.
+    std::function<void()> onInitAdSdk;
+    std::function<void(int kind)> onShowAd;  // 2 interstitial, 3 background, 4 rewarded
+    std::function<void(const std::string& what)> onNotice;  // share, leaderboard, analytics
 };

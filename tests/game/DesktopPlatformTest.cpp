@@ -1,0 +1,73 @@
+// The desktop platform side: it behaves like a real one, with house ads that report back
+// through the game's callbacks.
+#include "engine/StaticCalls.h"
+#include "platform/DesktopPlatformSide.h"
+#include "platform/HouseAd.h"
+#include "support/GameFixture.h"
+
+using gametest::GameFixture;
+
+namespace {
+
+class DesktopPlatformTest : public GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        run("store hasOpen true\nstore tutorialFinished true\nstore item_tip 0");
+        platform = std::make_unique<DesktopPlatformSide>("9.8.7");
+        platform->install();  // in place of the runner's scripted side
+        run("start");
+    }
+    void TearDown() override {
+        runner.reset();
+        platform.reset();
+    }
+
+    HouseAd* houseAd() {
+        for (const auto& child : engine::Director::instance().getRunningScene()->getChildren()) {
+            if (auto* ad = dynamic_cast<HouseAd*>(child.get())) return ad;
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<DesktopPlatformSide> platform;
+};
+
+TEST_F(DesktopPlatformTest, TheServiceIsReadyOnceStartedAndTheOpeningAdFollows) {
+    run("advance 6");
+    ASSERT_NE(pGameScene, nullptr);  // the loading screen started the service and went on
+    EXPECT_TRUE(engine::staticCalls().callBool("com/game/ad/AdSDK", "isRewardedReady", "()Z"));
+    run("advance 1.1");  // the first interstitial "loads" and the opening ad break begins
+    EXPECT_EQ(game().adKind, 1);
+    run("advance 1.5");  // the break ends and asks for the interstitial: a house ad
+    ASSERT_NE(houseAd(), nullptr);
+    run("advance 3.1");
+    EXPECT_EQ(houseAd(), nullptr);
+}
+
+TEST_F(DesktopPlatformTest, ARewardedHouseAdPaysOnlyWhenWatchedToTheEnd) {
+    run("advance 6");
+    game().pendingRewardKind = 2;
+    engine::staticCalls().callVoid("com/game/ad/AdSDK", "showRewarded", "(I)V", 4);
+    ASSERT_NE(houseAd(), nullptr);
+    houseAd()->close(false);  // closed early
+    EXPECT_EQ(game().itemTip, 0);
+    engine::staticCalls().callVoid("com/game/ad/AdSDK", "showRewarded", "(I)V", 4);
+    run("advance 3.2");
+    EXPECT_EQ(houseAd(), nullptr);
+    EXPECT_EQ(game().itemTip, 5);
+}
+
+TEST_F(DesktopPlatformTest, TheDeviceIdIsMadeOnceAndKept) {
+    const std::string first = platform->side.answers.deviceId;
+    EXPECT_EQ(first.rfind("desktop-", 0), 0u);
+    DesktopPlatformSide again("9.8.7");
+    again.install();
+    EXPECT_EQ(again.side.answers.deviceId, first);
+    platform->install();
+    EXPECT_EQ(engine::staticCalls().callString("com/game/zelvonic/AppActivity", "getAppVersionName",
+                                               "()Ljava/lang/String;"),
+              "9.8.7");
+}
+
+}  // namespace
