@@ -1,0 +1,108 @@
+// Advertisement pacing and rewards: which advertisement comes when, and what it pays.
+#include "support/GameFixture.h"
+
+using gametest::GameFixture;
+
+namespace {
+
+class AdsTest : public GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        openGame();
+        runner->advance(0.05);
+        dump();
+    }
+
+    static long count(const nlohmann::json& list, const std::string& item) {
+        return std::count(list.begin(), list.end(), item);
+    }
+};
+
+TEST_F(AdsTest, TheOpeningInterstitialComesOncePerRun) {
+    run("callback interstitialLoaded");  // nothing is ready yet
+    EXPECT_FALSE(loadingHasShowed);
+    run("platform interstitial-ready 1\ncallback interstitialLoaded\nadvance 2");
+    auto state = dump();
+    EXPECT_EQ(count(state["timelines"], "res/csb/ad.csb 201..275"), 1);
+    EXPECT_EQ(count(state["calls"], "com.game.ad.AdSDK.showInterstitial(2)"), 1);
+    EXPECT_EQ(game().adKind, 1);
+    run("callback interstitialLoaded\nadvance 2");
+    state = dump();
+    EXPECT_EQ(count(state["timelines"], "res/csb/ad.csb 201..275"), 0);
+    EXPECT_EQ(count(state["calls"], "com.game.ad.AdSDK.showInterstitial(2)"), 0);
+}
+
+TEST_F(AdsTest, TheGameOverInterstitialAndTheRecordGift) {
+    game().showGameOverAd();  // not ready: counted as due, nothing shown
+    auto state = dump();
+    EXPECT_EQ(state["events"], (std::vector<std::string>{"interstitial_ShSh"}));
+    run("platform interstitial-ready 1");
+    game().score = 50;
+    game().highScore = 80;
+    game().showGameOverAd();
+    state = dump();
+    EXPECT_EQ(state["events"],
+              (std::vector<std::string>{"interstitial_ShSh", "interstitial_SuSh"}));
+    EXPECT_EQ(count(state["calls"], "com.game.ad.AdSDK.showInterstitial(2)"), 1);
+    const int tips = game().itemTip;
+    run("callback interstitialClosed");  // below the best: nothing
+    EXPECT_EQ(game().itemTip, tips);
+    game().score = 80;
+    run("callback interstitialClosed");  // on the best: one hint and both animations
+    state = dump();
+    EXPECT_EQ(game().itemTip, tips + 1);
+    EXPECT_EQ(state["store"]["item_tip"], tips + 1);
+    EXPECT_EQ(count(state["timelines"], "res/csb/ad.csb 0..200"), 1);
+    EXPECT_EQ(count(state["timelines"], "res/csb/daoju.csb 300..450"), 1);
+    game().adKind = 3;
+    run("callback interstitialClosed");
+    EXPECT_EQ(game().itemTip, tips + 1);
+}
+
+TEST_F(AdsTest, TheRestartAdBreakAsksForOneInterstitial) {
+    run("platform interstitial-ready 1");
+    game().adKind = 2;  // whatever the previous full-screen advertisement was
+    run("press root ZZ/top_right/btn_pause\npress pause nod_middle/btn_restart\nadvance 2");
+    const auto state = dump();
+    EXPECT_EQ(count(state["timelines"], "res/csb/ad.csb 201..275"), 1);
+    EXPECT_EQ(count(state["calls"], "com.game.ad.AdSDK.showInterstitial(2)"), 1);
+    EXPECT_EQ(count(state["events"], "interstitial_SuSh"), 1);
+}
+
+TEST_F(AdsTest, TheBackgroundAdComesAfterMoreThanTwoSeconds) {
+    run("platform background-ready 1");
+    for (int away : {1, 2}) {
+        run("background\nwallclock " + std::to_string(away) + "\nforeground\nadvance 2");
+        EXPECT_TRUE(dump()["events"].empty()) << away;
+    }
+    run("background\nwallclock 3\nforeground\nadvance 2");
+    const auto state = dump();
+    EXPECT_EQ(count(state["calls"], "com.game.ad.AdSDK.showBackground(3)"), 1);
+    EXPECT_EQ(game().adKind, 3);
+}
+
+TEST_F(AdsTest, AReviveAdClosedEarlyEndsTheGame) {
+    run("platform rewarded-ready 1");
+    setBoard(std::vector<std::string>(10, "22000000"));
+    run("advance 0.2\npress continue Node_1/Node_2/btn_rewarded");
+    EXPECT_EQ(game().pendingRewardKind, 3);
+    EXPECT_FALSE(game().continueTimeline->isPlaying());  // the countdown halts
+    run("callback rewardedClosed 0\nadvance 1");
+    const auto state = dump();
+    EXPECT_EQ(count(state["timelines"], "res/csb/reward.csb 375..385"), 1);
+    EXPECT_EQ(state["gameState"], GAME_OVER);
+    EXPECT_TRUE(game().gameOverLayout->isVisible());
+}
+
+TEST_F(AdsTest, AReviveAdWatchedRevives) {
+    run("platform rewarded-ready 1");
+    setBoard(std::vector<std::string>(10, "22000000"));
+    run("advance 0.2\npress continue Node_1/Node_2/btn_rewarded\ncallback rewardedClosed "
+        "1\nadvance 1.5");
+    EXPECT_EQ(game().gameState, GAME_PLAYING);
+    EXPECT_TRUE(game().isRelifeUsed);
+    EXPECT_FALSE(game().gameOverLayout->isVisible());
+}
+
+}  // namespace
