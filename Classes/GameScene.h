@@ -88,6 +88,7 @@ class GameScene : public engine::Scene {
 
     // --- Row supply --------------------------------------------------------------------------
     void flushRoundCount();
+    void choosePresetTable();
     void flushPreData();
     void enterFixedMode();
     void addPreDataToBoard();

@@ -140,21 +140,7 @@ void GameScene::addScore(int points) {
     if (score < highScore && score + points >= highScore) {
         if (newRecordTimeline) newRecordTimeline->gotoFrameAndPlay(0, 115, false);
         if (!isMuteEffect) playEffect(ResourceNames::reachHighScoreSound);
-        if (!useHardPreset && engine::random(1, 100) < 50) {
-            bool hard = highScore >= 1000 &&
-                        0.7f * static_cast<float>(highScore) <= static_cast<float>(score);
-            if (roundCount <= 3) {
-                hard = false;
-                loadPresetTable(false);
-                fixedModeChance = 30;
-            } else if (roundCount <= 29) {
-                loadPresetTable(hard);
-            } else {
-                if (engine::random(0, 100) < 30) hard = true;
-                loadPresetTable(hard);
-            }
-            useHardPreset = hard;
-        }
+        if (!useHardPreset && engine::random(1, 100) < 50) choosePresetTable();
     }
     // 3-4.
     score += points;

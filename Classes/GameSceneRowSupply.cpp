@@ -78,6 +78,12 @@ void GameScene::flushRoundCount() {
     engine::KeyValueStore& store = engine::keyValueStore();
     roundCount = store.getInt("roundCount", 0) + 1;
     store.setInt("roundCount", roundCount);
+    choosePresetTable();
+}
+
+// The hard table for a player near the best, some of the time after many games; never in the
+// first three games, which also get more fixed runs.
+void GameScene::choosePresetTable() {
     bool hard =
         highScore >= 1000 && 0.7f * static_cast<float>(highScore) <= static_cast<float>(score);
     if (roundCount <= 3) {
