@@ -1,13 +1,13 @@
 #include "DesktopPlatformSide.h"
 
 #include <cstdio>
+#include <random>
 
 #include "HouseAd.h"
 #include "PlatformCallbacks.h"
 #include "engine/Director.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
-#include "engine/Random.h"
 
 namespace {
 constexpr float kAdSeconds = 3.0f;
@@ -17,11 +17,12 @@ const char* const kDeviceIdKey = "platform_device_id";
 constexpr int kRewarded = 4;
 }  // namespace
 
-DesktopPlatformSide::DesktopPlatformSide(std::string version) {
+DesktopPlatformSide::DesktopPlatformSide(std::string version, bool houseAds)
+    : hasHouseAds(houseAds) {
     side.answers.isSdkReady = false;  // until the game starts the service
-    side.answers.isInterstitialReady = true;
-    side.answers.isBackgroundReady = true;
-    side.answers.isRewardedReady = true;
+    side.answers.isInterstitialReady = houseAds;
+    side.answers.isBackgroundReady = houseAds;
+    side.answers.isRewardedReady = houseAds;
     side.answers.version = std::move(version);
     side.answers.idfa = "desktop";
 }
@@ -30,7 +31,7 @@ void DesktopPlatformSide::install() {
     side.answers.deviceId = storedDeviceId();
     side.onInitAdSdk = [this] {
         side.answers.isSdkReady = true;
-        announceLoadedInterstitial(kFirstLoadSeconds);
+        if (hasHouseAds) announceLoadedInterstitial(kFirstLoadSeconds);
     };
     side.onShowAd = [this](int kind) { showHouseAd(kind); };
     side.onNotice = [](const std::string& what) { engine::log("platform: %s", what.c_str()); };
@@ -42,10 +43,10 @@ std::string DesktopPlatformSide::storedDeviceId() {
     engine::KeyValueStore& store = engine::keyValueStore();
     std::string id = store.getString(kDeviceIdKey, "");
     if (id.empty()) {
+        // Its own entropy: the game's shared generator must give the same game for a seed.
+        std::random_device entropy;
         char text[40];
-        std::snprintf(text, sizeof text, "desktop-%08x%08x",
-                      static_cast<unsigned>(engine::random(0, 0x7fffffff)),
-                      static_cast<unsigned>(engine::random(0, 0x7fffffff)));
+        std::snprintf(text, sizeof text, "desktop-%08x%08x", entropy(), entropy());
         id = text;
         store.setString(kDeviceIdKey, id);
     }

@@ -11,8 +11,9 @@
 
 class DesktopPlatformSide {
   public:
-    // `version` is the project's version text.
-    explicit DesktopPlatformSide(std::string version);
+    // `version` is the project's version text. Without house ads no advertisement is ever
+    // ready, as in the headless runner (end-to-end tests compare the two).
+    DesktopPlatformSide(std::string version, bool hasHouseAds = true);
     void install();
 
     PlatformSide side;
@@ -23,4 +24,5 @@ class DesktopPlatformSide {
     static std::string storedDeviceId();
 
     bool isAdShowing = false;
+    bool hasHouseAds = true;
 };

@@ -66,9 +66,10 @@ def main_layout(sizes):
         ])
 
     zz = Node("ZZ", [0, 0], children=[
-        Node("board_up", [0, 0]),
         Sprite("tray", ui("preview_tray"), [360, PREVIEW_Y]),
         Sprite("board", ui("board_frame"), list(BOARD_CENTER)),
+        # Above the board's art: the bars pushed in from below, the band and the ghost live here.
+        Node("board_up", [0, 0]),
         Sprite("board_dim", WHITE_IMAGE, list(BOARD_CENTER), size=[600, 750], color=[8, 8, 28], opacity=0),
         File("FileNode_3", "res/csb/dled_llght.csb", list(BOARD_CENTER)),
         Sprite("backGround2_26", ui("header_panel"), list(HEADER_POS), children=[

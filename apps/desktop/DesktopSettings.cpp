@@ -1,0 +1,188 @@
+#include "DesktopSettings.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/Log.h"
+
+namespace {
+
+constexpr int kMaxWindowSide = 16384;
+
+std::optional<std::uint32_t> parseSeed(const std::string& text) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (*end != '\0' || errno == ERANGE || value > UINT32_MAX) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+std::optional<double> parseSeconds(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(value) || value < 0) return std::nullopt;
+    return value;
+}
+
+// One setting: its flag, its variable (or none), and how a text becomes its value.
+struct Option {
+    const char* flag;
+    const char* variable;
+    const char* expected;  // what a good value looks like, for the error
+    std::function<bool(DesktopSettings&, const std::string&)> apply;
+};
+
+std::vector<Option> options() {
+    return {
+        {"--store", "ZELVONIC_STORE", "a file path",
+         [](DesktopSettings& s, const std::string& v) {
+             s.storeFile = v;
+             return !v.empty();
+         }},
+        {"--stats-url", "ZELVONIC_STATS_URL", "a URL",
+         [](DesktopSettings& s, const std::string& v) {
+             s.statsUrl = v;
+             return true;
+         }},
+        {"--store-host", "ZELVONIC_STORE_HOST", "a host name",
+         [](DesktopSettings& s, const std::string& v) {
+             if (v.empty() || v.find_first_of(" /\t") != std::string::npos) return false;
+             s.storeHost = v;
+             return true;
+         }},
+        {"--seed", "ZELVONIC_SEED", "a whole number from 0 to 4294967295",
+         [](DesktopSettings& s, const std::string& v) {
+             s.seed = parseSeed(v);
+             return s.seed.has_value();
+         }},
+        {"--window-size", "ZELVONIC_WINDOW_SIZE", "WxH, e.g. 540x960",
+         [](DesktopSettings& s, const std::string& v) {
+             s.windowSize = parseWindowSize(v);
+             return s.windowSize.has_value();
+         }},
+        {"--resources", "ZELVONIC_RESOURCES", "a directory",
+         [](DesktopSettings& s, const std::string& v) {
+             s.resourceDir = v;
+             return !v.empty();
+         }},
+        {"--screenshot", nullptr, "a file path",
+         [](DesktopSettings& s, const std::string& v) {
+             s.screenshotFile = v;
+             return !v.empty();
+         }},
+        {"--screenshot-after", nullptr, "a number of seconds",
+         [](DesktopSettings& s, const std::string& v) {
+             const auto seconds = parseSeconds(v);
+             if (!seconds) return false;
+             s.screenshotTimes.push_back(*seconds);
+             std::sort(s.screenshotTimes.begin(), s.screenshotTimes.end());
+             return true;
+         }},
+    };
+}
+
+}  // namespace
+
+std::optional<engine::Size> parseWindowSize(const std::string& text) {
+    int w = 0, h = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 1 ||
+        h < 1 || w > kMaxWindowSide || h > kMaxWindowSide) {
+        return std::nullopt;
+    }
+    return engine::Size{static_cast<float>(w), static_cast<float>(h)};
+}
+
+SettingsParse parseDesktopSettings(const std::vector<std::string>& args,
+                                   const EnvironmentLookup& environment,
+                                   const std::string& defaultResourceDir) {
+    SettingsParse result;
+    DesktopSettings& s = result.settings;
+    s.resourceDir = defaultResourceDir;
+    const std::vector<Option> all = options();
+
+    // Environment first, so flags override it.
+    for (const Option& option : all) {
+        if (!option.variable) continue;
+        const char* value = environment(option.variable);
+        if (!value) continue;
+        DesktopSettings trial = s;
+        if (option.apply(trial, value)) {
+            s = trial;
+        } else {
+            engine::log("zelvonic: ignoring %s='%s': it should be %s", option.variable, value,
+                        option.expected);
+        }
+    }
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            result.isHelp = true;
+            return result;
+        }
+        if (arg == "--virtual-time") {
+            s.isVirtualTime = true;
+            continue;
+        }
+        if (arg == "--no-ads") {
+            s.hasHouseAds = false;
+            continue;
+        }
+        // "--flag value" and "--flag=value" both work.
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        const Option* option = nullptr;
+        for (const Option& candidate : all) {
+            if (name == candidate.flag) option = &candidate;
+        }
+        if (!option) {
+            result.error = "unknown option " + arg;
+            return result;
+        }
+        std::string value;
+        if (equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            result.error = name + " needs a value: " + option->expected;
+            return result;
+        }
+        if (!option->apply(s, value)) {
+            result.error = name + " takes " + option->expected + ", not '" + value + "'";
+            return result;
+        }
+    }
+    return result;
+}
+
+std::string desktopUsage() {
+    return "usage: zelvonic [options]\n"
+           "Plays Zelvonic in a window; the left mouse button is the finger, Escape pauses.\n"
+           "Each setting can also come from the environment variable named after it.\n"
+           "\n"
+           "  --store FILE          the saved game's SQLite file ($ZELVONIC_STORE;\n"
+           "                        default $XDG_DATA_HOME/zelvonic/zelvonic.db)\n"
+           "  --stats-url URL       the statistics server's base URL ($ZELVONIC_STATS_URL;\n"
+           "                        default none: nothing is sent)\n"
+           "  --store-host HOST     the host of the store page ($ZELVONIC_STORE_HOST;\n"
+           "                        default play.google.com)\n"
+           "  --seed N              the random generator's seed ($ZELVONIC_SEED;\n"
+           "                        default from the clock, printed at start)\n"
+           "  --window-size WxH     the window's size ($ZELVONIC_WINDOW_SIZE;\n"
+           "                        default 720x1280 scaled to fit the screen)\n"
+           "  --resources DIR       where res/ is found ($ZELVONIC_RESOURCES)\n"
+           "\n"
+           "For tests:\n"
+           "  --screenshot FILE     where screenshots go (PNG), each one replacing the last\n"
+           "  --screenshot-after S  take one after S seconds of game time (may be repeated)\n"
+           "  --virtual-time        every frame advances the game by exactly 1/60 s\n"
+           "  --no-ads              no advertisement is ever ready (the headless runner's\n"
+           "                        platform side), so a run can be compared with it\n";
+}

@@ -1,0 +1,48 @@
+// The desktop game's settings: command-line flags, each with an environment variable as its
+// fallback, and defaults that need no setting at all. Parsed once in main into a plain value
+// that the shell copies; nothing else holds it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Geometry.h"
+
+struct DesktopSettings {
+    std::string storeFile;  // empty: engine::defaultStorePath()
+    std::string statsUrl;   // empty: no statistics server
+    std::string storeHost = "play.google.com";
+    std::optional<std::uint32_t> seed;       // none: from the wall clock
+    std::optional<engine::Size> windowSize;  // none: the design size fitted to the screen
+    std::string resourceDir;                 // where "res/..." lives
+
+    // Test hooks.
+    std::string screenshotFile;           // where screenshots go (PNG), each replacing the last
+    std::vector<double> screenshotTimes;  // seconds of game time, ascending
+    bool isVirtualTime = false;           // every frame steps exactly one interval
+    bool hasHouseAds = true;              // false: a platform side whose ads are never ready
+};
+
+struct SettingsParse {
+    DesktopSettings settings;
+    bool isHelp = false;
+    std::string error;  // a bad flag: what is wrong; the program should stop
+};
+
+// Reads an environment variable; nullptr when it is not set.
+using EnvironmentLookup = std::function<const char*(const char* name)>;
+
+// `args` excludes the program name. A bad flag gives `error`; a bad environment value is
+// logged and left at its default, since a stale variable should not stop the game.
+SettingsParse parseDesktopSettings(const std::vector<std::string>& args,
+                                   const EnvironmentLookup& environment,
+                                   const std::string& defaultResourceDir);
+
+// The --help text.
+std::string desktopUsage();
+
+// "WxH" with both sides whole numbers from 1 to 16384.
+std::optional<engine::Size> parseWindowSize(const std::string& text);

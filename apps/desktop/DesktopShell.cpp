@@ -1,0 +1,363 @@
+#include "DesktopShell.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "GameApplication.h"
+#include "GameScene.h"
+#include "GameSettings.h"
+#include "NetLogTool.h"
+#include "Screenshot.h"
+#include "TextInput.h"
+#include "WindowGeometry.h"
+#include "engine/Button.h"
+#include "engine/CurlHttpClient.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/KeyValueStore.h"
+#include "engine/Label.h"
+#include "engine/Log.h"
+#include "engine/MemoryKeyValueStore.h"
+#include "engine/Random.h"
+#include "engine/SqliteKeyValueStore.h"
+#include "engine/StaticCalls.h"
+#include "engine/TextField.h"
+#include "engine/UrlOpener.h"
+#include "engine/View.h"
+#include "engine/WallClock.h"
+#include "engine/gles/GlesRenderer.h"
+#include "engine/sdl/SdlAudioEngine.h"
+#include "platform/DesktopPlatformSide.h"
+
+namespace {
+
+constexpr engine::Size kDesignSize{720, 1280};
+constexpr double kLongestStep = 0.1;  // a stall (a dragged window, a debugger) is not replayed
+const char* const kSystemFont = "res/fonts/DejaVuSans.ttf";
+const char* const kPauseButton = "ZZ/top_right/btn_pause";
+
+engine::Size drawableSize(SDL_Window* window) {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+engine::Size windowSize(SDL_Window* window) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+}  // namespace
+
+DesktopShell::DesktopShell(DesktopSettings desktopSettings)
+    : settings(std::move(desktopSettings)) {}
+
+DesktopShell::~DesktopShell() {
+    shutDown();
+}
+
+int DesktopShell::run() {
+    if (!installServices() || !openWindow()) {
+        shutDown();
+        return 1;
+    }
+    auto& director = engine::Director::instance();
+    director.setRenderer(renderer.get());
+    director.setView(engine::View::create("Zelvonic", drawableSize(window)));
+    if (!application->applicationDidFinishLaunching()) {
+        engine::log("zelvonic: the game did not start");
+        shutDown();
+        return 1;
+    }
+    loop();
+    // Closing is leaving for good: the game is saved as when it goes to the background.
+    if (!isInBackground) application->applicationDidEnterBackground();
+    shutDown();
+    return 0;
+}
+
+bool DesktopShell::installServices() {
+    engine::FileUtils::instance().setResourceRoot(settings.resourceDir);
+    engine::setWallClock(std::make_unique<engine::SystemWallClock>());
+    const std::uint32_t seed =
+        settings.seed.value_or(static_cast<std::uint32_t>(engine::wallClock().nowSeconds()));
+    engine::Random::shared().seed(seed);
+    engine::log("zelvonic: seed %u (--seed %u plays this game again)", seed, seed);
+
+    GameSettings::current().storeHost = settings.storeHost;
+    // Static, so it makes no reporter yet: that one reads the platform side installed below.
+    NetLogTool::setBaseUrl(settings.statsUrl);
+
+    const std::string storePath =
+        settings.storeFile.empty() ? engine::defaultStorePath() : settings.storeFile;
+    if (storePath.empty()) {
+        engine::log("zelvonic: no store file; this run's progress is not kept");
+        engine::setKeyValueStore(std::make_unique<engine::MemoryKeyValueStore>());
+    } else {
+        engine::setKeyValueStore(engine::openKeyValueStore(storePath));
+    }
+    engine::setHttpClient(std::make_unique<engine::CurlHttpClient>());
+    engine::setUrlOpener(std::make_unique<engine::SystemUrlOpener>());
+
+    // A platform side that behaves like a real one: house ads that report back.
+    platform = std::make_unique<DesktopPlatformSide>(ZELVONIC_VERSION, settings.hasHouseAds);
+    platform->install();
+
+    engine::Label::setSystemFontFile(kSystemFont);
+
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        engine::log("zelvonic: SDL cannot start its video (%s)", SDL_GetError());
+        return false;
+    }
+    isSdlStarted = true;
+    engine::setAudioEngine(std::make_unique<engine::SdlAudioEngine>());
+    return true;
+}
+
+bool DesktopShell::openWindow() {
+    application = std::make_unique<GameApplication>();
+    application->initSurfaceAttributes();
+    const engine::SurfaceAttributes& a = engine::View::getSurfaceAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, a.redBits);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, a.greenBits);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, a.blueBits);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, a.alphaBits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, a.depthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencilBits);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, a.multisamplingCount > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, a.multisamplingCount);
+
+    engine::Size size = kDesignSize;
+    if (settings.windowSize) {
+        size = *settings.windowSize;
+    } else if (SDL_Rect usable; SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        size = fitWindowToScreen(kDesignSize,
+                                 {static_cast<float>(usable.w), static_cast<float>(usable.h)});
+    }
+    window = SDL_CreateWindow("Zelvonic", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              static_cast<int>(size.width), static_cast<int>(size.height),
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
+        engine::log("zelvonic: cannot open a window with an OpenGL ES 2 surface (%s)",
+                    SDL_GetError());
+        return false;
+    }
+    context = SDL_GL_CreateContext(window);
+    if (!context) {
+        engine::log("zelvonic: cannot make an OpenGL ES 2 context (%s)", SDL_GetError());
+        return false;
+    }
+    // Vsync where the driver has it; the loop paces itself in any case.
+    SDL_GL_SetSwapInterval(1);
+    renderer = std::make_unique<engine::GlesRenderer>();
+    if (!renderer->isReady()) return false;
+    SDL_StopTextInput();  // on only while a text field is attached
+    return true;
+}
+
+void DesktopShell::loop() {
+    using Clock = std::chrono::steady_clock;
+    auto& director = engine::Director::instance();
+    isRunning = true;
+    Clock::time_point lastStep = Clock::now();
+    Clock::time_point nextFrame = lastStep;
+    while (isRunning) {
+        for (SDL_Event event; SDL_PollEvent(&event);)
+            handleEvent(event);
+        if (!isRunning) break;
+        syncTextInput();
+        if (!director.isAnimating()) {
+            // In the background: nothing to draw, so sleep until something happens.
+            SDL_WaitEventTimeout(nullptr, 100);
+            lastStep = nextFrame = Clock::now();
+            continue;
+        }
+        const auto interval = std::chrono::duration<double>(director.getAnimationInterval());
+        const Clock::time_point now = Clock::now();
+        double dt = settings.isVirtualTime ? interval.count()
+                                           : std::chrono::duration<double>(now - lastStep).count();
+        lastStep = now;
+        dt = std::clamp(dt, 0.0, kLongestStep);
+        director.step(static_cast<float>(dt));
+        takeScreenshotsIfDue();
+        SDL_GL_SwapWindow(window);
+
+        nextFrame += std::chrono::duration_cast<Clock::duration>(interval);
+        const Clock::time_point after = Clock::now();
+        // Far behind (a slow frame): start afresh instead of rushing frames out.
+        if (nextFrame + std::chrono::duration_cast<Clock::duration>(interval) < after) {
+            nextFrame = after;
+        }
+        std::this_thread::sleep_until(nextFrame);
+    }
+}
+
+void DesktopShell::handleEvent(const SDL_Event& event) {
+    using Phase = engine::Director::TouchPhase;
+    auto& director = engine::Director::instance();
+    switch (event.type) {
+        case SDL_QUIT:
+            isRunning = false;
+            break;
+        case SDL_WINDOWEVENT:
+            handleWindowEvent(event.window);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button != SDL_BUTTON_LEFT || isFingerDown) break;
+            isFingerDown = true;
+            director.queueTouch(Phase::Began, worldPoint(event.button.x, event.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            if (isFingerDown) {
+                director.queueTouch(Phase::Moved, worldPoint(event.motion.x, event.motion.y));
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button != SDL_BUTTON_LEFT || !isFingerDown) break;
+            isFingerDown = false;
+            director.queueTouch(Phase::Ended, worldPoint(event.button.x, event.button.y));
+            break;
+        case SDL_TEXTINPUT:
+            routeToTextField(event);
+            break;
+        case SDL_KEYDOWN:
+            if (!routeToTextField(event)) handleKey(event.key);
+            break;
+        default:
+            break;
+    }
+}
+
+void DesktopShell::handleWindowEvent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            updateFrameSize();
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            enterBackground();
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            enterForeground();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // The button may come up elsewhere, unseen: the finger is gone.
+            if (isFingerDown) {
+                isFingerDown = false;
+                engine::Director::instance().queueTouch(engine::Director::TouchPhase::Cancelled,
+                                                        {});
+            }
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            isRunning = false;
+            break;
+        default:
+            break;
+    }
+}
+
+// Keys no text field took.
+void DesktopShell::handleKey(const SDL_KeyboardEvent& event) {
+    // Escape is the pause button, as the back key would be on a phone.
+    if (event.keysym.sym != SDLK_ESCAPE || event.repeat || !pGameScene || !pGameScene->rootLayout) {
+        return;
+    }
+    if (auto* pause = pGameScene->rootLayout->getChildByPath<engine::Button>(kPauseButton)) {
+        pause->fireTouchEnded();
+    }
+}
+
+// The frame is the drawable in pixels, so high-DPI screens draw at their full resolution.
+void DesktopShell::updateFrameSize() {
+    auto& director = engine::Director::instance();
+    if (!director.getView()) return;
+    const engine::Size size = drawableSize(window);
+    if (size.width < 1 || size.height < 1) return;  // minimised to nothing
+    director.getView()->setFrameSize(size);
+    GameApplication::applyResolutionPolicy();
+}
+
+void DesktopShell::enterBackground() {
+    if (isInBackground) return;
+    isInBackground = true;
+    application->applicationDidEnterBackground();
+}
+
+void DesktopShell::enterForeground() {
+    if (!isInBackground) return;
+    isInBackground = false;
+    application->applicationWillEnterForeground();
+}
+
+void DesktopShell::syncTextInput() {
+    const bool wantsText = engine::TextField::getAttached() != nullptr;
+    if (wantsText == static_cast<bool>(SDL_IsTextInputActive())) return;
+    if (wantsText) {
+        SDL_StartTextInput();
+    } else {
+        SDL_StopTextInput();
+    }
+}
+
+void DesktopShell::takeScreenshotsIfDue() {
+    const auto& times = settings.screenshotTimes;
+    if (settings.screenshotFile.empty() || screenshotsTaken >= times.size()) return;
+    const double now = engine::Director::instance().getTotalTime();
+    if (now < times[screenshotsTaken]) return;
+    // One picture for every time passed, even if a long frame passed several.
+    while (screenshotsTaken < times.size() && times[screenshotsTaken] <= now)
+        ++screenshotsTaken;
+    const engine::Size size = drawableSize(window);
+    const int w = static_cast<int>(size.width);
+    const int h = static_cast<int>(size.height);
+    std::string problem;
+    if (writePng(settings.screenshotFile, w, h, renderer->readPixels(w, h), problem)) {
+        engine::log("zelvonic: screenshot %s (%d x %d) at %.3f s", settings.screenshotFile.c_str(),
+                    w, h, engine::Director::instance().getTotalTime());
+    } else {
+        engine::log("zelvonic: no screenshot: %s", problem.c_str());
+    }
+}
+
+engine::Vec2 DesktopShell::worldPoint(int windowX, int windowY) const {
+    const engine::Vec2 pixel =
+        windowToPixels({static_cast<float>(windowX), static_cast<float>(windowY)},
+                       windowSize(window), drawableSize(window));
+    return engine::Director::instance().convertFrameToWorld(pixel);
+}
+
+void DesktopShell::shutDown() {
+    auto& director = engine::Director::instance();
+    if (application) {
+        director.reset();
+        director.setRenderer(nullptr);
+        application.reset();  // ends the audio too
+        pGameScene = nullptr;
+    }
+    renderer.reset();  // needs the context still current
+    if (context) SDL_GL_DeleteContext(context);
+    context = nullptr;
+    if (window) SDL_DestroyWindow(window);
+    window = nullptr;
+    if (platform) {
+        // The registry answers from the platform side's fields.
+        engine::setStaticCalls(nullptr);
+        platform.reset();
+    }
+    engine::setAudioEngine(nullptr);
+    engine::setHttpClient(nullptr);
+    engine::setUrlOpener(nullptr);
+    engine::setKeyValueStore(nullptr);  // closes the file; everything was written already
+    if (isSdlStarted) SDL_Quit();
+    isSdlStarted = false;
+}

@@ -1,0 +1,66 @@
+// The desktop shell: an SDL2 window with an OpenGL ES 2 context, the real services (SQLite
+// store, libcurl, SDL2_mixer, the in-process platform side, the system URL opener and wall
+// clock) and the frame loop that feeds Director::step real time at its animation interval.
+// The left mouse button is the finger, typed text goes to the attached text field, Escape
+// presses pause; minimising sends the game to the background and closing saves and quits.
+//
+// main makes one and calls run() once. The shell owns the window, the context, the renderer,
+// the application and the platform side; the engine owns the services it was handed.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "DesktopSettings.h"
+#include "engine/Geometry.h"
+
+class GameApplication;
+class DesktopPlatformSide;
+struct SDL_Window;
+union SDL_Event;
+struct SDL_WindowEvent;
+struct SDL_KeyboardEvent;
+
+namespace engine {
+class GlesRenderer;
+}
+
+class DesktopShell {
+  public:
+    explicit DesktopShell(DesktopSettings settings);
+    ~DesktopShell();
+    DesktopShell(const DesktopShell&) = delete;
+    DesktopShell& operator=(const DesktopShell&) = delete;
+
+    // Opens the window, runs the game until the window closes, and tears everything down.
+    // Returns the exit code: 0, or 1 when no window or GL context could be had.
+    int run();
+
+  private:
+    bool installServices();
+    bool openWindow();
+    void loop();
+    void shutDown();
+
+    void handleEvent(const SDL_Event& event);
+    void handleWindowEvent(const SDL_WindowEvent& event);
+    void handleKey(const SDL_KeyboardEvent& event);
+    void updateFrameSize();
+    void enterBackground();
+    void enterForeground();
+    void syncTextInput();
+    void takeScreenshotsIfDue();
+    engine::Vec2 worldPoint(int windowX, int windowY) const;
+
+    DesktopSettings settings;
+    SDL_Window* window = nullptr;
+    void* context = nullptr;  // SDL_GLContext
+    std::unique_ptr<engine::GlesRenderer> renderer;
+    std::unique_ptr<DesktopPlatformSide> platform;
+    std::unique_ptr<GameApplication> application;
+    bool isSdlStarted = false;
+    bool isRunning = false;
+    bool isInBackground = false;
+    bool isFingerDown = false;
+    std::size_t screenshotsTaken = 0;
+};

@@ -1,0 +1,23 @@
+#include "WindowGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Room for title bars and panels that the usable area does not always count.
+constexpr float kScreenShare = 0.9f;
+}  // namespace
+
+engine::Size fitWindowToScreen(engine::Size design, engine::Size usable) {
+    if (!(design.width > 0 && design.height > 0)) return {1, 1};
+    if (!(usable.width > 0 && usable.height > 0)) return design;
+    const float scale = std::min({1.0f, kScreenShare * usable.width / design.width,
+                                  kScreenShare * usable.height / design.height});
+    return {std::max(1.0f, std::floor(design.width * scale)),
+            std::max(1.0f, std::floor(design.height * scale))};
+}
+
+engine::Vec2 windowToPixels(engine::Vec2 point, engine::Size window, engine::Size drawable) {
+    if (!(window.width > 0 && window.height > 0)) return point;
+    return {point.x * drawable.width / window.width, point.y * drawable.height / window.height};
+}

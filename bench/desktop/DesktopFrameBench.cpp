@@ -1,0 +1,140 @@
+// CPU time of one drawn frame of a busy game in the desktop renderer: the game's step (timers,
+// actions, particles), the draw traversal and the OpenGL ES 2 submission, on a 720 x 1280
+// frame. The wait for the next frame is not part of it. Mesa's software GL rasterises in its
+// own threads; "cpu" is the calling thread's time (the game and the renderer), and the
+// _process variants count every thread, the software rasteriser's included.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <GLES2/gl2.h>
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
+#include "GameScene.h"
+#include "Runner.h"
+#include "XServer.h"
+#include "engine/Director.h"
+#include "engine/Label.h"
+#include "engine/gles/GlesRenderer.h"
+
+namespace {
+
+SDL_Window* window = nullptr;
+engine::GlesRenderer* renderer = nullptr;
+
+// Nine crowded rows; with `isFullRowBelow` the bottom one is full, so each laying clears it
+// with its effects and particles and lifts the rest.
+void layBoard(GameScene& g, bool isFullRowBelow) {
+    const char* rows[] = {"11221111", "12211221", "33301221", "22022011", "10111011",
+                          "33302211", "11110111", "22012211", "10101011", "00000000"};
+    for (Block* b : g.blocks)
+        b->removeFromParent(true);
+    g.blocks.clear();
+    for (int r = 0; r < kBoardRows; ++r) {
+        for (int c = 0; c < kBoardCols; ++c)
+            g.board[r][c] = rows[r][c] - '0';
+    }
+    if (!isFullRowBelow) g.board[0][3] = 0, g.board[0][2] = 1, g.board[0][1] = 1;
+    g.initBlock();
+    g.isBreakingActinRunning = false;
+}
+
+void runFrames(benchmark::State& state, bool isFullRowBelow) {
+    std::ostringstream out;
+    RunnerOptions options;
+    options.seed = 11;
+    options.resourceDir = RESOURCE_DIR;
+    Runner runner(options, out);
+    engine::Label::setSystemFontFile("res/fonts/DejaVuSans.ttf");
+    auto& director = engine::Director::instance();
+    runner.runLine("store hasOpen true", 1);
+    runner.runLine("store tutorialFinished true", 2);
+    runner.runLine("advance 10", 3);
+    if (!pGameScene) {
+        state.SkipWithError("the game screen did not open");
+        return;
+    }
+    layBoard(*pGameScene, isFullRowBelow);
+    // Drawing from here on; the first frames upload every texture and are not measured.
+    director.setRenderer(renderer);
+    for (int i = 0; i < 10; ++i)
+        director.step(1.0f / 60.0f);
+    glFinish();
+    std::size_t frames = 0, quads = 0, drawCalls = 0;
+    for (auto _ : state) {
+        director.step(1.0f / 60.0f);
+        glFinish();  // the frame is really drawn before the next one starts
+        quads += renderer->getStats().quads;
+        drawCalls += renderer->getStats().drawCalls;
+        if (++frames % 120 == 0) {
+            // A fresh crowded board every two seconds of game, so it never empties out.
+            state.PauseTiming();
+            SDL_GL_SwapWindow(window);
+            layBoard(*pGameScene, isFullRowBelow);
+            state.ResumeTiming();
+        }
+    }
+    director.setRenderer(nullptr);
+    state.counters["quads"] = static_cast<double>(quads) / static_cast<double>(frames);
+    state.counters["draw_calls"] = static_cast<double>(drawCalls) / static_cast<double>(frames);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_FrameBusyBoard(benchmark::State& state) {
+    runFrames(state, true);
+}
+void BM_FrameStillBoard(benchmark::State& state) {
+    runFrames(state, false);
+}
+BENCHMARK(BM_FrameBusyBoard)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FrameStillBoard)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FrameBusyBoard)
+    ->Name("BM_FrameBusyBoard_process")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->MeasureProcessCPUTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    std::string problem;
+    const auto server = desktoptest::XServer::start("1440x1440", problem);
+    if (!server) {
+        std::printf("DesktopFrameBench: no X server can start here (%s); nothing measured\n",
+                    problem.c_str());
+        return 0;
+    }
+    setenv("DISPLAY", server->getDisplay().c_str(), 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::printf("DesktopFrameBench: SDL cannot start (%s)\n", SDL_GetError());
+        return 1;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    window = SDL_CreateWindow("DesktopFrameBench", 0, 0, 720, 1280, SDL_WINDOW_OPENGL);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!context) {
+        std::printf("DesktopFrameBench: no OpenGL ES 2 context (%s)\n", SDL_GetError());
+        return 1;
+    }
+    SDL_GL_SetSwapInterval(0);
+    {
+        engine::GlesRenderer gles;
+        renderer = &gles;
+        benchmark::RunSpecifiedBenchmarks();
+        renderer = nullptr;
+    }
+    benchmark::Shutdown();
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}

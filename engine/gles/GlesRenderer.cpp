@@ -1,0 +1,319 @@
+#include "GlesRenderer.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/ImageDecoder.h"
+#include "engine/Log.h"
+
+namespace engine {
+
+namespace {
+
+const char* const kVertexShader = R"(
+attribute vec2 aPosition;
+attribute vec2 aTexCoord;
+attribute vec4 aColour;
+uniform vec4 uProjection;
+varying vec2 vTexCoord;
+varying vec4 vColour;
+void main() {
+    gl_Position = vec4(aPosition * uProjection.xy + uProjection.zw, 0.0, 1.0);
+    vTexCoord = aTexCoord;
+    vColour = aColour;
+}
+)";
+
+const char* const kFragmentShader = R"(
+precision mediump float;
+uniform sampler2D uTexture;
+varying vec2 vTexCoord;
+varying vec4 vColour;
+void main() {
+    gl_FragColor = texture2D(uTexture, vTexCoord) * vColour;
+}
+)";
+
+// Attribute slots, bound before linking so no lookup is needed per draw.
+constexpr GLuint kPositionSlot = 0;
+constexpr GLuint kTexCoordSlot = 1;
+constexpr GLuint kColourSlot = 2;
+
+constexpr std::size_t kKeptScratchBytes = 1u << 20;
+
+GLuint compileShader(GLenum kind, const char* source) {
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint isCompiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &isCompiled);
+    if (isCompiled == GL_TRUE) return shader;
+    char text[1024] = {};
+    glGetShaderInfoLog(shader, sizeof text, nullptr, text);
+    log("GlesRenderer: the %s shader does not compile: %s",
+        kind == GL_VERTEX_SHADER ? "vertex" : "fragment", text);
+    glDeleteShader(shader);
+    return 0;
+}
+
+GLuint linkProgram() {
+    const GLuint vertex = compileShader(GL_VERTEX_SHADER, kVertexShader);
+    const GLuint fragment = compileShader(GL_FRAGMENT_SHADER, kFragmentShader);
+    if (!vertex || !fragment) {
+        if (vertex) glDeleteShader(vertex);
+        if (fragment) glDeleteShader(fragment);
+        return 0;
+    }
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glBindAttribLocation(program, kPositionSlot, "aPosition");
+    glBindAttribLocation(program, kTexCoordSlot, "aTexCoord");
+    glBindAttribLocation(program, kColourSlot, "aColour");
+    glLinkProgram(program);
+    // The program keeps what it needs; the shaders go with it.
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint isLinked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &isLinked);
+    if (isLinked == GL_TRUE) return program;
+    char text[1024] = {};
+    glGetProgramInfoLog(program, sizeof text, nullptr, text);
+    log("GlesRenderer: the shader program does not link: %s", text);
+    glDeleteProgram(program);
+    return 0;
+}
+
+// Linear filtering and clamped edges: the only settings ES 2 allows for any texture size.
+GLuint makeTextureName() {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return name;
+}
+
+void premultiplyInto(const std::vector<std::uint8_t>& rgba, std::vector<std::uint8_t>& out) {
+    out.resize(rgba.size());
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        const unsigned a = rgba[i + 3];
+        out[i] = static_cast<std::uint8_t>((rgba[i] * a + 127) / 255);
+        out[i + 1] = static_cast<std::uint8_t>((rgba[i + 1] * a + 127) / 255);
+        out[i + 2] = static_cast<std::uint8_t>((rgba[i + 2] * a + 127) / 255);
+        out[i + 3] = static_cast<std::uint8_t>(a);
+    }
+}
+
+const void* byteOffset(std::size_t bytes) {
+    return reinterpret_cast<const void*>(bytes);
+}
+
+std::string describe(const Texture& texture) {
+    return texture.hasPixels() ? "in-memory texture '" + texture.getPath() + "'"
+                               : "image '" + texture.getPath() + "'";
+}
+
+}  // namespace
+
+GlesRenderer::GlesRenderer() {
+    program = linkProgram();
+    if (!program) return;
+    projectionLocation = glGetUniformLocation(program, "uProjection");
+    samplerLocation = glGetUniformLocation(program, "uTexture");
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide);
+
+    // Every range starts its own vertices at 0 (ES 2 has no base vertex), so one index
+    // pattern serves all of them.
+    std::vector<GLushort> indices(QuadBatcher::kMaxQuadsPerRange * 6);
+    for (std::size_t q = 0; q < QuadBatcher::kMaxQuadsPerRange; ++q) {
+        const auto first = static_cast<GLushort>(q * 4);
+        const GLushort pattern[6] = {first,
+                                     static_cast<GLushort>(first + 1),
+                                     static_cast<GLushort>(first + 2),
+                                     static_cast<GLushort>(first + 2),
+                                     static_cast<GLushort>(first + 1),
+                                     static_cast<GLushort>(first + 3)};
+        std::copy(std::begin(pattern), std::end(pattern), indices.begin() + q * 6);
+    }
+    glGenBuffers(1, &indexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)), indices.data(),
+                 GL_STATIC_DRAW);
+    glGenBuffers(1, &vertexBuffer);
+
+    whiteTexture = makeTextureName();
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    stats.textures = 1;
+}
+
+GlesRenderer::~GlesRenderer() {
+    for (auto& [id, entry] : textures) {
+        if (entry.name) glDeleteTextures(1, &entry.name);
+    }
+    if (whiteTexture) glDeleteTextures(1, &whiteTexture);
+    if (vertexBuffer) glDeleteBuffers(1, &vertexBuffer);
+    if (indexBuffer) glDeleteBuffers(1, &indexBuffer);
+    if (program) glDeleteProgram(program);
+}
+
+void GlesRenderer::beginFrame(const FrameInfo& frame) {
+    batch.clear();
+    const GLsizei width = std::max(1, static_cast<int>(frame.frameSize.width));
+    const GLsizei height = std::max(1, static_cast<int>(frame.frameSize.height));
+    glViewport(0, 0, width, height);
+    glClearColor(clearColour.r / 255.0f, clearColour.g / 255.0f, clearColour.b / 255.0f,
+                 clearColour.a / 255.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (!program) return;
+    // World x in [origin, origin + width] to clip x in [-1, 1]; the same for y (both grow up).
+    const float w = frame.visibleSize.width > 0 ? frame.visibleSize.width : 1;
+    const float h = frame.visibleSize.height > 0 ? frame.visibleSize.height : 1;
+    glUseProgram(program);
+    glUniform4f(projectionLocation, 2 / w, 2 / h, -1 - 2 * frame.visibleOrigin.x / w,
+                -1 - 2 * frame.visibleOrigin.y / h);
+    glUniform1i(samplerLocation, 0);
+}
+
+void GlesRenderer::drawQuad(const Quad& quad) {
+    if (!program || quad.color.a == 0) return;
+    const unsigned name = quad.texture ? textureNameFor(*quad.texture) : whiteTexture;
+    if (name) batch.add(quad, name);
+}
+
+void GlesRenderer::endFrame() {
+    stats.quads = batch.getQuadCount();
+    stats.drawCalls = 0;
+    if (program && !batch.getRanges().empty()) {
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glActiveTexture(GL_TEXTURE0);
+        const auto& vertices = batch.getVertices();
+        glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+        // A new store each frame, so the driver need not wait for last frame's draws.
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(vertices.size() * sizeof(BatchVertex)),
+                     vertices.data(), GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+        glEnableVertexAttribArray(kPositionSlot);
+        glEnableVertexAttribArray(kTexCoordSlot);
+        glEnableVertexAttribArray(kColourSlot);
+        constexpr GLsizei stride = sizeof(BatchVertex);
+        for (const BatchRange& range : batch.getRanges()) {
+            const std::size_t base = range.firstQuad * 4 * sizeof(BatchVertex);
+            glVertexAttribPointer(kPositionSlot, 2, GL_FLOAT, GL_FALSE, stride,
+                                  byteOffset(base + offsetof(BatchVertex, x)));
+            glVertexAttribPointer(kTexCoordSlot, 2, GL_FLOAT, GL_FALSE, stride,
+                                  byteOffset(base + offsetof(BatchVertex, u)));
+            glVertexAttribPointer(kColourSlot, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                                  byteOffset(base + offsetof(BatchVertex, r)));
+            glBindTexture(GL_TEXTURE_2D, range.textureName);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.quadCount * 6),
+                           GL_UNSIGNED_SHORT, nullptr);
+            ++stats.drawCalls;
+        }
+    }
+    releaseUnusedTextures();
+}
+
+unsigned GlesRenderer::textureNameFor(const Texture& texture) {
+    auto [it, isNew] = textures.try_emplace(texture.getId());
+    CachedTexture& entry = it->second;
+    if (isNew && texture.referenceCount() > 0) entry.owner = Ptr<const Texture>(&texture);
+    // A failed upload is tried again only when the pixels change.
+    if (entry.version != texture.getVersion()) {
+        entry.version = texture.getVersion();
+        entry.isBroken = !upload(texture, entry);
+    }
+    return entry.isBroken ? 0 : entry.name;
+}
+
+bool GlesRenderer::upload(const Texture& texture, CachedTexture& entry) {
+    int width = texture.getWidth();
+    int height = texture.getHeight();
+    if (texture.hasPixels()) {
+        const auto expected =
+            static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+        if (width <= 0 || height <= 0 || texture.getPixels().size() != expected) {
+            log("GlesRenderer: the %s has %zu bytes of pixels for %d x %d; it is not drawn",
+                describe(texture).c_str(), texture.getPixels().size(), width, height);
+            return false;
+        }
+        premultiplyInto(texture.getPixels(), scratch);
+    } else {
+        std::string problem;
+        const auto image = decodeImage(texture.getPath(), &problem);
+        if (!image) {
+            log("GlesRenderer: cannot decode the %s (%s); it is not drawn",
+                describe(texture).c_str(), problem.c_str());
+            return false;
+        }
+        width = image->width;
+        height = image->height;
+        premultiplyInto(image->rgba, scratch);
+    }
+    if (width > maxTextureSide || height > maxTextureSide) {
+        log("GlesRenderer: the %s is %d x %d, larger than this GL's %d; it is not drawn",
+            describe(texture).c_str(), width, height, maxTextureSide);
+        return false;
+    }
+    if (!entry.name) {
+        entry.name = makeTextureName();
+        ++stats.textures;
+    } else {
+        glBindTexture(GL_TEXTURE_2D, entry.name);
+    }
+    // Rows of 4-byte pixels are always 4-aligned, the default unpack alignment.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 scratch.data());
+    ++stats.uploads;
+    // Large sheets are uploaded once; their buffer need not stay.
+    if (scratch.capacity() > kKeptScratchBytes) std::vector<std::uint8_t>().swap(scratch);
+    return true;
+}
+
+void GlesRenderer::releaseUnusedTextures() {
+    for (auto it = textures.begin(); it != textures.end();) {
+        CachedTexture& entry = it->second;
+        // Our hold is the last one: nobody can draw this texture again.
+        if (entry.owner && entry.owner->referenceCount() == 1) {
+            if (entry.name) {
+                glDeleteTextures(1, &entry.name);
+                --stats.textures;
+            }
+            it = textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::vector<std::uint8_t> GlesRenderer::readPixels(int width, int height) const {
+    if (width <= 0 || height <= 0) return {};
+    const auto rowBytes = static_cast<std::size_t>(width) * 4;
+    std::vector<std::uint8_t> bottomUp(rowBytes * static_cast<std::size_t>(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    std::vector<std::uint8_t> topDown(bottomUp.size());
+    for (int row = 0; row < height; ++row) {
+        const auto from =
+            bottomUp.begin() +
+            static_cast<std::ptrdiff_t>(static_cast<std::size_t>(height - 1 - row) * rowBytes);
+        std::copy(from, from + static_cast<std::ptrdiff_t>(rowBytes),
+                  topDown.begin() +
+                      static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row) * rowBytes));
+    }
+    for (std::size_t i = 3; i < topDown.size(); i += 4)
+        topDown[i] = 255;
+    return topDown;
+}
+
+}  // namespace engine

@@ -1,0 +1,85 @@
+// The Renderer on OpenGL ES 2.0 (GLSL ES 1.00 only, so the same code runs on WebGL 1).
+// A frame's quads are collected, batched by texture and drawn at endFrame from one vertex
+// buffer, one draw call per run of quads on the same texture, with an orthographic projection
+// of the visible world area onto the whole frame (FrameInfo::frameSize, the drawable's pixels).
+//
+// Textures are uploaded on first use, keyed by Texture::getId(): image files are decoded with
+// engine::decodeImage, in-memory ones (labels) taken as they are, and both again when
+// Texture::getVersion() changes. Pixels are premultiplied on upload and blended with ONE,
+// ONE_MINUS_SRC_ALPHA, so filtered edges stay clean. A quad without a texture uses a 1x1 white
+// one. A texture that cannot be uploaded is logged and its quads are skipped until its pixels
+// change.
+//
+// The renderer keeps a reference to every texture it uploaded and frees the GL copy at the end
+// of the first frame in which it holds the last reference. It needs the GL context that was
+// current when it was made, for its whole life including the destructor. The shell owns it and
+// hands the Director a plain pointer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "QuadBatcher.h"
+#include "engine/Ref.h"
+#include "engine/Renderer.h"
+
+namespace engine {
+
+class GlesRenderer final : public Renderer {
+  public:
+    GlesRenderer();  // compiles the shaders and makes the buffers in the current context
+    ~GlesRenderer() override;
+    GlesRenderer(const GlesRenderer&) = delete;
+    GlesRenderer& operator=(const GlesRenderer&) = delete;
+
+    // False when the shaders would not build (the reason is logged); it then draws nothing.
+    bool isReady() const { return program != 0; }
+
+    void setClearColor(Color4B colour) { clearColour = colour; }
+
+    void beginFrame(const FrameInfo& frame) override;
+    void drawQuad(const Quad& quad) override;
+    void endFrame() override;
+
+    // The frame just drawn (before the buffers are swapped), RGBA rows from the top, alpha 255.
+    std::vector<std::uint8_t> readPixels(int width, int height) const;
+
+    struct Stats {
+        std::size_t quads = 0;      // in the last frame
+        std::size_t drawCalls = 0;  // in the last frame
+        std::size_t uploads = 0;    // since the renderer was made
+        std::size_t textures = 0;   // GL textures alive now, the white one included
+    };
+    const Stats& getStats() const { return stats; }
+
+  private:
+    struct CachedTexture {
+        unsigned name = 0;
+        std::uint64_t version = 0;  // the version last uploaded or tried
+        bool isBroken = false;      // that try failed (logged); its quads are skipped
+        Ptr<const Texture> owner;   // empty for a texture nobody counts references to
+    };
+
+    unsigned textureNameFor(const Texture& texture);
+    bool upload(const Texture& texture, CachedTexture& entry);
+    void releaseUnusedTextures();
+
+    unsigned program = 0;
+    int projectionLocation = -1;
+    int samplerLocation = -1;
+    unsigned vertexBuffer = 0;
+    unsigned indexBuffer = 0;
+    unsigned whiteTexture = 0;
+    int maxTextureSide = 0;
+    Color4B clearColour{0, 0, 0, 255};
+
+    QuadBatcher batch;
+    std::unordered_map<std::uint32_t, CachedTexture> textures;
+    std::vector<std::uint8_t> scratch;  // premultiplied pixels on their way to GL
+    Stats stats;
+};
+
+}  // namespace engine

@@ -1,0 +1,173 @@
+// The SDL2_mixer engine on SDL's dummy audio driver (it plays into nothing, but for real), and
+// without any device at all.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/FileUtils.h"
+#include "engine/Log.h"
+#include "engine/sdl/SdlAudioEngine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A second of 16-bit mono silence at 22050 Hz, as a plain WAV file.
+void writeWav(const fs::path& path) {
+    const std::uint32_t samples = 22050;
+    const std::uint32_t dataBytes = samples * 2;
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.put(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    auto u16 = [&](std::uint16_t v) {
+        out.put(static_cast<char>(v & 0xff));
+        out.put(static_cast<char>(v >> 8));
+    };
+    out << "RIFF";
+    u32(36 + dataBytes);
+    out << "WAVEfmt ";
+    u32(16);
+    u16(1);  // PCM
+    u16(1);  // mono
+    u32(22050);
+    u32(22050 * 2);
+    u16(2);
+    u16(16);
+    out << "data";
+    u32(dataBytes);
+    out << std::string(dataBytes, '\0');
+}
+
+class SdlAudioEngineTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        previousSink = engine::setLogSink([this](const std::string& l) { logLines.push_back(l); });
+        root = fs::temp_directory_path() /
+               ("zelvonic-audio-" + std::to_string(::getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(root / "res/sound");
+        writeWav(root / "res/sound/tick.wav");
+        std::ofstream(root / "res/sound/broken.wav") << "this is no sound";
+        previousRoot = engine::FileUtils::instance().getResourceRoot();
+        engine::FileUtils::instance().setResourceRoot(root.string());
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    void TearDown() override {
+        unsetenv("SDL_AUDIODRIVER");
+        engine::FileUtils::instance().setResourceRoot(previousRoot);
+        engine::setLogSink(previousSink);
+        fs::remove_all(root);
+    }
+
+    int linesWith(const std::string& part) const {
+        return static_cast<int>(std::count_if(logLines.begin(), logLines.end(), [&](auto& l) {
+            return l.find(part) != std::string::npos;
+        }));
+    }
+
+    fs::path root;
+    std::string previousRoot;
+    std::vector<std::string> logLines;
+    engine::LogSink previousSink;
+};
+
+TEST_F(SdlAudioEngineTest, EffectsPlayWithTheirOwnIdsAndStopByThem) {
+    engine::SdlAudioEngine audio;
+    ASSERT_TRUE(audio.hasDevice()) << (logLines.empty() ? "" : logLines.front());
+    audio.preloadEffect("res/sound/tick.wav");
+    const int first = audio.playEffect("res/sound/tick.wav", true, 1.0f, -0.5f, 0.5f);
+    const int second = audio.playEffect("res/sound/tick.wav", false, 2.0f);  // pitch ignored
+    EXPECT_GT(first, 0);
+    EXPECT_GT(second, first);
+    audio.stopEffect(first);
+    audio.stopEffect(first);  // already stopped: ignored
+    audio.stopEffect(12345);  // never played: ignored
+    EXPECT_TRUE(logLines.empty()) << logLines.front();
+}
+
+TEST_F(SdlAudioEngineTest, EveryChannelBusyDropsTheNextEffectUntilTheyStop) {
+    engine::SdlAudioEngine audio;
+    ASSERT_TRUE(audio.hasDevice());
+    for (int i = 0; i < engine::SdlAudioEngine::kChannels; ++i)
+        ASSERT_GT(audio.playEffect("res/sound/tick.wav", true), 0) << i;
+    EXPECT_EQ(audio.playEffect("res/sound/tick.wav", true), 0);
+    audio.stopAllEffects();
+    EXPECT_GT(audio.playEffect("res/sound/tick.wav"), 0);
+}
+
+TEST_F(SdlAudioEngineTest, MissingAndBrokenFilesAreLoggedOnceAndStaySilent) {
+    engine::SdlAudioEngine audio;
+    ASSERT_TRUE(audio.hasDevice());
+    for (int i = 0; i < 3; ++i) {
+        audio.preloadEffect("res/sound/none.mp3");
+        EXPECT_EQ(audio.playEffect("res/sound/none.mp3"), 0);
+        EXPECT_EQ(audio.playEffect("res/sound/broken.wav"), 0);
+        audio.playBackgroundMusic("res/sound/gone.mp3", true);
+    }
+    EXPECT_EQ(linesWith("no sound file 'res/sound/none.mp3'"), 1);
+    EXPECT_EQ(linesWith("cannot decode the sound file"), 1);
+    EXPECT_EQ(linesWith("res/sound/broken.wav"), 1);
+    EXPECT_EQ(linesWith("no sound file 'res/sound/gone.mp3'"), 1);
+    EXPECT_FALSE(audio.isBackgroundMusicPlaying());
+    // Good files still play after bad ones.
+    EXPECT_GT(audio.playEffect("res/sound/tick.wav"), 0);
+}
+
+TEST_F(SdlAudioEngineTest, MusicPlaysUntilStoppedOrEnded) {
+    engine::SdlAudioEngine audio;
+    ASSERT_TRUE(audio.hasDevice());
+    audio.playBackgroundMusic("res/sound/tick.wav", true);
+    EXPECT_TRUE(audio.isBackgroundMusicPlaying());
+    audio.playBackgroundMusic("res/sound/tick.wav", true);  // replaces, still one track
+    EXPECT_TRUE(audio.isBackgroundMusicPlaying());
+    audio.stopBackgroundMusic();
+    EXPECT_FALSE(audio.isBackgroundMusicPlaying());
+    audio.playBackgroundMusic("res/sound/tick.wav", false);
+    audio.playEffect("res/sound/tick.wav", true);
+    audio.end();
+    EXPECT_FALSE(audio.isBackgroundMusicPlaying());
+    // After end() sounds load again on demand.
+    EXPECT_GT(audio.playEffect("res/sound/tick.wav"), 0);
+}
+
+TEST_F(SdlAudioEngineTest, WithoutADeviceItRunsSilentAndSaysSoOnce) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    engine::SdlAudioEngine audio;
+    EXPECT_FALSE(audio.hasDevice());
+    EXPECT_EQ(linesWith("runs silent"), 1);
+    audio.preloadEffect("res/sound/tick.wav");
+    EXPECT_EQ(audio.playEffect("res/sound/tick.wav", true), 0);
+    audio.playBackgroundMusic("res/sound/tick.wav", true);
+    EXPECT_FALSE(audio.isBackgroundMusicPlaying());
+    audio.stopEffect(1);
+    audio.stopAllEffects();
+    audio.end();
+    // Missing files are still named, so a silent machine shows what the game lacks.
+    audio.playEffect("res/sound/none.mp3");
+    audio.playEffect("res/sound/none.mp3");
+    EXPECT_EQ(linesWith("no sound file 'res/sound/none.mp3'"), 1);
+    EXPECT_EQ(logLines.size(), 2u);
+}
+
+TEST(SdlAudioPanningTest, TheNearSideStaysFullAndTheFarSideFades) {
+    const struct {
+        float pan;
+        int left, right;
+    } cases[] = {{0, 255, 255},     {-1, 255, 0}, {1, 0, 255}, {0.5f, 128, 255},
+                 {-0.5f, 255, 128}, {7, 0, 255},  {-7, 255, 0}};
+    for (const auto& c : cases) {
+        const auto p = engine::SdlAudioEngine::panningFor(c.pan);
+        EXPECT_EQ(p.left, c.left) << c.pan;
+        EXPECT_EQ(p.right, c.right) << c.pan;
+    }
+}
+
+}  // namespace

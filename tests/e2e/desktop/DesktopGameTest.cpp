@@ -1,0 +1,514 @@
+// The desktop game end to end: the real `zelvonic` in a window on a private Xvfb, played with
+// real X mouse events (xdotool), looked at through its screenshots and its SQLite store.
+// What it should show comes from the headless runner in-process with the same seed, since
+// both run the same game frame for frame on virtual time.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "GameScene.h"
+#include "Runner.h"
+#include "engine/ImageDecoder.h"
+#include "engine/KeyValueStore.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The window is the design shape at 5/8 of its size: one world point is 0.625 pixels.
+constexpr int kWindowWidth = 450;
+constexpr int kWindowHeight = 800;
+constexpr float kScale = kWindowWidth / 720.0f;
+constexpr float kWorldHeight = 1280;
+constexpr float kHalfCell = 37.5f;
+constexpr int kFingerTag = 1000;
+
+struct Bar {
+    int row, col, width, color;
+};
+
+// The game as the headless runner sees it at one moment.
+struct Expected {
+    std::vector<Bar> bars;
+    std::array<std::array<int, kBoardCols>, kBoardRows> board{};
+    std::array<std::array<engine::Vec2, kBoardCols>, kBoardRows> centres{};
+    engine::Rect fingerBox;  // world; empty without a finger
+    int score = 0;
+    int gameState = 0;
+};
+
+std::vector<std::string> tutorialDoneStore() {
+    return {"store hasOpen true", "store tutorialFinished true", "store item_return 3",
+            "store item_tip 3"};
+}
+
+engine::Rect unite(const engine::Rect& a, const engine::Rect& b) {
+    if (a.size.width <= 0) return b;
+    const float x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
+    const float x1 = std::max(a.maxX(), b.maxX()), y1 = std::max(a.maxY(), b.maxY());
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Runs the headless game with `lines`, then `sampleSeconds` more during which the finger's
+// box is gathered (0: its box at the end only).
+Expected simulate(std::uint32_t seed, const std::vector<std::string>& lines,
+                  double sampleSeconds = 0) {
+    const fs::path store =
+        fs::temp_directory_path() / ("zelvonic-e2e-sim-" + std::to_string(getpid()) + ".db");
+    fs::remove(store);
+    std::ostringstream out;
+    RunnerOptions options;
+    options.seed = seed;
+    options.storeFile = store.string();
+    options.resourceDir = RESOURCE_DIR;
+    Expected e;
+    {
+        Runner runner(options, out);
+        int number = 0;
+        for (const std::string& line : lines) {
+            EXPECT_TRUE(runner.runLine(line, ++number)) << runner.errorMessage();
+        }
+        auto fingerBox = [] {
+            engine::Node* finger = pGameScene ? pGameScene->getChildByTag(kFingerTag) : nullptr;
+            return finger && finger->isVisible() ? finger->getBoundingBox() : engine::Rect{};
+        };
+        e.fingerBox = fingerBox();
+        for (int frame = 0; frame < static_cast<int>(sampleSeconds * 60); ++frame) {
+            runner.advance(1.0 / 60.0);
+            e.fingerBox = unite(e.fingerBox, fingerBox());
+        }
+        const auto state = nlohmann::json::parse(runner.dumpJson());
+        EXPECT_EQ(state["scene"], "game");
+        if (pGameScene) {
+            for (int r = 0; r < kBoardRows; ++r) {
+                for (int c = 0; c < kBoardCols; ++c) {
+                    e.board[r][c] = pGameScene->board[r][c];
+                    e.centres[r][c] = pGameScene->cellCenters[r][c];
+                }
+            }
+        }
+        for (const auto& b : state["blocks"])
+            e.bars.push_back({b["row"], b["col"], b["width"], b["color"]});
+        e.score = state["score"];
+        e.gameState = state["gameState"];
+    }
+    fs::remove(store);
+    return e;
+}
+
+// A screenshot, with world coordinates mapped to its pixels.
+struct Shot {
+    engine::DecodedImage image;
+
+    std::array<int, 3> pixel(int x, int y) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * image.width + x) * 4;
+        return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
+    }
+    // The pixels of a world rectangle, clipped to the picture.
+    std::vector<std::array<int, 3>> pixels(const engine::Rect& world) const {
+        std::vector<std::array<int, 3>> list;
+        const int x0 = std::max(0, static_cast<int>(world.minX() * kScale));
+        const int x1 = std::min(image.width - 1, static_cast<int>(world.maxX() * kScale));
+        const int y0 = std::max(0, static_cast<int>((kWorldHeight - world.maxY()) * kScale));
+        const int y1 =
+            std::min(image.height - 1, static_cast<int>((kWorldHeight - world.minY()) * kScale));
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x)
+                list.push_back(pixel(x, y));
+        }
+        return list;
+    }
+    // The channel-wise median of the middle of a cell: icons on a bar do not move it.
+    std::array<int, 3> cellColour(engine::Vec2 centre) const {
+        auto list = pixels({centre.x - 0.6f * kHalfCell, centre.y - 0.6f * kHalfCell,
+                            1.2f * kHalfCell, 1.2f * kHalfCell});
+        std::array<int, 3> median{};
+        for (int ch = 0; ch < 3; ++ch) {
+            std::vector<int> values;
+            for (const auto& p : list)
+                values.push_back(p[static_cast<std::size_t>(ch)]);
+            std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+            median[static_cast<std::size_t>(ch)] = values[values.size() / 2];
+        }
+        return median;
+    }
+    int skinPixels(const engine::Rect& world) const {
+        int count = 0;
+        for (const auto& p : pixels(world)) {
+            if (p[0] > 200 && p[1] > 150 && p[2] > 110 && p[0] - p[2] > 30 && p[0] >= p[1]) ++count;
+        }
+        return count;
+    }
+};
+
+std::string describe(const std::array<int, 3>& p) {
+    return "(" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) +
+           ")";
+}
+
+// Output of a short command (xdotool), first line.
+std::string commandOutput(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            text += buffer;
+        pclose(pipe);
+    }
+    return text.substr(0, text.find('\n'));
+}
+
+int todayNumber() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_year * 365 + local.tm_yday;
+}
+
+class DesktopGameTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("zelvonic-e2e-" + std::to_string(getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+
+    void TearDown() override {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (HasFailure()) {
+            std::ifstream log(dir / "game.log");
+            std::printf("--- the game's log (%s kept) ---\n%s\n", dir.c_str(),
+                        std::string(std::istreambuf_iterator<char>(log), {}).c_str());
+        } else {
+            fs::remove_all(dir);
+        }
+    }
+
+    fs::path storeFile() const { return dir / "store.db"; }
+
+    void launch(std::uint32_t seed, const std::vector<double>& shotTimes) {
+        std::vector<std::string> args = {
+            ZELVONIC_EXECUTABLE,
+            "--store",
+            storeFile().string(),
+            "--seed",
+            std::to_string(seed),
+            "--window-size",
+            std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight),
+            "--resources",
+            RESOURCE_DIR,
+            "--virtual-time",
+            "--no-ads",  // the runner it is compared with has no advertisements
+            "--screenshot",
+            (dir / "shot.png").string()};
+        for (double t : shotTimes) {
+            args.push_back("--screenshot-after");
+            args.push_back(std::to_string(t));
+        }
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string log = (dir / "game.log").string();
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    // Waits for the next screenshot and takes it away under `name`.
+    Shot takeShot(const std::string& name) {
+        const fs::path shot = dir / "shot.png";
+        const auto deadline = Clock::now() + std::chrono::seconds(120);
+        while (!fs::exists(shot)) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = 0;
+                ADD_FAILURE() << "the game ended before its screenshot " << name;
+                return {};
+            }
+            if (Clock::now() > deadline) {
+                ADD_FAILURE() << "no screenshot " << name << " within 120 s";
+                return {};
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        fs::rename(shot, dir / name);
+        std::string problem;
+        auto image = engine::decodeImage((dir / name).string(), &problem);
+        if (!image) {
+            ADD_FAILURE() << "screenshot " << name << ": " << problem;
+            return {};
+        }
+        EXPECT_EQ(image->width, kWindowWidth);
+        EXPECT_EQ(image->height, kWindowHeight);
+        if (const char* keep = std::getenv("ZELVONIC_E2E_SHOTS")) {
+            fs::copy_file(dir / name, fs::path(keep) / name, fs::copy_options::overwrite_existing);
+        }
+        return {std::move(*image)};
+    }
+
+    std::string windowId() {
+        return commandOutput("timeout 20 xdotool search --sync --pid " + std::to_string(pid));
+    }
+
+    // Presses at `from`, moves to `to` in small steps, a little apart, and lets go.
+    void drag(engine::Vec2 from, engine::Vec2 to) {
+        const std::string window = windowId();
+        ASSERT_FALSE(window.empty()) << "xdotool finds no window of the game";
+        auto at = [&](engine::Vec2 p) {
+            return " mousemove --window " + window + " " +
+                   std::to_string(static_cast<int>(p.x * kScale)) + " " +
+                   std::to_string(static_cast<int>((kWorldHeight - p.y) * kScale));
+        };
+        std::string command = "xdotool" + at(from) + " sleep 0.1 mousedown 1 sleep 0.1";
+        const int steps = 8;
+        for (int i = 1; i <= steps; ++i)
+            command += at(from + (to - from) * (static_cast<float>(i) / steps)) + " sleep 0.05";
+        command += " sleep 0.1 mouseup 1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    // Closes the game as the window manager would (SDL turns SIGTERM into a quit) and
+    // expects a clean exit.
+    void quit() {
+        ASSERT_GT(pid, 0);
+        kill(pid, SIGTERM);
+        int status = 0;
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (waitpid(pid, &status, WNOHANG) != pid) {
+            ASSERT_LT(Clock::now(), deadline) << "the game did not quit";
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        pid = 0;
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+
+    void expectBarsAsSimulated(const Shot& shot, const Expected& e) {
+        std::map<int, std::vector<std::array<int, 3>>> byColour;
+        for (const Bar& bar : e.bars) {
+            for (int i = 0; i < bar.width; ++i) {
+                const engine::Vec2 centre = e.centres[bar.row][bar.col + i];
+                const engine::Rect cell(centre.x - kHalfCell, centre.y - kHalfCell, 75, 75);
+                if (cell.intersects(e.fingerBox)) continue;
+                const auto c = shot.cellColour(centre);
+                const int hi = std::max({c[0], c[1], c[2]}), lo = std::min({c[0], c[1], c[2]});
+                EXPECT_TRUE(hi >= 150 && hi - lo >= 60)
+                    << "a bar of colour " << bar.color << " at (" << bar.row << ", " << bar.col + i
+                    << ") looks " << describe(c);
+                byColour[bar.color].push_back(c);
+            }
+        }
+        // One palette colour per bar colour, and no two alike.
+        std::vector<std::array<int, 3>> palette;
+        for (const auto& [colour, cells] : byColour) {
+            for (const auto& c : cells) {
+                for (int ch = 0; ch < 3; ++ch)
+                    EXPECT_NEAR(c[ch], cells.front()[ch], 30) << "colour " << colour;
+            }
+            palette.push_back(cells.front());
+        }
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            for (std::size_t j = i + 1; j < palette.size(); ++j) {
+                int difference = 0;
+                for (int ch = 0; ch < 3; ++ch)
+                    difference = std::max(difference, std::abs(palette[i][ch] - palette[j][ch]));
+                EXPECT_GT(difference, 40) << describe(palette[i]) << " vs " << describe(palette[j]);
+            }
+        }
+        // Empty cells are the board's dark blue.
+        for (int r = 0; r < kBoardRows; ++r) {
+            for (int c = 0; c < kBoardCols; ++c) {
+                const engine::Rect cell(e.centres[r][c].x - kHalfCell,
+                                        e.centres[r][c].y - kHalfCell, 75, 75);
+                if (e.board[r][c] != 0 || cell.intersects(e.fingerBox)) continue;
+                const auto colour = shot.cellColour(e.centres[r][c]);
+                EXPECT_LT(std::max({colour[0], colour[1], colour[2]}), 110)
+                    << "the empty cell (" << r << ", " << c << ") looks " << describe(colour);
+            }
+        }
+    }
+
+    // The saved board as text, top row first; -1 for a missing cell.
+    std::string savedBoard() const {
+        auto store = engine::openKeyValueStore(storeFile().string());
+        std::string text;
+        for (int r = kBoardRows - 1; r >= 0; --r) {
+            for (int c = 0; c < kBoardCols; ++c) {
+                text += std::to_string(
+                    store->getInt("savedata" + std::to_string(r) + std::to_string(c), -1));
+            }
+            text += '\n';
+        }
+        return text;
+    }
+
+    fs::path dir;
+    pid_t pid = 0;
+};
+
+TEST_F(DesktopGameTest, TheFirstLaunchShowsTheTutorialAndTheMouseMakesItsFirstMove) {
+    const int dayBefore = todayNumber();
+    // The first guided move: the 3-wide bar of row 1 goes two cells right.
+    const Expected start = simulate(3, {"advance 8"});
+    ASSERT_EQ(start.gameState, GAME_TUTORIAL_01);
+    ASSERT_GT(start.fingerBox.size.width, 0);
+    ASSERT_FALSE(start.bars.empty());
+    const Expected stepTwo =
+        simulate(3, {"advance 8", "drag 1 0 2", "advance 11"}, /*sampleSeconds=*/1.5);
+    ASSERT_EQ(stepTwo.gameState, GAME_TUTORIAL_02);
+    ASSERT_GT(stepTwo.fingerBox.size.width, 0);
+
+    launch(3, {8, 20});
+    const Shot first = takeShot("tutorial-1.png");
+    ASSERT_FALSE(first.image.rgba.empty());
+    expectBarsAsSimulated(first, start);
+    EXPECT_GT(first.skinPixels(start.fingerBox), 40) << "no finger where the tutorial shows it";
+    const engine::Rect upperBoard(start.centres[6][0].x - kHalfCell,
+                                  start.centres[6][0].y - kHalfCell, 600, 300);
+    EXPECT_LT(first.skinPixels(upperBoard), 10) << "skin colours where there is no finger";
+
+    const Bar* shown = nullptr;
+    for (const Bar& bar : start.bars) {
+        if (bar.row == 1 && bar.col == 0) shown = &bar;
+    }
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->width, 3);
+    const engine::Vec2 centre = start.centres[1][1];
+    drag(centre, centre + engine::Vec2{150, 0});
+
+    // Step two: the finger has moved on to row 3.
+    const Shot second = takeShot("tutorial-2.png");
+    ASSERT_FALSE(second.image.rgba.empty());
+    EXPECT_GT(second.skinPixels(stepTwo.fingerBox), 40) << "no finger for the second step";
+    if (!stepTwo.fingerBox.intersects(start.fingerBox)) {
+        EXPECT_LT(second.skinPixels(start.fingerBox), 10) << "the first step's finger is still up";
+    }
+
+    quit();
+    // The tutorial saves no game, but the launch left its marks, on the real calendar.
+    auto store = engine::openKeyValueStore(storeFile().string());
+    const int day = store->getInt("firstOpenDay");
+    EXPECT_TRUE(day == dayBefore || day == todayNumber()) << day;
+    EXPECT_EQ(store->getInt("roundCount"), 1);
+    EXPECT_FALSE(store->find("tutorialFinished"));
+    EXPECT_FALSE(store->find("savedScore"));
+}
+
+// A game under way (the tutorial done), as both runs have it once its first rows are in.
+std::vector<std::string> gameUnderWay() {
+    std::vector<std::string> lines = tutorialDoneStore();
+    lines.push_back("advance 10");
+    return lines;
+}
+constexpr std::uint32_t kGameSeed = 5;
+constexpr double kGameShown = 10;
+
+void seedTutorialDoneStore(const fs::path& file) {
+    auto store = engine::openKeyValueStore(file.string());
+    store->setMany(
+        {{"hasOpen", true}, {"tutorialFinished", true}, {"item_return", 3}, {"item_tip", 3}});
+}
+
+TEST_F(DesktopGameTest, AMoveIsSavedInTheBackgroundAndWhenTheWindowCloses) {
+    const Expected start = simulate(kGameSeed, gameUnderWay());
+    ASSERT_EQ(start.gameState, GAME_PLAYING);
+    // The first bar that can move a cell, and the board the runner has a while after.
+    std::optional<Expected> after;
+    engine::Vec2 from, to;
+    for (const Bar& bar : start.bars) {
+        for (int step : {1, -1}) {
+            const int target = step > 0 ? bar.col + bar.width : bar.col - 1;
+            if (target < 0 || target >= kBoardCols || start.board[bar.row][target] != 0) continue;
+            std::vector<std::string> moved = gameUnderWay();
+            moved.push_back("drag " + std::to_string(bar.row) + " " + std::to_string(bar.col) +
+                            " " + std::to_string(step));
+            moved.push_back("advance 4");
+            Expected e = simulate(kGameSeed, moved);
+            if (e.board == start.board) continue;
+            after = e;
+            from = start.centres[bar.row][bar.col] +
+                   engine::Vec2{static_cast<float>(bar.width - 1) * kHalfCell, 0};
+            to = from + engine::Vec2{75.0f * static_cast<float>(step), 0};
+            break;
+        }
+        if (after) break;
+    }
+    ASSERT_TRUE(after) << "no bar can move on this board";
+
+    std::string expected;
+    for (int r = kBoardRows - 1; r >= 0; --r) {
+        for (int c = 0; c < kBoardCols; ++c)
+            expected += std::to_string(after->board[r][c]);
+        expected += '\n';
+    }
+
+    seedTutorialDoneStore(storeFile());
+    launch(kGameSeed, {kGameShown, kGameShown + 6});
+    ASSERT_FALSE(takeShot("game-1.png").image.rgba.empty());
+    drag(from, to);
+    takeShot("game-2.png");
+
+    // Hiding the window sends the game to the background, which saves it while it runs on.
+    const std::string window = windowId();
+    ASSERT_EQ(std::system(("xdotool windowunmap " + window).c_str()), 0);
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (!engine::openKeyValueStore(storeFile().string())->find("savedScore")) {
+        ASSERT_LT(Clock::now(), deadline) << "hiding the window saved nothing";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(savedBoard(), expected) << "saved in the background (top row first)";
+    ASSERT_EQ(std::system(("xdotool windowmap " + window).c_str()), 0);
+
+    quit();
+    auto store = engine::openKeyValueStore(storeFile().string());
+    EXPECT_EQ(store->getInt("savedScore", -1), after->score);
+    EXPECT_EQ(savedBoard(), expected) << "saved at the close (top row first)";
+}
+
+// Disabled until the layout draws "ZZ/board_up" above "ZZ/board": bars that come in from the
+// tray are added to board_up, which the layout puts first among ZZ's children, so the board
+// frame covers them (tools/resgen/layouts.py). Only the tutorial's first bars show today.
+TEST_F(DesktopGameTest, BarsThatCameInFromTheTrayShowOnTheBoard) {
+    const Expected start = simulate(kGameSeed, gameUnderWay());
+    ASSERT_FALSE(start.bars.empty());
+    seedTutorialDoneStore(storeFile());
+    launch(kGameSeed, {kGameShown});
+    const Shot shot = takeShot("game-bars.png");
+    ASSERT_FALSE(shot.image.rgba.empty());
+    expectBarsAsSimulated(shot, start);
+    quit();
+}
+
+}  // namespace

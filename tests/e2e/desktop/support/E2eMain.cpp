@@ -1,0 +1,12 @@
+// Shared main for the desktop end-to-end programs: a private Xvfb for the whole run, or a
+// clear skip where none can start.
+#include <gtest/gtest.h>
+
+#include "XServer.h"
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    const auto server = desktoptest::startTestDisplay(argv[0]);
+    if (!server) return desktoptest::kSkipExitCode;
+    return RUN_ALL_TESTS();
+}
