@@ -7,7 +7,9 @@
 // Its methods live in several source files grouped by what they do: GameSceneSetup (creation,
 // grid, geometry), GameSceneDrag (touches, pick-up, drop, gravity), GameSceneTurn (the tick,
 // states, tutorial), GameSceneClearing (rows, scoring), GameSceneRowSupply (preview rows),
-// GameSceneLayout (screens), GameSceneEnd (game over).
+// GameSceneLayout (screens), GameSceneControls (buttons, rating, feedback), GameSceneEffects
+// (bomb animations, particles), GameSceneAids (hint, undo, alerts), GameSceneRevive,
+// GameSceneEnd (game over, restart, saving) and GameSceneAds (advertisements and rewards).
 #pragma once
 
 #include <array>
