@@ -8,21 +8,11 @@
 // Debian's libstb: the web build has no such library, and nothing else can clash with it.
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wold-style-cast"
-#pragma GCC diagnostic ignored "-Wcast-align"
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wnull-dereference"
-#pragma GCC diagnostic ignored "-Wpedantic"
-#pragma GCC diagnostic ignored "-Wconversion"
-#pragma GCC diagnostic ignored "-Wdouble-promotion"
+// clang-format off
+#include "ThirdPartyWarningsOff.h"
 #include <stb_image.h>
-#pragma GCC diagnostic pop
+#include "ThirdPartyWarningsOn.h"
+// clang-format on
 
 namespace engine {
 

@@ -1,0 +1,2 @@
+// Ends what ThirdPartyWarningsOff.h began.
+#pragma GCC diagnostic pop
