@@ -1,5 +1,7 @@
 #include "AudioEngine.h"
 
+#include "ServiceSlot.h"
+
 namespace engine {
 
 namespace {
@@ -69,19 +71,14 @@ void RecordingAudioEngine::end() {
     isMusicPlaying = false;
 }
 
-namespace {
-std::unique_ptr<AudioEngine>& installed() {
-    static std::unique_ptr<AudioEngine> engine = std::make_unique<RecordingAudioEngine>();
-    return engine;
-}
-}  // namespace
+using AudioEngineSlot = ServiceSlot<AudioEngine, RecordingAudioEngine>;
 
 AudioEngine& audioEngine() {
-    return *installed();
+    return AudioEngineSlot::get();
 }
 
 void setAudioEngine(std::unique_ptr<AudioEngine> engine) {
-    installed() = engine ? std::move(engine) : std::make_unique<RecordingAudioEngine>();
+    AudioEngineSlot::set(std::move(engine));
 }
 
 }  // namespace engine

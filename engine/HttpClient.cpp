@@ -1,5 +1,7 @@
 #include "HttpClient.h"
 
+#include "ServiceSlot.h"
+
 #include <utility>
 
 #include "Log.h"
@@ -42,19 +44,14 @@ void RecordingHttpClient::deliverCompleted() {
     }
 }
 
-namespace {
-std::unique_ptr<HttpClient>& installed() {
-    static std::unique_ptr<HttpClient> client = std::make_unique<RecordingHttpClient>();
-    return client;
-}
-}  // namespace
+using HttpClientSlot = ServiceSlot<HttpClient, RecordingHttpClient>;
 
 HttpClient& httpClient() {
-    return *installed();
+    return HttpClientSlot::get();
 }
 
 void setHttpClient(std::unique_ptr<HttpClient> client) {
-    installed() = client ? std::move(client) : std::make_unique<RecordingHttpClient>();
+    HttpClientSlot::set(std::move(client));
 }
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "KeyValueStore.h"
 
+#include "ServiceSlot.h"
+
 #include <charconv>
 
 #include "Log.h"
@@ -84,19 +86,14 @@ std::unique_ptr<KeyValueStore> openKeyValueStore(const std::string& path) {
     return std::make_unique<MemoryKeyValueStore>();
 }
 
-namespace {
-std::unique_ptr<KeyValueStore>& installed() {
-    static std::unique_ptr<KeyValueStore> store = std::make_unique<MemoryKeyValueStore>();
-    return store;
-}
-}  // namespace
+using KeyValueStoreSlot = ServiceSlot<KeyValueStore, MemoryKeyValueStore>;
 
 KeyValueStore& keyValueStore() {
-    return *installed();
+    return KeyValueStoreSlot::get();
 }
 
 void setKeyValueStore(std::unique_ptr<KeyValueStore> store) {
-    installed() = store ? std::move(store) : std::make_unique<MemoryKeyValueStore>();
+    KeyValueStoreSlot::set(std::move(store));
 }
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "StaticCalls.h"
 
+#include "ServiceSlot.h"
+
 #include <cstdio>
 #include <exception>
 
@@ -188,19 +190,14 @@ std::string StaticCalls::describe(const StaticCall& call) {
     return text + ")";
 }
 
-namespace {
-std::unique_ptr<StaticCalls>& installed() {
-    static std::unique_ptr<StaticCalls> calls = std::make_unique<StaticCalls>();
-    return calls;
-}
-}  // namespace
+using StaticCallsSlot = ServiceSlot<StaticCalls, StaticCalls>;
 
 StaticCalls& staticCalls() {
-    return *installed();
+    return StaticCallsSlot::get();
 }
 
 void setStaticCalls(std::unique_ptr<StaticCalls> calls) {
-    installed() = calls ? std::move(calls) : std::make_unique<StaticCalls>();
+    StaticCallsSlot::set(std::move(calls));
 }
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "UrlOpener.h"
 
+#include "ServiceSlot.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -79,19 +81,14 @@ void SystemUrlOpener::reapFinished() {
     std::erase_if(children, [](pid_t child) { return waitpid(child, nullptr, WNOHANG) != 0; });
 }
 
-namespace {
-std::unique_ptr<UrlOpener>& installed() {
-    static std::unique_ptr<UrlOpener> opener = std::make_unique<RecordingUrlOpener>();
-    return opener;
-}
-}  // namespace
+using UrlOpenerSlot = ServiceSlot<UrlOpener, RecordingUrlOpener>;
 
 UrlOpener& urlOpener() {
-    return *installed();
+    return UrlOpenerSlot::get();
 }
 
 void setUrlOpener(std::unique_ptr<UrlOpener> opener) {
-    installed() = opener ? std::move(opener) : std::make_unique<RecordingUrlOpener>();
+    UrlOpenerSlot::set(std::move(opener));
 }
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "WallClock.h"
 
+#include "ServiceSlot.h"
+
 #include <chrono>
 
 namespace engine {
@@ -9,19 +11,14 @@ std::int64_t SystemWallClock::nowSeconds() const {
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-namespace {
-std::unique_ptr<WallClock>& installed() {
-    static std::unique_ptr<WallClock> clock = std::make_unique<SystemWallClock>();
-    return clock;
-}
-}  // namespace
+using WallClockSlot = ServiceSlot<WallClock, SystemWallClock>;
 
 WallClock& wallClock() {
-    return *installed();
+    return WallClockSlot::get();
 }
 
 void setWallClock(std::unique_ptr<WallClock> clock) {
-    installed() = clock ? std::move(clock) : std::make_unique<SystemWallClock>();
+    WallClockSlot::set(std::move(clock));
 }
 
 }  // namespace engine
