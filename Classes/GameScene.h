@@ -78,6 +78,9 @@ class GameScene : public engine::Scene {
     // --- Turn cycle, states and tutorial -----------------------------------------------------
     void tick(float dt);
     void changeGameState(GameState state);
+    void showTutorialStep(engine::Node* finger, engine::Sprite* maskToHide,
+                          engine::Sprite* maskToShow, CellPosition cell, float dx, float delay,
+                          const std::string& key);
     bool gameIsBusy() const;
 
     // --- Row clearing and scoring ------------------------------------------------------------

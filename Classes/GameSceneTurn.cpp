@@ -127,41 +127,15 @@ void GameScene::changeGameState(GameState state) {
         }
         case GAME_TUTORIAL_02:
             pendingRowCount = 5;
-            if (!finger) break;
-            finger->stopAllActions();
-            finger->setVisible(false);
-            if (tutorialMask1) tutorialMask1->setVisible(false);
-            scheduleOnce(
-                [this](float) {
-                    engine::Node* f = getChildByTag(kFingerTag);
-                    if (!f) return;
-                    f->setVisible(true);
-                    f->setPosition(cellCenters[3][6]);
-                    f->runAction(fingerGesture(engine::MoveBy::create(1.0f, {-150, 0}),
-                                               engine::MoveBy::create(0.01f, {150, 0})));
-                    if (tutorialMask2) tutorialMask2->setVisible(true);
-                    tipUser();
-                },
-                2.7f, "GAME_TUTORIAL_02");
+            if (finger)
+                showTutorialStep(finger, tutorialMask1, tutorialMask2, {6, 3}, -150, 2.7f,
+                                 "GAME_TUTORIAL_02");
             break;
         case GAME_TUTORIAL_03:
             pendingRowCount = 1;
-            if (!finger) break;
-            finger->stopAllActions();
-            finger->setVisible(false);
-            if (tutorialMask2) tutorialMask2->setVisible(false);
-            scheduleOnce(
-                [this](float) {
-                    engine::Node* f = getChildByTag(kFingerTag);
-                    if (!f) return;
-                    f->setVisible(true);
-                    f->setPosition(cellCenters[0][0]);
-                    f->runAction(fingerGesture(engine::MoveBy::create(1.0f, {150, 0}),
-                                               engine::MoveBy::create(0.01f, {-150, 0})));
-                    if (tutorialMask3) tutorialMask3->setVisible(true);
-                    tipUser();
-                },
-                2.5f, "GAME_TUTORIAL_03");
+            if (finger)
+                showTutorialStep(finger, tutorialMask2, tutorialMask3, {0, 0}, 150, 2.5f,
+                                 "GAME_TUTORIAL_03");
             break;
         case GAME_TUTORIAL_END:
             if (!finger) break;
@@ -182,6 +156,29 @@ void GameScene::changeGameState(GameState state) {
         default:
             break;
     }
+}
+
+// A tutorial step: the finger and the last step's mask go at once; after `delay` (unless the
+// finger is gone by then) the finger shows at `cell`, sliding by `dx` again and again, the
+// step's mask shows, and so does a hint.
+void GameScene::showTutorialStep(engine::Node* finger, engine::Sprite* maskToHide,
+                                 engine::Sprite* maskToShow, CellPosition cell, float dx,
+                                 float delay, const std::string& key) {
+    finger->stopAllActions();
+    finger->setVisible(false);
+    if (maskToHide) maskToHide->setVisible(false);
+    scheduleOnce(
+        [this, maskToShow, cell, dx](float) {
+            engine::Node* f = getChildByTag(kFingerTag);
+            if (!f) return;
+            f->setVisible(true);
+            f->setPosition(cellCenters[cell.row][cell.col]);
+            f->runAction(fingerGesture(engine::MoveBy::create(1.0f, {dx, 0}),
+                                       engine::MoveBy::create(0.01f, {-dx, 0})));
+            if (maskToShow) maskToShow->setVisible(true);
+            tipUser();
+        },
+        delay, key);
 }
 
 bool GameScene::gameIsBusy() const {
