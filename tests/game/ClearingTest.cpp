@@ -63,8 +63,8 @@ TEST_F(ClearingTest, TheBannerShowsFromTwoRowsOrTheSecondPass) {
         int previousCombo;
         std::string frames;  // "" for no banner
     };
-    const Case cases[] = {
-        {1, 0, ""}, {2, 0, "0..39"}, {1, 1, "40..79"}, {1, 8, "320..359"}, {1, 12, "360..400"}};
+    const Case cases[] = {{1, 0, ""},         {2, 0, "0..39"},    {1, 1, "40..79"},
+                          {1, 8, "320..359"}, {1, 9, "360..400"}, {1, 12, "360..400"}};
     for (const Case& k : cases) {
         setBoard(fullRows(k.rows));
         game().comboCount = k.previousCombo;
@@ -77,6 +77,33 @@ TEST_F(ClearingTest, TheBannerShowsFromTwoRowsOrTheSecondPass) {
                 banner = text.substr(text.find(' ') + 1);
         }
         EXPECT_EQ(banner, k.frames) << k.rows << " rows after combo " << k.previousCombo;
+    }
+}
+
+TEST_F(ClearingTest, AComboOnALowBoardAsksForRows) {
+    struct Case {
+        bool tutorialFinished;
+        int previousCombo;
+        int height;  // of the stack once the full bottom row is gone
+        bool rowDue;
+        bool twoRowsDue;
+    };
+    const Case cases[] = {
+        {true, 1, 6, true, false},  {true, 1, 7, false, false},  {true, 0, 2, false, false},
+        {false, 1, 3, false, true}, {false, 1, 4, false, false},
+    };
+    for (const Case& k : cases) {
+        std::vector<std::string> rows(static_cast<std::size_t>(k.height), "00000000");
+        rows.front() = "10000000";
+        rows.back() = "33322111";
+        setBoard(rows);
+        game().tutorialFinished = k.tutorialFinished;
+        game().comboCount = k.previousCombo;
+        game().isNeedAddPreData = false;
+        game().isNeedAddTwoPreData = false;
+        EXPECT_EQ(game().checkElimination(), 1);
+        EXPECT_EQ(game().isNeedAddPreData, k.rowDue) << "height " << k.height;
+        EXPECT_EQ(game().isNeedAddTwoPreData, k.twoRowsDue) << "height " << k.height;
     }
 }
 
@@ -180,6 +207,25 @@ TEST_F(ClearingTest, ReachingTheBestScorePlaysTheRecordOnce) {
     game().addScore(8);
     EXPECT_EQ(game().highScore, 8);
     EXPECT_FALSE(hasRecord(dump()));
+}
+
+TEST_F(ClearingTest, TheRecordPlaysWhenTheScoreFirstReachesTheBest) {
+    struct Case {
+        int score;
+        int highScore;
+        bool record;  // after 8 points
+    };
+    const Case cases[] = {{92, 100, true}, {91, 100, false}, {100, 100, false}, {0, 0, false}};
+    for (const Case& k : cases) {
+        game().score = k.score;
+        game().highScore = k.highScore;
+        dump();
+        game().addScore(8);
+        const auto timelines = dump()["timelines"];
+        EXPECT_EQ(std::count(timelines.begin(), timelines.end(), "res/csb/NEW_RECORD.csb 0..115"),
+                  k.record ? 1 : 0)
+            << k.score << " + 8 against a best of " << k.highScore;
+    }
 }
 
 TEST_F(ClearingTest, TheScoreLabelCountsUpInShrinkingSteps) {
