@@ -45,6 +45,54 @@ TEST_F(AidsTest, TheHintFindsTheFirstMoveThatCompletesARow) {
     EXPECT_EQ(game().board[0][5], 0);  // the real grid is untouched
 }
 
+TEST_F(AidsTest, TheHintReachesSevenCellsEachWay) {
+    struct Case {
+        std::vector<std::string> rows;
+        int fromCol;  // of the width-1 bar of row 1
+        int toCol;
+    };
+    const Case cases[] = {
+        {{"10000000", "11111110"}, 0, 7},
+        {{"00000001", "01111111"}, 7, 0},
+        {{"01000000", "11111110"}, 1, 7},
+    };
+    for (const Case& k : cases) {
+        setBoard(k.rows);
+        ASSERT_TRUE(game().tipUser()) << k.fromCol << " to " << k.toCol;
+        EXPECT_EQ(game().promptArrow->getScaleX(), k.toCol < k.fromCol ? -1 : 1);
+        EXPECT_EQ(game().promptArrow2->getPosition(), game().cellCenters[1][k.toCol]);
+    }
+}
+
+TEST_F(AidsTest, BarsOfOneRowKeepTheOrderOfTheExchangeSort) {
+    struct Case {
+        std::vector<int> rows;   // of the list before the sort
+        std::vector<int> order;  // old indices, in the new order
+    };
+    const Case cases[] = {
+        {{1, 0, 1, 0}, {3, 1, 2, 0}},
+        {{0, 1, 0, 1}, {0, 2, 1, 3}},
+        {{0, 0, 1, 1}, {0, 1, 2, 3}},
+    };
+    for (const Case& k : cases) {
+        setBoard({"10100000", "10100000"});  // no move completes a row
+        // Rows 0, 0, 1, 1 after initBlock; lay the list out as the case asks.
+        std::vector<Block*> byRow[2] = {{game().blocks[0], game().blocks[1]},
+                                        {game().blocks[2], game().blocks[3]}};
+        std::vector<Block*> before;
+        for (int row : k.rows) {
+            before.push_back(byRow[row].front());
+            byRow[row].erase(byRow[row].begin());
+        }
+        game().blocks = before;
+        EXPECT_FALSE(game().tipUser());
+        std::vector<Block*> expected;
+        for (int i : k.order)
+            expected.push_back(before[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(game().blocks, expected) << k.rows[0] << k.rows[1] << k.rows[2] << k.rows[3];
+    }
+}
+
 TEST_F(AidsTest, TheHintNeverPassesThroughABar) {
     // The gap at column 1 is behind the width-2 bar; no other move completes a row.
     setBoard({"00000220", "10111111"});
