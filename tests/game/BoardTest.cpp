@@ -78,10 +78,12 @@ TEST_F(BoardTest, FirstLaunchShowsTheTutorialBoardWithScoresAtZero) {
 
 TEST_F(BoardTest, ASavedBoardIsRestoredWithItsScore) {
     run("store savedata00 2\nstore savedata01 2\nstore savedata05 3\nstore savedata06 3\n"
-        "store savedata07 3\nstore savedScore 120\nstore highScore 500");
+        "store savedata07 3\nstore savedata14 4\nstore savedata15 4\nstore savedata16 4\n"
+        "store savedata17 4\nstore savedScore 120\nstore highScore 500");
     openGame();
     const auto state = dump();
     EXPECT_EQ(state["board"][0], (std::vector<int>{2, 2, 0, 0, 0, 3, 3, 3}));
+    EXPECT_EQ(state["board"][1], (std::vector<int>{0, 0, 0, 0, 4, 4, 4, 4}));
     EXPECT_EQ(state["score"], 120);
     EXPECT_EQ(state["highScore"], 500);
     for (const auto& row : game().copyedBoard) {
@@ -97,6 +99,9 @@ TEST_F(BoardTest, ABrokenSavedBoardIsNoSavedGame) {
     };
     const Case cases[] = {
         {"store savedata03 7", "holds 7"},
+        {"store savedata00 5\nstore savedata01 5\nstore savedata02 5\nstore savedata03 5\n"
+         "store savedata04 5",
+         "holds 5"},  // five cells: not refused as a run that does not fit
         {"store savedata02 -1", "holds -1"},
         {"store savedata00 3\nstore savedata01 3", "run of 2 cells of width 3"},
     };
