@@ -1,4 +1,5 @@
 // The preview row and pushing it in: presets, fixed runs, bombs, the lift and the alarm.
+#include <map>
 #include <set>
 
 #include "RowTables.h"
@@ -61,18 +62,28 @@ TEST_F(RowSupplyTest, LevelsDrawFromTheirPartOfTheTable) {
     g.fixedModeChance = 0;
     g.isFixedMode = false;
     g.loadPresetTable(false);
-    g.score = 500;  // level 3: rows 25..38, or a lower level one time in ten
-    std::set<int> seen;
-    for (int i = 0; i < 2000; ++i) {
-        g.flushPreData();
-        seen.insert(g.lastPresetIndex);
+    // Each level draws its own rows, and one time in ten a lower level's.
+    struct Case {
+        int score;
+        int from;
+        int to;
+    };
+    const Case cases[] = {{0, 0, 14}, {100, 15, 24}, {500, 25, 38}, {900, 39, 55}};
+    for (const Case& k : cases) {
+        g.score = k.score;
+        std::map<int, int> draws;
+        for (int i = 0; i < 2000; ++i) {
+            g.flushPreData();
+            ++draws[g.lastPresetIndex];
+        }
+        EXPECT_EQ(draws.rbegin()->first, k.to) << "score " << k.score;
+        for (int i = k.from; i <= k.to; ++i)
+            EXPECT_GT(draws[i], 0) << "row " << i << " at score " << k.score;
+        if (k.from == 0) continue;
+        EXPECT_GT(draws[k.from], 3 * draws[k.from - 1]) << "score " << k.score;
+        EXPECT_LE(draws.begin()->first, 14) << "score " << k.score;  // down to the first level
     }
-    EXPECT_EQ(*seen.rbegin(), 38);
-    EXPECT_EQ(*seen.begin(), 0);
-    int fromLevel3 = 0;
-    for (int index : seen)
-        fromLevel3 += index >= 25;
-    EXPECT_EQ(fromLevel3, 14);
+    std::set<int> seen;
     g.useHardPreset = true;
     g.loadPresetTable(true);
     seen.clear();
@@ -81,6 +92,54 @@ TEST_F(RowSupplyTest, LevelsDrawFromTheirPartOfTheTable) {
         seen.insert(g.lastPresetIndex);
     }
     EXPECT_EQ(*seen.rbegin(), 53);
+}
+
+TEST_F(RowSupplyTest, TheFirstThreeGamesKeepTheNormalTableAndMoreFixedRuns) {
+    struct Case {
+        int roundCount;
+        bool hard;
+        int fixedModeChance;
+    };
+    const Case cases[] = {{3, false, 30}, {4, true, 10}};
+    for (const Case& k : cases) {
+        GameScene& g = game();
+        g.highScore = 2000;
+        g.score = 1500;  // near the best: the hard table from the fourth game on
+        g.fixedModeChance = 10;
+        g.roundCount = k.roundCount;
+        g.choosePresetTable();
+        EXPECT_EQ(g.useHardPreset, k.hard) << "game " << k.roundCount;
+        EXPECT_TRUE(std::equal(g.presetRows[0].begin(), g.presetRows[0].end(),
+                               k.hard ? presetTableHard[0] : presetTableNormal[0]))
+            << "game " << k.roundCount;
+        EXPECT_EQ(g.fixedModeChance, k.fixedModeChance) << "game " << k.roundCount;
+    }
+}
+
+TEST_F(RowSupplyTest, TheScriptedRowsEndAfterTheThirtySeventh) {
+    struct Case {
+        int index;
+        bool scripted;
+        GameState stateAfter;
+    };
+    const Case cases[] = {
+        {35, true, GAME_TUTORIAL_END},
+        {36, true, GAME_PLAYING},
+        {38, true, GAME_PLAYING},
+        {39, false, GAME_TUTORIAL_END},
+    };
+    for (const Case& k : cases) {
+        GameScene& g = game();
+        g.gameState = GAME_TUTORIAL_END;
+        g.isFixedMode = false;  // a fixed row would skip the scripted one
+        g.tutorialRowIndex = k.index;
+        g.flushPreData();
+        const Row expected = k.scripted ? g.tutorialRows[static_cast<std::size_t>(k.index)]
+                                        : g.presetRows[g.lastPresetIndex];
+        EXPECT_EQ(previewPattern(), expected) << "index " << k.index;
+        EXPECT_EQ(g.tutorialRowIndex, k.scripted ? k.index + 1 : k.index);
+        EXPECT_EQ(g.gameState, k.stateAfter) << "index " << k.index;
+    }
 }
 
 TEST_F(RowSupplyTest, AFixedRunGivesFourRowsThenARandomOne) {
