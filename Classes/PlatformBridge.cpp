@@ -11,9 +11,22 @@ const char* className_adSDK = "com/game/ad/AdSDK";
 namespace {
 constexpr std::size_t kIdBufferSize = 100;
 
-// Copies as much of `text` as fits, always terminated: an over-long answer is cut, not spilled.
+// Copies as much of `text` as fits, always terminated: an over-long answer is cut, not spilled,
+// and cut between characters, never inside a UTF-8 sequence.
 void copyTruncated(const std::string& text, char* buffer, std::size_t size) {
-    const std::size_t n = std::min(text.size(), size - 1);
+    std::size_t n = std::min(text.size(), size - 1);
+    if (n < text.size()) {
+        auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+        // Back to the first byte of the character the cut falls in (at most three back).
+        std::size_t start = n;
+        while (start > 0 && n - start < 3 && (byteAt(start) & 0xC0) == 0x80)
+            --start;
+        const unsigned char lead = byteAt(start);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        // Only a sequence that runs past the cut is dropped; bytes that are not UTF-8 are cut
+        // where they are.
+        if (length > n - start) n = start;
+    }
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
 }

@@ -2,6 +2,7 @@
 // game (virtual seconds run per second of CPU).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <ctime>
 #include <sstream>
 
@@ -18,8 +19,11 @@ RunnerOptions benchOptions() {
     return options;
 }
 
-// Nine crowded rows, the bottom one full: a tick runs gravity over 40-odd bars, then one
-// clearing pass. The board is laid again outside the timing for every iteration.
+// Nine crowded rows, the bottom one full: a tick sorts the 48 bars and tests each for a fall;
+// one bar of the top row drops a row, so the clearing waits for the next tick. The board is
+// laid once; between ticks only what a tick changes is put back (the grid, the list order, the
+// bars' rows, motion and actions, the counters), outside the timing, so the benchmark
+// finishes at default settings.
 void BM_TickOnCrowdedBoard(benchmark::State& state) {
     std::ostringstream out;
     Runner runner(benchOptions(), out);
@@ -29,24 +33,50 @@ void BM_TickOnCrowdedBoard(benchmark::State& state) {
     GameScene& g = *pGameScene;
     const char* rows[] = {"11221111", "12211221", "33301221", "22022011", "10111011",
                           "33302211", "11110111", "22012211", "10101011", "00000000"};
-    for (auto _ : state) {
-        state.PauseTiming();
-        for (Block* b : g.blocks)
-            b->removeFromParent(true);
-        g.blocks.clear();
-        for (int r = 0; r < kBoardRows; ++r) {
-            for (int c = 0; c < kBoardCols; ++c)
-                g.board[r][c] = rows[r][c] - '0';
-        }
-        g.initBlock();
-        g.isBreakingActinRunning = false;
-        state.ResumeTiming();
-        g.tick(0.1f);
-        benchmark::DoNotOptimize(g.board);
+    for (Block* b : g.blocks)
+        b->removeFromParent(true);
+    g.blocks.clear();
+    for (int r = 0; r < kBoardRows; ++r) {
+        for (int c = 0; c < kBoardCols; ++c)
+            g.board[r][c] = rows[r][c] - '0';
     }
-    state.counters["bars"] = static_cast<double>(g.blocks.size());
+    g.initBlock();
+    const Grid board = g.board;
+    const std::vector<Block*> blocks = g.blocks;
+    std::vector<int> barRows, zOrders;
+    for (Block* b : blocks) {
+        barRows.push_back(b->row);
+        zOrders.push_back(b->getLocalZOrder());
+    }
+
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        g.tick(0.1f);
+        const Clock::time_point end = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        benchmark::DoNotOptimize(g.board);
+        // A falling bar has not moved yet (no frame ran); a cleared one is still on the scene,
+        // waiting for frames to fade it out.
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            blocks[i]->stopAllActions();
+            blocks[i]->unscheduleAllCallbacks();
+            blocks[i]->setLocalZOrder(zOrders[i]);
+            blocks[i]->row = barRows[i];
+            blocks[i]->isMoving = false;
+        }
+        g.board = board;
+        g.blocks = blocks;
+        g.score = 0;
+        g.comboCount = 0;
+        g.eliminateRowCount = 0;
+        g.pendingScoreShow = 0;
+        g.isBreakingActinRunning = false;
+    }
+    if (g.blocks.size() != blocks.size()) state.SkipWithError("the board was not put back");
+    state.counters["bars"] = static_cast<double>(blocks.size());
 }
-BENCHMARK(BM_TickOnCrowdedBoard)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickOnCrowdedBoard)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Two minutes of plain play with a move every second.
 void BM_RunnerVirtualSecondsPerCpuSecond(benchmark::State& state) {

@@ -14,8 +14,23 @@ const char* const kBoards[] = {
     "11111100",  // 54 single bars, free columns on the right
     "11000011",  // 36 bars, four free cells in the middle of every row
     "10000001",  // 18 bars, six free cells: the most targets per bar
-    "22000033",  // wider bars, four free cells
+    "22000022",  // wider bars, four free cells
 };
+
+// A run of equal widths is cut into bars of that many cells, so its length must be a multiple
+// of the width.
+bool isBoardRow(const char* pattern) {
+    for (int c = 0; c < kBoardCols;) {
+        const int width = pattern[c] - '0';
+        int run = 0;
+        while (c < kBoardCols && pattern[c] - '0' == width) {
+            ++run;
+            ++c;
+        }
+        if (width > 0 && run % width != 0) return false;
+    }
+    return true;
+}
 
 void BM_HintSearchFindingNothing(benchmark::State& state) {
     std::ostringstream out;
@@ -30,6 +45,10 @@ void BM_HintSearchFindingNothing(benchmark::State& state) {
         b->removeFromParent(true);
     g.blocks.clear();
     const char* pattern = kBoards[state.range(0)];
+    if (!isBoardRow(pattern)) {
+        state.SkipWithError("the game cannot hold this board");
+        return;
+    }
     for (int r = 0; r < kBoardRows; ++r) {
         for (int c = 0; c < kBoardCols; ++c)
             g.board[r][c] = r < 9 ? pattern[c] - '0' : 0;

@@ -17,10 +17,12 @@ FileUtils& FileUtils::instance() {
 
 void FileUtils::setResourceRoot(std::string directory) {
     resourceRoot = std::move(directory);
+    ++searchGeneration;
 }
 
 void FileUtils::addSearchPath(std::string path, bool front) {
     if (!path.empty() && path.back() != '/') path += '/';
+    ++searchGeneration;
     if (front) {
         searchPaths.insert(searchPaths.begin(), std::move(path));
     } else {
@@ -30,12 +32,14 @@ void FileUtils::addSearchPath(std::string path, bool front) {
 
 void FileUtils::setSearchPaths(std::vector<std::string> paths) {
     searchPaths.clear();
+    ++searchGeneration;
     for (auto& p : paths)
         addSearchPath(std::move(p));
 }
 
 std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     if (filename.empty()) return {};
+    ++lookupCount;
     auto existing = [](const fs::path& p) {
         std::error_code ec;
         return fs::is_regular_file(p, ec);

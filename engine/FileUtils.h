@@ -2,6 +2,7 @@
 // search path in order (then as given); relative search paths are taken from the resource root.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,8 +19,13 @@ class FileUtils {
     void setSearchPaths(std::vector<std::string> paths);
     const std::vector<std::string>& getSearchPaths() const { return searchPaths; }
 
-    // The full path of the first match, or an empty string when the file is nowhere.
+    // The full path of the first match, or an empty string when the file is nowhere. Each
+    // call looks on the disk and counts as one lookup.
     std::string fullPathForFilename(const std::string& filename) const;
+    std::size_t getLookupCount() const { return lookupCount; }
+    // Changes whenever the root or the search paths change, so a cache of resolved names
+    // knows when to forget them.
+    std::size_t getSearchGeneration() const { return searchGeneration; }
     bool isFileExist(const std::string& filename) const;
 
     // The whole file, or nothing (and an error line naming the file) when it cannot be read.
@@ -31,6 +37,8 @@ class FileUtils {
   private:
     std::string resourceRoot = ".";
     std::vector<std::string> searchPaths;
+    std::size_t searchGeneration = 0;
+    mutable std::size_t lookupCount = 0;
 };
 
 }  // namespace engine

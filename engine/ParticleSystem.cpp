@@ -123,11 +123,11 @@ class FieldReader {
     }
 };
 
-// Uniform in [-1, 1); no draw at all when there is nothing to vary, so fixed values leave
-// the shared sequence alone.
+// Uniform in [-1, 1) from the effects' own generator, never the game's; no draw at all when
+// there is nothing to vary.
 float vary(float base, float variance) {
     if (variance == 0) return base;
-    return base + variance * (Random::shared().random01() * 2 - 1);
+    return base + variance * (Random::visual().random01() * 2 - 1);
 }
 
 std::uint8_t channelByte(float value, std::uint8_t tint) {

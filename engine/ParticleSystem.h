@@ -8,7 +8,7 @@
 // A description is a ValueMap, usually read from a property list; every number may also be
 // written as a numeric string. Colours are dicts {"r","g","b","a"} of 0..255 (a missing
 // channel is 255, or 0 in a variance); points are dicts {"x","y"}. "Variance" v means a
-// uniform random offset in [-v, v], drawn per particle from Random::shared().
+// uniform random offset in [-v, v], drawn per particle from Random::visual().
 //
 //   texture            string  image file, looked up next to the description's file first
 //                              (createFromFile), then through FileUtils

@@ -7,6 +7,11 @@ Random& Random::shared() {
     return instance;
 }
 
+Random& Random::visual() {
+    static Random instance;
+    return instance;
+}
+
 void Random::seed(std::uint32_t value) {
     seedValue = value;
     generator.seed(value);

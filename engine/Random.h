@@ -1,6 +1,8 @@
-// The one shared random generator: a seeded Mersenne twister with uniform integers over a
-// closed range. Our own range mapping (not std::uniform_int_distribution) so a seed gives the
-// same numbers with every standard library, desktop and web alike.
+// Seeded Mersenne twisters with uniform integers over a closed range. Our own range mapping
+// (not std::uniform_int_distribution) so a seed gives the same numbers with every standard
+// library, desktop and web alike. shared() serves the game's rules only; visual effects draw
+// from visual(), as often as their frames dictate, so the frame rate never moves the rules'
+// sequence and the same seed and moves give the same game.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +12,8 @@ namespace engine {
 
 class Random {
   public:
-    static Random& shared();  // lives for the whole process
+    static Random& shared();  // the game's rules; lives for the whole process
+    static Random& visual();  // particles and other effects; lives for the whole process
 
     void seed(std::uint32_t value);
     std::uint32_t getSeed() const { return seedValue; }

@@ -90,16 +90,15 @@ std::optional<std::string> createSchema(sqlite3* database) {
     return problem;
 }
 
-// Creates the table in an empty file; otherwise insists the file is one of ours.
-std::optional<std::string> prepareSchema(sqlite3* database) {
+// Only reads: an empty file is ours to take (isEmpty), any other must already be one of ours.
+std::optional<std::string> checkOwnership(sqlite3* database, bool& isEmpty) {
     const auto applicationId = queryInt(database, "PRAGMA application_id");
     const auto formatVersion = queryInt(database, "PRAGMA user_version");
     const auto objectCount = queryInt(database, "SELECT count(*) FROM sqlite_master");
     if (!applicationId || !formatVersion || !objectCount) return sqlite3_errmsg(database);
 
-    if (*applicationId == 0 && *formatVersion == 0 && *objectCount == 0) {
-        return createSchema(database);
-    }
+    isEmpty = *applicationId == 0 && *formatVersion == 0 && *objectCount == 0;
+    if (isEmpty) return std::nullopt;
     if (*applicationId != kApplicationId) {
         return "it is another program's database (application id " +
                std::to_string(*applicationId) + ", " + std::to_string(*objectCount) +
@@ -163,14 +162,23 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string
         problem = *damage;
         return nullptr;
     }
+    // Nothing is written before the file is known to be ours: switching the journal mode
+    // rewrites the header of a file in WAL mode.
+    bool isEmpty = false;
+    if (auto mismatch = checkOwnership(database, isEmpty)) {
+        problem = *mismatch;
+        return nullptr;
+    }
     if (!execute(database, "PRAGMA journal_mode = DELETE") ||
         !execute(database, "PRAGMA synchronous = FULL")) {
         problem = sqlite3_errmsg(database);
         return nullptr;
     }
-    if (auto mismatch = prepareSchema(database)) {
-        problem = *mismatch;
-        return nullptr;
+    if (isEmpty) {
+        if (auto failure = createSchema(database)) {
+            problem = *failure;
+            return nullptr;
+        }
     }
 
     Statement rows(database, "SELECT key, type, value FROM entries");

@@ -34,14 +34,28 @@ TextureCache& TextureCache::instance() {
     return cache;
 }
 
+Ptr<Texture> TextureCache::findByName(const std::string& filename) const {
+    const std::size_t generation = FileUtils::instance().getSearchGeneration();
+    if (generation != byNameGeneration) {
+        byName.clear();
+        byNameGeneration = generation;
+    }
+    const auto it = byName.find(filename);
+    return it == byName.end() ? nullptr : it->second;
+}
+
 Ptr<Texture> TextureCache::addImage(const std::string& filename, std::string* error) {
+    if (Ptr<Texture> known = findByName(filename)) return known;
     const std::string path = FileUtils::instance().fullPathForFilename(filename);
     if (path.empty()) {
         report(filename, "not found in the resource paths", error);
         return nullptr;
     }
     const std::string key = keyFor(path);
-    if (auto it = textures.find(key); it != textures.end()) return it->second;
+    if (auto it = textures.find(key); it != textures.end()) {
+        byName.emplace(filename, it->second);
+        return it->second;
+    }
 
     std::string problem;
     const auto size = imageSize(path, &problem);
@@ -51,10 +65,12 @@ Ptr<Texture> TextureCache::addImage(const std::string& filename, std::string* er
     }
     auto texture = make<Texture>(path, size->width, size->height);
     textures.emplace(key, texture);
+    byName.emplace(filename, texture);
     return texture;
 }
 
 Ptr<Texture> TextureCache::getTextureForKey(const std::string& filename) const {
+    if (Ptr<Texture> known = findByName(filename)) return known;
     const std::string path = FileUtils::instance().fullPathForFilename(filename);
     if (path.empty()) return nullptr;
     const auto it = textures.find(keyFor(path));
@@ -63,6 +79,7 @@ Ptr<Texture> TextureCache::getTextureForKey(const std::string& filename) const {
 
 void TextureCache::removeAll() {
     textures.clear();
+    byName.clear();
 }
 
 }  // namespace engine

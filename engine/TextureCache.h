@@ -20,7 +20,9 @@ class TextureCache {
     // file, however it is named. Only the image header is read (the size); the renderer
     // backend decodes the pixels. A missing or unreadable image gives nullptr and one error
     // line naming the file; with `error` given that text goes there instead of the log.
-    // Failures are not cached: the file is looked for again next time.
+    // Failures are not cached: the file is looked for again next time. A name that was found
+    // before is answered from the cache without looking on the disk, until the search paths
+    // change.
     Ptr<Texture> addImage(const std::string& filename, std::string* error = nullptr);
     // The cached texture for `filename`, or nullptr; never reads the file.
     Ptr<Texture> getTextureForKey(const std::string& filename) const;
@@ -28,7 +30,13 @@ class TextureCache {
     std::size_t getTextureCount() const { return textures.size(); }
 
   private:
+    // The texture a name found under the current search paths, or nullptr.
+    Ptr<Texture> findByName(const std::string& filename) const;
+
     std::map<std::string, Ptr<Texture>> textures;  // by absolute normalised path
+    // By the name asked for, valid for one generation of the search paths.
+    mutable std::map<std::string, Ptr<Texture>> byName;
+    mutable std::size_t byNameGeneration = 0;
 };
 
 }  // namespace engine

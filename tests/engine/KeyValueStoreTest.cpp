@@ -337,6 +337,15 @@ void makeDamagedStore(const std::string& path) {
     out.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
 }
 
+// Another program's database in WAL mode, closed cleanly; its header holds the journal mode,
+// so its bytes staying as they were means it is still in WAL mode.
+void makeForeignWalFile(const std::string& path) {
+    runSql(path,
+           "PRAGMA journal_mode = WAL;"
+           "CREATE TABLE scores (name TEXT, points INT);"
+           "INSERT INTO scores VALUES ('ann', 3)");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, UnusableFileTest,
     testing::Values(UnusableFile{"NotADatabase",
@@ -353,6 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
                                             "INSERT INTO scores VALUES ('ann', 3)");
                                  },
                                  "another program's database"},
+                    UnusableFile{"ForeignWal", makeForeignWalFile, "another program's database"},
                     UnusableFile{
                         "NewerFormat",
                         [](const std::string& path) {

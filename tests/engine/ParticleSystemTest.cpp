@@ -134,7 +134,7 @@ TEST_F(ParticleSystemTest, CountNeverExceedsThePool) {
 // Every drawn corner and colour of `frameCount` frames of the sample file.
 std::vector<float> recordRun(std::uint32_t seed, Scene& scene, RecordingRenderer& renderer,
                              const std::function<void(int)>& frames) {
-    Random::shared().seed(seed);
+    Random::visual().seed(seed);
     auto system = ParticleSystem::createFromFile("particle/spark.plist");
     scene.addChild(system);
     std::vector<float> trace;
@@ -151,12 +151,16 @@ std::vector<float> recordRun(std::uint32_t seed, Scene& scene, RecordingRenderer
     return trace;
 }
 
-TEST_F(ParticleSystemTest, TheSameSeedGivesTheSameParticles) {
+TEST_F(ParticleSystemTest, TheSameSeedGivesTheSameParticlesAndTheGamesGeneratorIsLeftAlone) {
     const auto frameStep = [this](int n) { frames(n); };
+    Random::shared().seed(3);
+    const int gamesFirstDraw = Random::shared().random(0, 1 << 30);
+    Random::shared().seed(3);
     const std::vector<float> first = recordRun(7, *scene, renderer, frameStep);
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(recordRun(7, *scene, renderer, frameStep), first);
     EXPECT_NE(recordRun(8, *scene, renderer, frameStep), first);
+    EXPECT_EQ(Random::shared().random(0, 1 << 30), gamesFirstDraw);
     EXPECT_TRUE(logLines.empty());
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/FileUtils.h"
 #include "engine/Renderer.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteFrameCache.h"
@@ -166,6 +167,29 @@ TEST_F(SpriteTest, SetSpriteFrameReinitialisesSizeAndTexture) {
 
     // A frame from the cache by name at creation.
     EXPECT_EQ(Sprite::createWithSpriteFrameName("walk_2")->getSpriteFrame(), large.get());
+}
+
+TEST_F(SpriteTest, ASecondSpriteOfAFileAsksOnlyTheTextureCache) {
+    auto& files = engine::FileUtils::instance();
+    const std::vector<std::string> previousPaths = files.getSearchPaths();
+    const std::string previousRoot = files.getResourceRoot();
+    files.setResourceRoot(TEST_DATA_DIR);
+    files.setSearchPaths({"layout/", "ui/"});  // the first path misses
+
+    auto first = Sprite::create("bar.png");
+    const std::size_t lookups = files.getLookupCount();
+    auto second = Sprite::create("bar.png");
+    EXPECT_EQ(files.getLookupCount(), lookups);
+    EXPECT_EQ(second->getTexture(), first->getTexture());
+
+    // New search paths may find another file under the same name: the disk is asked again.
+    files.setSearchPaths({"ui/"});
+    auto third = Sprite::create("bar.png");
+    EXPECT_EQ(files.getLookupCount(), lookups + 1);
+    EXPECT_EQ(third->getTexture(), first->getTexture());
+
+    files.setSearchPaths(previousPaths);
+    files.setResourceRoot(previousRoot);
 }
 
 TEST_F(SpriteTest, MissingFileOrFrameIsLoggedAndGivesAnEmptySprite) {

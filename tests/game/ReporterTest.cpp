@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "NetLogTool.h"
+#include "PlatformBridge.h"
 #include "engine/KeyValueStore.h"
 #include "engine/MemoryKeyValueStore.h"
 #include "engine/support/HttpTestServer.h"
@@ -121,6 +122,38 @@ TEST_F(ReporterTest, EveryReportArrivesWithItsExactPathAndQuery) {
     std::sort(arrived.begin(), arrived.end());
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(arrived, lines);
+}
+
+// Ids fill a 100-byte buffer and the version a 50-byte one; an answer too long for them is cut
+// between two characters.
+TEST_F(ReporterTest, LongIdsAndVersionsAreCutAtACharacterBoundary) {
+    struct Case {
+        std::string answer;
+        std::size_t idBytes;       // what getDeviceId keeps
+        std::size_t versionBytes;  // what getAppVersionId keeps
+    };
+    const std::string a97(97, 'a');
+    const std::string a47(47, 'a');
+    const Case cases[] = {
+        {std::string(99, 'a'), 99, 49},
+        {std::string(100, 'a'), 99, 49},
+        {a97 + "\xC3\xBC", 99, 49},                      // a two-byte letter just fits
+        {a97 + "a\xC3\xBC", 98, 49},                     // cut before it
+        {a97 + "\xE2\x82\xAC", 97, 49},                  // a three-byte sign, one byte short
+        {std::string(96, 'a') + "\U0001F600b", 96, 49},  // a four-byte face
+        {a47 + "\xC3\xBC", 49, 49},
+        {a47 + "a\xC3\xBC", 50, 48},
+        {a47 + "\U0001F600", 51, 47},
+        {a47 + std::string(60, '\x80'), 99, 49},  // not UTF-8: cut as bytes
+    };
+    startRunner("");
+    for (const Case& k : cases) {
+        run("platform device-id " + k.answer + "\nplatform version " + k.answer);
+        char* id = getDeviceId();
+        EXPECT_EQ(std::string(id), k.answer.substr(0, k.idBytes)) << k.answer;
+        delete[] id;
+        EXPECT_EQ(std::string(getAppVersionId()), k.answer.substr(0, k.versionBytes)) << k.answer;
+    }
 }
 
 TEST_F(ReporterTest, CommentTextArrivesIntactAfterDecoding) {

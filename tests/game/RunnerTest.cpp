@@ -180,4 +180,63 @@ TEST(RunnerTest, AStoreFileCarriesAGameOverToTheNextRun) {
     std::remove(storeFile);
 }
 
+// The same seed and moves give the same game whatever the frame times: visual effects (the
+// bursts of a clear) draw from their own generator, as many times as the frames dictate.
+class ReplayTest : public gametest::GameFixture {
+  protected:
+    // Plays `moves` moves, each the first bar in list order that can slide one cell (turning
+    // with the move number), with frames of `frameTimes` in turn between moves; returns every
+    // preview row that came in, and the score last.
+    std::vector<std::string> play(const std::vector<float>& frameTimes, int moves) {
+        makeRunner(11);
+        openGame();
+        runner->advance(1);  // the first rows come in
+        std::vector<std::string> rows;
+        std::size_t frame = 0;
+        for (int move = 0; move < moves && game().gameState != GAME_OVER; ++move) {
+            const std::string drag = slideOne(move);
+            if (drag.empty()) break;
+            run(drag);
+            for (float elapsed = 0; elapsed < 2.5f; ++frame) {
+                const float dt = frameTimes[frame % frameTimes.size()];
+                engine::Director::instance().step(dt);
+                elapsed += dt;
+            }
+            std::string row;
+            for (int cell : game().preData)
+                row += std::to_string(cell) + ",";
+            rows.push_back(row);
+        }
+        rows.push_back("score " + std::to_string(game().score));
+        return rows;
+    }
+
+    std::string slideOne(int move) {
+        std::vector<std::string> slides;
+        const GameScene& g = game();
+        for (Block* bar : g.blocks) {
+            const CellPosition first = g.cellOf(bar->cells.front());
+            const int width = static_cast<int>(bar->cells.size());
+            const auto& row = g.board[static_cast<std::size_t>(first.row)];
+            const int right = first.col + width;
+            const std::string at =
+                "drag " + std::to_string(first.row) + " " + std::to_string(first.col);
+            if (right < kBoardCols && row[static_cast<std::size_t>(right)] == 0)
+                slides.push_back(at + " 1");
+            else if (first.col > 0 && row[static_cast<std::size_t>(first.col - 1)] == 0)
+                slides.push_back(at + " -1");
+        }
+        if (slides.empty()) return {};
+        return slides[static_cast<std::size_t>(move) % slides.size()];
+    }
+};
+
+TEST_F(ReplayTest, TheSameMovesGiveTheSameRowsAtAnyFrameRate) {
+    const auto steady = play({1.0f / 60}, 40);
+    // Short frames and long stalls, as a busy machine gives them.
+    const auto irregular = play({0.004f, 0.12f, 0.031f, 0.0167f, 0.2f, 0.009f}, 40);
+    ASSERT_GT(steady.size(), 20u);
+    EXPECT_EQ(steady, irregular);
+}
+
 }  // namespace
