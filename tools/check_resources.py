@@ -737,6 +737,61 @@ def check_cpp(rep, tree, trees, frames):
         rep.check(tree.find(sheet) is not None, "preloaded sheet %s is missing" % sheet)
 
 
+# --- Sounds -------------------------------------------------------------------------------
+
+FULL_SCALE = 32767
+BOMB_DELAY = 0.5  # a clear after a bomb sounds this long after the blast
+
+
+def decoded(path):
+    """The samples of an MP3 (first channel), decoded with lame."""
+    import array
+    import wave
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "s.wav")
+        subprocess.run(["lame", "--quiet", "--decode", path, out], check=True)
+        with wave.open(out) as w:
+            data = array.array("h", w.readframes(w.getnframes()))
+            return list(data[::w.getnchannels()]), w.getframerate()
+
+
+def mixed_peak(tracks):
+    """The loudest sample of tracks [(samples, start)] added as the mixer adds them."""
+    out = [0] * max(len(t) + s for t, s in tracks)
+    for t, s in tracks:
+        for i, v in enumerate(t):
+            out[s + i] += v
+    return max(abs(v) for v in out)
+
+
+def check_sounds(rep, tree):
+    """The mixer adds what plays at once and clips at full scale. The loudest moment of play:
+    a clear's arpeggio and its praise chime start together, maybe after a bomb's blast, over
+    the music, while a record fanfare rings. Their peaks together stay under full scale, so no
+    alignment of them clips."""
+    def load(name):
+        path = tree.find("res/sound/%s.mp3" % name)
+        if not rep.check(path is not None, "no sound %s" % name):
+            return None, 44100
+        return decoded(path)
+
+    music, _ = load("background")
+    fanfare, _ = load("reach_highscore")
+    boom, rate = load("boom")
+    if music is None or fanfare is None or boom is None:
+        return
+    rest = max(abs(v) for v in music) + max(abs(v) for v in fanfare)
+    for n in range(2, 7):
+        clear, _ = load("block_eliminate_%d" % n)
+        good, _ = load("good_%d" % n)
+        if clear is None or good is None:
+            continue
+        at = int(BOMB_DELAY * rate)
+        loudest = max(mixed_peak([(clear, 0), (good, 0)]), mixed_peak([(boom, 0), (clear, at), (good, at)])) + rest
+        rep.check(loudest < FULL_SCALE, "a clear of %d rows over the music and the record fanfare can reach %d, "
+                  "past full scale %d: the mix clips" % (n, loudest, FULL_SCALE))
+
+
 def load_frames(rep, tree):
     frames = {}
     by_sheet = {}
@@ -794,6 +849,7 @@ def main(argv=None):
     check_particles(rep, tree)
     check_font(rep, tree, lay.fonts_used)
     check_cpp(rep, tree, trees, frames)
+    check_sounds(rep, tree)
     if args.rerun:
         rerun_compare(rep, args.res)
     for n in rep.notes:
