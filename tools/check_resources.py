@@ -8,7 +8,8 @@
 It parses every layout, atlas, particle description and bitmap font; checks every picture,
 font and nested layout they name; reads the resource names and node paths out of the game's
 C++ (Classes/*.cpp, Classes/ResourceNames.h) and confirms each exists with the node type the
-code casts it to; and checks the frame ranges, named animations and frame events the game plays.
+code casts it to; checks the frame ranges, named animations and frame events the game plays;
+and measures pictures and sounds: margins, contrast, overlaps, and the headroom of the mix.
 Exit status 0 when everything holds, 1 otherwise. Python 3 standard library only.
 """
 
