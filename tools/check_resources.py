@@ -860,6 +860,7 @@ def check_stacking(rep, lay, tree, trees):
 
 FULL_SCALE = 32767
 BOMB_DELAY = 0.5  # a clear after a bomb sounds this long after the blast
+CASCADE_STEP = 0.4  # the clears of one move sound this far apart
 
 
 def decoded(path):
@@ -900,6 +901,8 @@ def check_sounds(rep, tree):
     if music is None or fanfare is None or boom is None:
         return
     rest = max(abs(v) for v in music) + max(abs(v) for v in fanfare)
+    first, _ = load("block_eliminate_1")
+    cascade = [(first, 0)] if first is not None else []
     for n in range(2, 7):
         clear, _ = load("block_eliminate_%d" % n)
         good, _ = load("good_%d" % n)
@@ -909,6 +912,12 @@ def check_sounds(rep, tree):
         loudest = max(mixed_peak([(clear, 0), (good, 0)]), mixed_peak([(boom, 0), (clear, at), (good, at)])) + rest
         rep.check(loudest < FULL_SCALE, "a clear of %d rows over the music and the record fanfare can reach %d, "
                   "past full scale %d: the mix clips" % (n, loudest, FULL_SCALE))
+        step = int(CASCADE_STEP * rate * (n - 1))
+        cascade += [(clear, step), (good, step)]
+    # one move's clears, one to six, each with its chime
+    loudest = mixed_peak(cascade) + rest
+    rep.check(loudest < FULL_SCALE, "a cascade of clears over the music and the record fanfare can reach %d, past "
+              "full scale %d: the mix clips" % (loudest, FULL_SCALE))
 
 
 def load_frames(rep, tree):
