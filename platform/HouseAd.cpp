@@ -1,5 +1,6 @@
 #include "HouseAd.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/Button.h"
@@ -12,6 +13,15 @@ const char* const kBackdrop = "res/image/white.png";
 const char* const kPanel = "res/image/ui/panel_ad.png";
 const char* const kLogo = "res/image/ui/logo.png";
 const char* const kClose = "res/image/ui/btn_close.png";
+
+// The panel picture: a body with a dark well, under a title ribbon that overhangs its top and
+// over a shadow. The ad's content goes in the well, under the ribbon.
+constexpr float kWellTop = 86;     // from the picture's top, below the ribbon
+constexpr float kWellBottom = 32;  // from the picture's bottom
+constexpr float kWellSide = 22;
+constexpr float kPadding = 16;  // between the well's edges and what is in it, and between pieces
+constexpr float kLineFontSize = 28;
+constexpr float kCountFontSize = 26;
 }  // namespace
 
 engine::Ptr<HouseAd> HouseAd::create(float seconds, std::function<void(bool watched)> onEnd) {
@@ -37,16 +47,40 @@ void HouseAd::build() {
     addChild(backdrop);
 
     auto panel = engine::Sprite::create(kPanel);
+    panel->setName("panel");
     panel->setPosition(center);
     addChild(panel);
+
+    // Top down in the well: the logo, as large as the room left allows; the line, wrapped to
+    // the well's width; the countdown on the well's floor.
+    const engine::Size panelSize = panel->getContentSize();
+    const float top = center.y + panelSize.height / 2 - kWellTop - kPadding;
+    const float bottom = center.y - panelSize.height / 2 + kWellBottom + kPadding;
+    const float width = panelSize.width - 2 * (kWellSide + kPadding);
+
+    auto line =
+        engine::Label::createWithSystemFont("Enjoying Zelvonic? Tell a friend!", "", kLineFontSize,
+                                            {width, 0}, engine::TextHAlignment::Center);
+    line->setName("line");
+    auto count = engine::Label::createWithSystemFont("The game goes on in 0 s", "", kCountFontSize);
+    count->setName("countdown");
+    count->setPosition({center.x, bottom + count->getContentSize().height / 2});
+    const float lineHeight = line->getContentSize().height;
+    const float countTop = bottom + count->getContentSize().height;
+
     auto logo = engine::Sprite::create(kLogo);
-    logo->setPosition(center + engine::Vec2{0, 120});
+    logo->setName("logo");
+    const engine::Size logoSize = logo->getContentSize();
+    const float room = top - countTop - lineHeight - 2 * kPadding;
+    float logoScale = 1;
+    if (logoSize.width > 0 && logoSize.height > 0)
+        logoScale =
+            std::clamp(std::min(width / logoSize.width, room / logoSize.height), 0.0f, 1.0f);
+    logo->setScale(logoScale);
+    logo->setPosition({center.x, top - logoSize.height * logoScale / 2});
     addChild(logo);
-    auto line = engine::Label::createWithSystemFont("Enjoying Zelvonic? Tell a friend!", "", 34);
-    line->setPosition(center - engine::Vec2{0, 30});
+    line->setPosition({center.x, top - logoSize.height * logoScale - kPadding - lineHeight / 2});
     addChild(line);
-    auto count = engine::Label::createWithSystemFont("", "", 30);
-    count->setPosition(center - engine::Vec2{0, 110});
     countdown = count.get();
     addChild(count);
 

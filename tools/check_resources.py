@@ -8,7 +8,8 @@
 It parses every layout, atlas, particle description and bitmap font; checks every picture,
 font and nested layout they name; reads the resource names and node paths out of the game's
 C++ (Classes/*.cpp, Classes/ResourceNames.h) and confirms each exists with the node type the
-code casts it to; and checks the frame ranges, named animations and frame events the game plays.
+code casts it to; checks the frame ranges, named animations and frame events the game plays;
+and measures pictures and sounds: margins, contrast, overlaps, and the headroom of the mix.
 Exit status 0 when everything holds, 1 otherwise. Python 3 standard library only.
 """
 
@@ -737,6 +738,188 @@ def check_cpp(rep, tree, trees, frames):
         rep.check(tree.find(sheet) is not None, "preloaded sheet %s is missing" % sheet)
 
 
+# --- Pictures -----------------------------------------------------------------------------
+
+DESIGN_W = 720
+LOGO_MARGIN = 40  # the loading logo keeps this far from the design's sides
+STAR_CONTRAST = 3.0  # an empty rating star against its panel (WCAG, for graphics)
+DIGITS_FONT = "res/fonts/digits.fnt"
+
+
+def pixels(path):
+    """(w, h, rgba bytes) of a PNG in the tree."""
+    sys.path.insert(0, os.path.join(HERE, "resgen"))
+    from raster import decode_png
+    with open(path, "rb") as f:
+        return decode_png(f.read())
+
+
+def luminance(rgb):
+    def lin(c):
+        c /= 255.0
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (lin(c) for c in rgb[:3])
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def median_opaque(path):
+    w, h, px = pixels(path)
+    chans = [sorted(px[i + c] for i in range(0, len(px), 4) if px[i + 3] == 255) for c in range(3)]
+    return tuple(ch[len(ch) // 2] for ch in chans) if chans[0] else None
+
+
+def check_pictures(rep, tree, trees):
+    # the loading logo, as placed, keeps clear of both sides
+    loading = trees.get("res/csb/loading.csb")
+    logo = loading.path("logo") if loading else None
+    path = tree.find(logo.d["image"]) if logo is not None else None
+    if rep.check(path is not None, "loading.csb: no logo picture"):
+        w, h, px = pixels(path)
+        cols = [x for x in range(w) if any(px[(y * w + x) * 4 + 3] > 8 for y in range(0, h, 2))]
+        sc = logo.d.get("scale", 1)
+        sc = sc[0] if isinstance(sc, list) else sc
+        x = logo.d["position"][0]
+        left, right = x + (cols[0] - w / 2) * sc, x + (cols[-1] + 1 - w / 2) * sc
+        rep.check(left >= LOGO_MARGIN and right <= DESIGN_W - LOGO_MARGIN,
+                  "the loading logo spans x %.0f..%.0f, closer than %d to the sides" % (left, right, LOGO_MARGIN))
+    # an empty rating star stands out from the panel behind it
+    star, panel = tree.find("res/image/ui/star_off.png"), tree.find("res/image/ui/panel_rate.png")
+    if rep.check(star is not None and panel is not None, "no star_off or panel_rate picture"):
+        w, h, px = pixels(panel)
+        i = (int(h * 0.45) * w + w // 2 + 52) * 4  # between the middle stars
+        behind = tuple(px[i:i + 3])
+        ratio = contrast(median_opaque(star), behind)
+        rep.check(ratio >= STAR_CONTRAST, "an empty star against its panel has contrast %.2f:1, under %.1f:1"
+                  % (ratio, STAR_CONTRAST))
+    # the backdrop is a smooth gradient with specks: no shape on it that could pass for a button
+    bg = tree.find("res/image/ui/bg_game.png")
+    if rep.check(bg is not None, "no bg_game picture"):
+        w, h, px = pixels(bg)
+        reach, step, longest = 40, 6, 0
+        for y in range(0, h, 4):
+            run = 0
+            row = [sum(px[(y * w + x) * 4:(y * w + x) * 4 + 3]) for x in range(w)]
+            for x in range(reach, w - reach):
+                around = (row[x - reach] + row[x + reach]) / 2
+                run = run + 1 if abs(row[x] - around) > 3 * step else 0
+                longest = max(longest, run)
+        rep.check(longest <= 12, "the backdrop has a shape %d points wide that stands out from its gradient" % longest)
+
+
+def scale_at(tl, node, path, frame):
+    sc = pose(tl, path, "scale", frame, node.d.get("scale", 1))
+    return sc[1] if isinstance(sc, list) else sc
+
+
+def check_stacking(rep, lay, tree, trees):
+    """Pieces of pop-ups that show together do not overlap."""
+    docs = lay.docs
+    # the gift's "+1" over the reward notice: both are placed on the visible centre and
+    # start together (item reward frames 300.., notice frames 0..)
+    item, notice = trees.get("res/csb/daoju.csb"), trees.get("res/csb/ad.csb")
+    fnt = tree.find(DIGITS_FONT)
+    if item and notice and fnt and item.path("item_gift/num") and notice.path("Node_1/textTip"):
+        line = int(re.search(r"lineHeight=(\d+)", open(fnt).read()).group(1))
+        itl, ntl = docs["res/csb/daoju.csb"]["timeline"], docs["res/csb/ad.csb"]["timeline"]
+        text = notice.path("Node_1/textTip")
+        num, icon = item.path("item_gift/num"), item.path("item_gift/icon")
+        icon_h = png_size(tree.find(icon.d["image"]))[1]
+        for f in range(0, 150):
+            if not (shown(itl, item, "item_gift", 300 + f) and shown(ntl, notice, "Node_1/textTip", f)):
+                continue
+            g = pose(itl, "item_gift", "position", 300 + f, item.path("item_gift").d["position"])
+            k = scale_at(itl, item.path("item_gift"), "item_gift", 300 + f)
+            n = scale_at(ntl, notice.path("Node_1"), "Node_1", f)
+            text_top = (text.d["position"][1] + text.d["size"][1] / 2) * n
+            lowest = min(g[1] + (num.d["position"][1] - line * num.d.get("scale", 1) / 2) * k,
+                         g[1] + (icon.d["position"][1] - icon_h / 2) * k)
+            if not rep.check(lowest >= text_top, "the gift's medal or +1 reaches down to y %.0f over the reward "
+                             "notice's text (top %.0f) at frame %d" % (lowest, text_top, f)):
+                break
+    # the record ribbon above the result panel's title ribbon
+    over = trees.get("res/csb/GameOverLayer.csb")
+    if over and over.path("nod_middle/record") and over.path("nod_middle/bg"):
+        tl = docs["res/csb/GameOverLayer.csb"]["timeline"]
+        rec, bg = over.path("nod_middle/record"), over.path("nod_middle/bg")
+        rh = png_size(tree.find(rec.d["image"]))[1]
+        bh = png_size(tree.find(bg.d["image"]))[1]
+        top = bg.d["position"][1] + bh / 2
+        for f in range(17, 51):
+            bottom = rec.d["position"][1] - rh / 2 * scale_at(tl, rec, "nod_middle/record", f)
+            if not rep.check(bottom >= top, "the record ribbon comes down to y %.0f over the result panel's "
+                             "title ribbon (top %.0f) at frame %d" % (bottom, top, f)):
+                break
+
+
+# --- Sounds -------------------------------------------------------------------------------
+
+FULL_SCALE = 32767
+BOMB_DELAY = 0.5  # a clear after a bomb sounds this long after the blast
+CASCADE_STEP = 0.4  # the clears of one move sound this far apart
+
+
+def decoded(path):
+    """The samples of an MP3 (first channel), decoded with lame."""
+    import array
+    import wave
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "s.wav")
+        subprocess.run(["lame", "--quiet", "--decode", path, out], check=True)
+        with wave.open(out) as w:
+            data = array.array("h", w.readframes(w.getnframes()))
+            return list(data[::w.getnchannels()]), w.getframerate()
+
+
+def mixed_peak(tracks):
+    """The loudest sample of tracks [(samples, start)] added as the mixer adds them."""
+    out = [0] * max(len(t) + s for t, s in tracks)
+    for t, s in tracks:
+        for i, v in enumerate(t):
+            out[s + i] += v
+    return max(abs(v) for v in out)
+
+
+def check_sounds(rep, tree):
+    """The mixer adds what plays at once and clips at full scale. The loudest moment of play:
+    a clear's arpeggio and its praise chime start together, maybe after a bomb's blast, over
+    the music, while a record fanfare rings. Their peaks together stay under full scale, so no
+    alignment of them clips."""
+    def load(name):
+        path = tree.find("res/sound/%s.mp3" % name)
+        if not rep.check(path is not None, "no sound %s" % name):
+            return None, 44100
+        return decoded(path)
+
+    music, _ = load("background")
+    fanfare, _ = load("reach_highscore")
+    boom, rate = load("boom")
+    if music is None or fanfare is None or boom is None:
+        return
+    rest = max(abs(v) for v in music) + max(abs(v) for v in fanfare)
+    first, _ = load("block_eliminate_1")
+    cascade = [(first, 0)] if first is not None else []
+    for n in range(2, 7):
+        clear, _ = load("block_eliminate_%d" % n)
+        good, _ = load("good_%d" % n)
+        if clear is None or good is None:
+            continue
+        at = int(BOMB_DELAY * rate)
+        loudest = max(mixed_peak([(clear, 0), (good, 0)]), mixed_peak([(boom, 0), (clear, at), (good, at)])) + rest
+        rep.check(loudest < FULL_SCALE, "a clear of %d rows over the music and the record fanfare can reach %d, "
+                  "past full scale %d: the mix clips" % (n, loudest, FULL_SCALE))
+        step = int(CASCADE_STEP * rate * (n - 1))
+        cascade += [(clear, step), (good, step)]
+    # one move's clears, one to six, each with its chime
+    loudest = mixed_peak(cascade) + rest
+    rep.check(loudest < FULL_SCALE, "a cascade of clears over the music and the record fanfare can reach %d, past "
+              "full scale %d: the mix clips" % (loudest, FULL_SCALE))
+
+
 def load_frames(rep, tree):
     frames = {}
     by_sheet = {}
@@ -794,6 +977,9 @@ def main(argv=None):
     check_particles(rep, tree)
     check_font(rep, tree, lay.fonts_used)
     check_cpp(rep, tree, trees, frames)
+    check_pictures(rep, tree, trees)
+    check_stacking(rep, lay, tree, trees)
+    check_sounds(rep, tree)
     if args.rerun:
         rerun_compare(rep, args.res)
     for n in rep.notes:

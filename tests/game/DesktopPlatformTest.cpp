@@ -1,5 +1,8 @@
 // The desktop platform side: it behaves like a real one, with house ads that report back
 // through the game's callbacks.
+#include <vector>
+
+#include "engine/Label.h"
 #include "engine/StaticCalls.h"
 #include "platform/DesktopPlatformSide.h"
 #include "platform/HouseAd.h"
@@ -43,6 +46,38 @@ TEST_F(DesktopPlatformTest, TheServiceIsReadyOnceStartedAndTheOpeningAdFollows) 
     ASSERT_NE(houseAd(), nullptr);
     run("advance 3.1");
     EXPECT_EQ(houseAd(), nullptr);
+}
+
+// The panel picture's title ribbon covers its top 74 points; its dark well is inset by 22 at the
+// sides and ends 32 above the picture's bottom (its shadow below).
+TEST_F(DesktopPlatformTest, TheHouseAdKeepsItsPiecesInItsPanelBelowTheRibbon) {
+    run("advance 6");
+    engine::staticCalls().callVoid("com/game/ad/AdSDK", "showRewarded", "(I)V", 4);
+    HouseAd* ad = houseAd();
+    ASSERT_NE(ad, nullptr);
+    const engine::Node* panel = ad->getChildByName("panel");
+    ASSERT_NE(panel, nullptr);
+    const engine::Rect box = panel->getBoundingBox();
+    const engine::Rect well(box.minX() + 22, box.minY() + 32, box.size.width - 44,
+                            box.size.height - 74 - 32);
+    std::vector<engine::Rect> pieces;
+    for (const char* name : {"logo", "line", "countdown"}) {
+        const engine::Node* piece = ad->getChildByName(name);
+        ASSERT_NE(piece, nullptr) << name;
+        if (const auto* label = dynamic_cast<const engine::Label*>(piece)) {
+            EXPECT_TRUE(label->hasFont()) << name << " is measured without its font";
+        }
+        const engine::Rect r = piece->getBoundingBox();
+        EXPECT_GE(r.minX(), well.minX()) << name;
+        EXPECT_LE(r.maxX(), well.maxX()) << name;
+        EXPECT_GE(r.minY(), well.minY()) << name;
+        EXPECT_LE(r.maxY(), well.maxY()) << name << " reaches into the ribbon";
+        for (const engine::Rect& other : pieces)
+            EXPECT_TRUE(r.maxY() <= other.minY() || other.maxY() <= r.minY())
+                << name << " overlaps";
+        pieces.push_back(r);
+    }
+    ad->close(false);
 }
 
 TEST_F(DesktopPlatformTest, ARewardedHouseAdPaysOnlyWhenWatchedToTheEnd) {

@@ -9,7 +9,7 @@ import lettering as L
 import raster as R
 from art_blocks import bevel_box
 from palette import (BG_BOTTOM, BG_TOP, BLUE, BOARD, CELL_A, CELL_B, CREAM, GOLD, GOLD_DARK, GREEN, INDIGO,
-                     INDIGO_LIGHT, INK, NAVY, ORANGE, PANEL, PANEL_LIGHT, PERIWINKLE, RED, WHITE, BAR_COLORS)
+                     INDIGO_LIGHT, INK, NAVY, ORANGE, PANEL, PANEL_LIGHT, PERIWINKLE, RED, WHITE)
 
 TITLE_FILL = L.gradient_fill(WHITE, R.hex_color("#ffe7a0"))
 GOLD_FILL = L.gradient_fill(R.hex_color("#fff3b0"), R.hex_color("#ffb52e"))
@@ -28,19 +28,13 @@ def _icon(c, mask, color=WHITE, shadow=True, dy=3):
 
 
 def background(w=900, h=1600, seed=3):
-    """The game's backdrop: an indigo gradient with soft floating bar shapes."""
+    """The game's backdrop: an indigo gradient with a soft glow and specks of light."""
     c = R.Canvas(w, h)
     c.fill(R.Mask(0, 0, w, h, 1.0), R.LinearY(0, h, [(0, BG_TOP), (0.55, R.mix(BG_TOP, BG_BOTTOM, 0.6)), (1, BG_BOTTOM)]))
     rng = random.Random(seed)
     glow = R.circle(w * 0.5, h * 0.36, w * 0.55)
     c.fill(glow, R.Radial(w * 0.5, h * 0.36, w * 0.55, [(0, (0.55, 0.5, 1.0, 0.16)), (1, (0.55, 0.5, 1.0, 0.0))]))
-    for _ in range(34):
-        cells = rng.choice((1, 1, 2, 2, 3))
-        s = rng.uniform(26, 54)
-        x, y = rng.uniform(-40, w), rng.uniform(-20, h)
-        col = BAR_COLORS[rng.randint(1, 5)]
-        a = rng.uniform(0.05, 0.11)
-        c.fill(R.rrect(x, y, x + s * cells, y + s, s * 0.22), R.with_alpha(R.mix(col, BG_TOP, 0.35), a))
+    # only specks on it: shapes with edges would pass for buttons that do nothing
     for _ in range(60):
         x, y, r = rng.uniform(0, w), rng.uniform(0, h), rng.uniform(1.0, 2.6)
         c.fill(R.circle(x, y, r), (1, 1, 1, rng.uniform(0.15, 0.45)))
@@ -214,9 +208,10 @@ def star_picture(on, d=92):
         c.fill(m, R.LinearY(d * 0.1, d * 0.9, [(0, R.hex_color("#fff2a0")), (1, R.hex_color("#ffae22"))]))
         c.fill(icons.star(d / 2 - d * 0.04, d / 2 - d * 0.05, s * 0.45), (1, 1, 1, 0.35))
     else:
+        # an empty slot, light enough to read against the dark panel
         c.fill(icons.star(d / 2, d / 2, s * 1.08), INK)
-        c.fill(icons.star(d / 2, d / 2, s), R.shade(PANEL, -0.25))
-        c.fill(icons.star(d / 2, d / 2 + 2, s * 0.8), R.shade(PANEL, -0.45))
+        c.fill(icons.star(d / 2, d / 2, s), R.mix(PERIWINKLE, WHITE, 0.2))
+        c.fill(icons.star(d / 2, d / 2 + 2, s * 0.8), PERIWINKLE)
     return c
 
 
@@ -405,9 +400,9 @@ def tutorial_mask(hole_rows, w=1000, h=1700, board_center_y=630, screen_center_y
 
 def logo():
     """The title for the loading screen, with a row of bars under it."""
-    title = L.title_canvas("ZELVONIC", 92, L.gradient_fill(WHITE, R.hex_color("#ffd66b")), INK, 10,
+    title = L.title_canvas("ZELVONIC", 76, L.gradient_fill(WHITE, R.hex_color("#ffd66b")), INK, 10,
                            (0.02, 0.0, 0.12, 0.5), 9, weight=1.3, italic=0.08)
-    w = max(title.w, 640)
+    w = max(title.w, 5 * 75 + 4 * 8)
     c = R.Canvas(w, title.h + 96)
     # a little bar row: one of each colour, with their motifs
     from art_blocks import bar

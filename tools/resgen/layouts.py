@@ -213,16 +213,24 @@ def pause_layout(sizes):
     return document(root, tl)
 
 
+RIBBON_GAP = 8
+RECORD_BOUNCE = 1.2
+
+
 def game_over_layout(sizes):
     w, h = sizes("panel_over")
     cx, cy = panel_center((w, h))
+    # the record ribbon stacks above the panel's title ribbon, clear of it even at the top of
+    # its bounce
+    panel_top = 40 + h - cy
+    record_y = panel_top + RIBBON_GAP + sizes("ribbon_record")[1] / 2 * RECORD_BOUNCE
     nod = Node("nod_middle", list(SCREEN_CENTER), visible=False, children=[
-        Sprite("glow", ui("rays_gold"), [0, 412], visible=False, scale=1.1),
+        Sprite("glow", ui("rays_gold"), [0, record_y], visible=False, scale=1.1),
         panel_sprite("panel_over", sizes, (0, 40), name="bg", children=[
             Digits("text_score_gameOver", "0", [cx, cy + 110], scale=1.5),
             Digits("text_best_game0ver", "0", [cx, cy - 20], scale=1.0),
         ]),
-        Sprite("record", ui("ribbon_record"), [0, 412], visible=False),
+        Sprite("record", ui("ribbon_record"), [0, record_y], visible=False),
         Button("btn_restart", ui("btn_restart_green"), [0, -140]),
         Button("btn_rank", ui("btn_rank"), [-150, -345]),
         Button("btn_star", ui("btn_star"), [0, -345]),
@@ -242,7 +250,7 @@ def game_over_layout(sizes):
     # 17..50: the new-record result adds the ribbon and a turning glow
     for part in ("nod_middle/record", "nod_middle/glow"):
         tl.track(part, "visible", [(0, False), (17, True)])
-    tl.track("nod_middle/record", "scale", [(0, 0.0), (32, 0.0, "cubicOut"), (41, 1.2, "cubicInOut"), (46, 1.0)])
+    tl.track("nod_middle/record", "scale", [(0, 0.0), (32, 0.0, "cubicOut"), (41, RECORD_BOUNCE, "cubicInOut"), (46, 1.0)])
     tl.track("nod_middle/glow", "opacity", [(0, 0), (30, 0), (44, 230)])
     tl.track("nod_middle/glow", "rotation", [(0, 0), (17, 0), (50, 45)])
     tl.anim("result", 0, 16).anim("record", 17, 50)
@@ -297,26 +305,35 @@ def continue_layout(sizes):
     return document(root, tl)
 
 
+GIFT_MEDAL_Y = 150  # the reward notice's gift medal, on its panel's top edge
+
+
 def item_reward_layout(sizes):
-    groups = [("item_return", "medal_undo", "+3"), ("item_tip", "medal_tip", "+5"), ("item_gift", "medal_gift", "+1")]
+    # The gift comes with the reward notice under it: its medal and "+1" sit on the notice's
+    # medal, above the notice's text.
+    groups = [("item_return", "medal_undo", "+3", 60), ("item_tip", "medal_tip", "+5", 60),
+              ("item_gift", "medal_gift", "+1", GIFT_MEDAL_Y)]
     children = [Sprite("rays", ui("rays_gold"), [0, 60], opacity=0)]
-    for name, medal, text in groups:
-        children.append(Node(name, [0, 60], visible=False, children=[
+    for name, medal, text, y in groups:
+        children.append(Node(name, [0, y], visible=False, children=[
             Sprite("icon", ui(medal), [0, 0]),
             Digits("num", text, [52, -58], scale=1.1, color=[255, 230, 140]),
         ]))
     root = Node("ItemReward", [0, 0], children=children)
     tl = Timeline(450)
     op = [(0, 0)]
-    for k, (name, medal, text) in enumerate(groups):
+    rays = []
+    for k, (name, medal, text, y) in enumerate(groups):
         s = 150 * k
         tl.track(name, "visible", [(0, False), (s + 1, True), (s + 150, False)])
         tl.track(name, "scale", [(0, 0.2), (s + 1, 0.2, "cubicOut"), (s + 12, 1.15, "cubicInOut"), (s + 18, 1.0),
                                  (s + 108, 1.0, "cubicIn"), (s + 145, 0.6)])
-        tl.track(name, "position", [(0, [0, 60]), (s + 108, [0, 60], "cubicIn"), (s + 145, [0, 300])])
+        tl.track(name, "position", [(0, [0, y]), (s + 108, [0, y], "cubicIn"), (s + 145, [0, y + 240])])
         tl.track(name, "opacity", [(0, 255), (s + 112, 255), (s + 145, 0)])
         op += [(s + 1, 0), (s + 12, 210), (s + 108, 210), (s + 140, 0)]
+        rays += [(s, [0, rays[-1][1][1] if rays else y]), (s + 1, [0, y])]
     tl.track("rays", "opacity", op)
+    tl.track("rays", "position", rays)
     tl.track("rays", "rotation", [(0, 0), (450, 240)])
     tl.anim("return", 0, 150).anim("tip", 150, 300).anim("gift", 300, 450)
     return document(root, tl)
@@ -364,7 +381,7 @@ def ad_layout(sizes):
     node1 = Node("Node_1", [0, 0], visible=False, children=[
         panel_sprite("panel_notice", sizes, (0, 0), titled=False),
         Sprite("gift", ui("medal_gift"), [0, 150]),
-        Text("textTip", "Great! This is the reward you won.", [0, -30], (480, 150), 32),
+        Text("textTip", "Great! This is the reward you won.", [0, -40], (480, 150), 32),
     ])
     node_ad = Node("Node_ad", [0, 0], visible=False, children=[
         panel_sprite("panel_ad", sizes, (0, 0)),

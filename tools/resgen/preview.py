@@ -463,6 +463,9 @@ def write_all(folder, pictures, frames, docs, res_root):
     out["ad_break"] = render(ctx, behind + [("res/csb/ad.csb", 240, "center", None)])
     out["reward_notice"] = render(ctx, [(main, 200, "screen", scores), bars(ctx, SAMPLE, COLORS),
                                         ("res/csb/ad.csb", 60, "center", None)])
+    # a gift comes with the reward notice under it
+    out["gift_reward"] = render(ctx, [(main, 200, "screen", scores), bars(ctx, SAMPLE, COLORS),
+                                      ("res/csb/ad.csb", 60, "center", None), ("res/csb/daoju.csb", 360, "center", None)])
     out["item_reward"] = render(ctx, [(main, 200, "screen", scores), bars(ctx, SAMPLE, COLORS),
                                       ("res/csb/daoju.csb", 180, "center", None)])
     out["feedback"] = render(ctx, behind + [("res/csb/feedback.csb", 1, "center", None)])

@@ -142,9 +142,31 @@ def background():
     return _mix(*tracks, at=at)[: int(32 * beat * RATE)]
 
 
-def _write_mp3(samples, path):
-    peak = max(1e-9, max(abs(v) for v in samples))
-    scale = min(1.0, 0.9 / peak)
+# Headroom. The mixer adds what plays at once and clips at full scale, so levels are set for
+# the loudest moment of play: a clear's arpeggio and its praise chime start together over the
+# music, and a record fanfare may still ring. The music peaks at MUSIC_PEAK, an effect at
+# EFFECT_PEAK, and two effects that start together share one gain that makes the pair peak
+# at EFFECT_PEAK.
+MUSIC_PEAK = 0.22
+EFFECT_PEAK = 0.55
+FANFARE_PEAK = 0.2
+STARTS_TOGETHER = [("block_eliminate_%d" % n, "good_%d" % n) for n in range(2, 7)]
+
+
+def _peak(samples):
+    return max(1e-9, max(abs(v) for v in samples))
+
+
+def levels(sounds):
+    """Name -> gain for each effect, so that each peaks at its level above."""
+    gains = {name: EFFECT_PEAK / _peak(s) for name, s in sounds.items()}
+    gains["reach_highscore"] = FANFARE_PEAK / _peak(sounds["reach_highscore"])
+    for a, b in STARTS_TOGETHER:
+        gains[a] = gains[b] = EFFECT_PEAK / _peak(_mix(sounds[a], sounds[b]))
+    return gains
+
+
+def _write_mp3(samples, path, scale):
     with tempfile.TemporaryDirectory() as tmp:
         wav_path = os.path.join(tmp, "s.wav")
         with wave.open(wav_path, "wb") as w:
@@ -158,9 +180,12 @@ def _write_mp3(samples, path):
 
 def generate(sound_dir):
     os.makedirs(sound_dir, exist_ok=True)
-    for name, samples in sorted(effects().items()):
-        _write_mp3(samples, os.path.join(sound_dir, name + ".mp3"))
-    _write_mp3(background(), os.path.join(sound_dir, "background.mp3"))
+    sounds = effects()
+    gains = levels(sounds)
+    for name, samples in sorted(sounds.items()):
+        _write_mp3(samples, os.path.join(sound_dir, name + ".mp3"), gains[name])
+    music = background()
+    _write_mp3(music, os.path.join(sound_dir, "background.mp3"), MUSIC_PEAK / _peak(music))
 
 
 if __name__ == "__main__":
