@@ -100,6 +100,8 @@ void GameScene::realOver(bool isShowingAd) {
 }
 
 void GameScene::restart() {
+    // A finger may still hold a bar of the game that ends.
+    cancelHold();
     // 1-2.
     isPaused = false;
     rootTimeline->gotoFrameAndPlay(0, 130, false);
