@@ -68,6 +68,19 @@ TEST_F(TutorialTest, ThreeGuidedMovesEndTheTutorial) {
     EXPECT_NE(
         std::find(state["calls"].begin(), state["calls"].end(), "com.game.ad.AdSDK.showBanner(1)"),
         state["calls"].end());
+    // The first game goes on from here and is saved like any game in play.
+    settle();
+    run("background");
+    const auto saved = dump();
+    EXPECT_EQ(saved["gameState"], GAME_TUTORIAL_END);
+    for (int r = 0; r < kBoardRows; ++r) {
+        for (int c = 0; c < kBoardCols; ++c) {
+            EXPECT_EQ(saved["store"]["savedata" + std::to_string(r) + std::to_string(c)],
+                      game().board[r][c])
+                << r << "," << c;
+        }
+    }
+    EXPECT_EQ(saved["store"]["savedScore"], game().score);
 }
 
 TEST_F(TutorialTest, OnlyTheBarTheFingerShowsMayBeTaken) {
