@@ -40,6 +40,16 @@ struct CellPosition {
     bool operator==(const CellPosition&) const = default;
 };
 
+// A tutorial step: the one bar it lets the player take is the bar centred on `home`, where its
+// finger starts; the move counts once that bar's centre reaches `target`.
+struct TutorialStep {
+    GameState state;
+    CellPosition home;
+    CellPosition target;
+};
+// The step of a tutorial state, or nullptr outside the tutorial.
+const TutorialStep* tutorialStepOf(GameState state);
+
 // The world position of a node (its anchor point).
 engine::Vec2 worldPosition(const engine::Node* node);
 
@@ -68,6 +78,8 @@ class GameScene : public engine::Scene {
     void pickUpBlock(Block* block);
     void calEdge();
     void dropBlock(Block* block);
+    void cancelHold();  // a held bar goes back where it was taken, and the touch does nothing more
+    bool mayTakeInTutorial(const Block* block) const;
     int getCanMoveDownCount(Block* block);
     void moveDown(Block* block, int rows);
     bool check();
@@ -118,6 +130,7 @@ class GameScene : public engine::Scene {
     // --- Hint, undo and counters -------------------------------------------------------------
     bool tipUser();
     void showTip(Block* block, engine::Vec2 home, int direction, int cells);
+    void stopNudge(Block* block);  // the hint's wiggle ends and the bar is back on its cells
     void copyedPickUpBlock(Block* block);
     bool copyedCanDrop(Block* block, engine::Vec2 target);
     void copyedDropBlock(Block* block);
@@ -152,6 +165,8 @@ class GameScene : public engine::Scene {
     void playEffect(const std::string& file);  // once, pitch 1, pan 0, gain 1; no mute test
     void loadPresetTable(bool hard);
     engine::Vec2 cellCenter(int row, int col) const { return cellCenters[row][col]; }
+    // Where a bar of `width` whose first cell is (row, col) rests: the middle of its cells.
+    engine::Vec2 barCenter(int row, int col, int width) const;
     CellPosition cellOf(const engine::Node* marker) const;  // the cell under a marker
     void removeFromBlocks(Block* block);
 

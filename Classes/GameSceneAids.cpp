@@ -13,13 +13,16 @@
 namespace {
 constexpr float kCell = 75.0f;
 constexpr float kHalfCell = 37.5f;
+constexpr int kNudgeTag = 3591;
 
 // The hint's wiggle: three little moves in the hint's direction and back, a pause, forever.
 engine::Ptr<engine::Action> makeNudge(int direction) {
     auto by = engine::MoveBy::create(0.3f, {10.0f * static_cast<float>(direction), 0});
     auto wiggle = engine::Repeat::create(engine::Sequence::create({by, by->reverse()}), 3);
-    return engine::RepeatForever::create(engine::EaseCubicIn::create(
+    auto nudge = engine::RepeatForever::create(engine::EaseCubicIn::create(
         engine::Sequence::create({wiggle, engine::DelayTime::create(0.8f)})));
+    nudge->setTag(kNudgeTag);
+    return nudge;
 }
 
 int fullRowCount(const Grid& grid) {
@@ -33,7 +36,9 @@ int fullRowCount(const Grid& grid) {
 // --- Hint search ---------------------------------------------------------------------------
 
 bool GameScene::tipUser() {
-    // 1.
+    // 1. An earlier hint stops first: the search moves bars from their resting places.
+    for (Block* block : blocks)
+        stopNudge(block);
     sortBlocksByRow();
     if (blocks.empty()) return false;
     // 2. Bars lowest row first; for each, left before right, nearer before farther.
@@ -67,8 +72,8 @@ void GameScene::showTip(Block* block, engine::Vec2 home, int direction, int cell
     // 1.
     engine::log(direction < 0 ? "这个块移动向左后可以" : "这个块向右移动后可以");
     // 2-3. The bar wiggles around its own place.
-    block->runAction(makeNudge(direction));
     block->setPosition(home);
+    block->runAction(makeNudge(direction));
     // 4. The arrow at the bar's leading end.
     if (promptArrow) {
         promptArrow->setVisible(true);
@@ -85,6 +90,16 @@ void GameScene::showTip(Block* block, engine::Vec2 home, int direction, int cell
         promptArrow2->setPosition(home +
                                   engine::Vec2{static_cast<float>(direction * cells) * kCell, 0});
     }
+}
+
+// The wiggle only ever moves the bar sideways by less than half a cell, so its first marker
+// still tells its column; the bar goes back to the middle of its cells there.
+void GameScene::stopNudge(Block* block) {
+    if (!block || !block->getActionByTag(kNudgeTag)) return;
+    block->stopActionByTag(kNudgeTag);
+    const engine::Vec2 first = worldPosition(block->cells.front());
+    const int col = getMapPosition({first.x, cellCenters[0][0].y}).col;
+    if (col >= 0) block->setPositionX(barCenter(0, col, block->width).x);
 }
 
 void GameScene::copyedPickUpBlock(Block* block) {
@@ -235,6 +250,8 @@ void GameScene::onTipButton() {
 }
 
 void GameScene::returnToLastStep() {
+    // The bars are made anew: a bar still under a finger is let go first.
+    cancelHold();
     // 1.
     board = lastStepBoard;
     // 2.

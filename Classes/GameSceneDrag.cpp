@@ -1,4 +1,6 @@
 // GameScene: touches, pick-up, drag limits, drop and snap, and gravity.
+#include <algorithm>
+
 #include "GameScene.h"
 #include "ResourceNames.h"
 #include "engine/EaseActions.h"
@@ -11,32 +13,6 @@ constexpr float kCell = 75.0f;
 constexpr float kHalfCell = 37.5f;
 constexpr float kOneRowFall = 0.26666668f;
 const engine::Color3B kHeldTint{200, 200, 200};
-
-// The one bar the tutorial lets the player take in each step, by list index.
-int allowedTutorialIndex(GameState state) {
-    switch (state) {
-        case GAME_TUTORIAL_01:
-            return 2;
-        case GAME_TUTORIAL_02:
-            return 7;
-        case GAME_TUTORIAL_03:
-            return 2;
-        default:
-            return -1;
-    }
-}
-
-// Where a tutorial step wants the bar's centre, and where the bar goes back otherwise.
-struct TutorialTarget {
-    GameState state;
-    CellPosition target;
-    CellPosition putBack;
-};
-constexpr TutorialTarget kTutorialTargets[] = {
-    {GAME_TUTORIAL_03, {2, 0}, {0, 0}},
-    {GAME_TUTORIAL_02, {4, 3}, {6, 3}},
-    {GAME_TUTORIAL_01, {3, 1}, {1, 1}},
-};
 }  // namespace
 
 bool GameScene::onTouchBegan(const engine::Touch& touch) {
@@ -52,11 +28,9 @@ bool GameScene::onTouchBegan(const engine::Touch& touch) {
     if (pressingBlock) return true;
     // 4. The first bar under the finger.
     const engine::Vec2 p = touch.location;
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        Block* block = blocks[i];
+    for (Block* block : blocks) {
         if (!block->getBoundingBox().containsPoint(p)) continue;
-        const int allowed = allowedTutorialIndex(gameState);
-        if (allowed >= 0 && static_cast<int>(i) != allowed) return false;
+        if (!mayTakeInTutorial(block)) return false;
         boardBeforeTouch = board;
         pickUpBlock(block);
         calEdge();
@@ -96,12 +70,11 @@ void GameScene::onTouchMoved(const engine::Touch& touch) {
 
 void GameScene::onTouchEnded(const engine::Touch&) {
     if (pressingBlock) {
-        // 1. In the tutorial the bar must reach its target, or it goes back.
-        for (const TutorialTarget& t : kTutorialTargets) {
-            if (gameState != t.state) continue;
-            const engine::Rect& target = cellRects[t.target.row][t.target.col];
+        // 1. In the tutorial the bar must reach its target, or it goes back where it was taken.
+        if (const TutorialStep* step = tutorialStepOf(gameState)) {
+            const engine::Rect& target = cellRects[step->target.row][step->target.col];
             if (!target.containsPoint(pressingBlock->getPosition())) {
-                pressingBlock->setPosition(cellCenters[t.putBack.row][t.putBack.col]);
+                pressingBlock->setPosition(barCenter(pickUpRow, pickUpCol, pressingBlock->width));
                 dropBlock(pressingBlock);
                 return;
             }
@@ -117,6 +90,7 @@ void GameScene::onTouchEnded(const engine::Touch&) {
 
 void GameScene::pickUpBlock(Block* block) {
     if (!engine::assertReport(block != nullptr, "pressingBlock must not be nullptr")) return;
+    stopNudge(block);
     pressingBlock = block;
     block->setColor(kHeldTint);
     const CellPosition first = cellOf(block->cells.front());
@@ -154,6 +128,18 @@ void GameScene::calEdge() {
 void GameScene::dropBlock(Block* block) {
     if (!engine::assertReport(block != nullptr, "pressingBlock must not be nullptr")) return;
     block->setColor(engine::Color3B::white());
+    // Cells that are not free (off the board, or another bar's) send the bar back where it was
+    // taken: the drag limits should never allow it, and a bar on a bar would break the grid.
+    for (engine::Sprite* marker : block->cells) {
+        const CellPosition cell = cellOf(marker);
+        if (cell.row >= 0 && cell.col >= 0 && board[cell.row][cell.col] == 0) continue;
+        engine::log(
+            "Error: a bar of width %d was dropped on cells that are not free; it goes "
+            "back to row %d, column %d",
+            block->width, pickUpRow, pickUpCol);
+        block->setPosition(barCenter(pickUpRow, pickUpCol, block->width));
+        break;
+    }
     // 3. A bar that landed elsewhere is a move.
     const CellPosition first = cellOf(block->cells.front());
     if (first.col != pickUpCol || first.row != pickUpRow) {
@@ -182,6 +168,21 @@ void GameScene::dropBlock(Block* block) {
     pressingBlock = nullptr;
 }
 
+// A restart or an undo replaces the bars while a finger may still hold one: the hold ends first,
+// so nothing is left pointing at a bar that is gone and the rest of that touch moves nothing.
+void GameScene::cancelHold() {
+    Block* block = pressingBlock;
+    if (!block) return;
+    pressingBlock = nullptr;
+    block->setColor(engine::Color3B::white());
+    if (pickUpRow >= 0 && pickUpCol >= 0 && pickUpCol + block->width <= kBoardCols) {
+        block->setPosition(barCenter(pickUpRow, pickUpCol, block->width));
+        std::fill_n(board[pickUpRow].begin() + pickUpCol, block->width, block->width);
+    }
+    columnHighlight->setVisible(false);
+    dragGhost->setVisible(false);
+}
+
 int GameScene::getCanMoveDownCount(Block* block) {
     if (!engine::assertReport(block != nullptr, "block can not be nullptr")) return 0;
     return canMoveDownCount(*block, board);
@@ -208,11 +209,13 @@ int GameScene::canMoveDownCount(const Block& block, const Grid& grid) const {
 }
 
 void GameScene::moveDown(Block* block, int rows) {
+    stopNudge(block);
     block->isMoving = true;
     block->row -= rows;
-    const CellPosition cell = getMapPosition(block->getPosition());
-    if (cell.row - rows < 0 || cell.col < 0) return;
-    const engine::Vec2 target{block->getPosition().x, cellCenters[cell.row - rows][cell.col].y};
+    // The bar lands on the cells below its own, whatever the sprite's place.
+    const CellPosition first = cellOf(block->cells.front());
+    if (first.row - rows < 0 || first.col < 0) return;
+    const engine::Vec2 target = barCenter(first.row - rows, first.col, block->width);
     const float duration = (1.0f + static_cast<float>(rows - 1) / 10.0f) * kOneRowFall;
     block->runAction(engine::Sequence::create(
         {engine::EaseCubicOut::create(engine::MoveTo::create(duration, target)),
@@ -244,6 +247,7 @@ bool GameScene::check() {
     for (Block* block : blocks) {
         const int k = getCanMoveDownCount(block);
         if (k <= 0 || block->isMoving) continue;
+        stopNudge(block);
         for (engine::Sprite* marker : block->cells) {
             const CellPosition cell = cellOf(marker);
             board[cell.row][cell.col] = 0;

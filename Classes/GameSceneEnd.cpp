@@ -1,5 +1,7 @@
 // GameScene: the end of a game (the rating prompt, the continue offer or the result), a new
 // game on the same scene, and saving the game.
+#include <algorithm>
+
 #include "GameScene.h"
 #include "NetLogTool.h"
 #include "PlatformBridge.h"
@@ -100,6 +102,8 @@ void GameScene::realOver(bool isShowingAd) {
 }
 
 void GameScene::restart() {
+    // A finger may still hold a bar of the game that ends.
+    cancelHold();
     // 1-2.
     isPaused = false;
     rootTimeline->gotoFrameAndPlay(0, 130, false);
@@ -138,15 +142,24 @@ void GameScene::restart() {
 }
 
 // The board and score are written in one store transaction, so a process killed mid-save
-// leaves the old saved game or the new one, never a mix.
+// leaves the old saved game or the new one, never a mix. The first game after the tutorial is a
+// game in play like any other; the tutorial's own steps save nothing.
 void GameScene::saveGame() {
     std::vector<engine::KeyValueEntry> entries;
-    if (gameState != GAME_PLAYING && gameState != GAME_OVER) return;  // the tutorial saves nothing
+    if (gameState != GAME_PLAYING && gameState != GAME_TUTORIAL_END && gameState != GAME_OVER)
+        return;
     const bool isOver = gameState == GAME_OVER;
+    // A bar under the finger is out of the grid; it is saved where it was taken from.
+    Grid saved = board;
+    if (pressingBlock && pickUpRow >= 0 && pickUpCol >= 0 &&
+        pickUpCol + pressingBlock->width <= kBoardCols) {
+        std::fill_n(saved[pickUpRow].begin() + pickUpCol, pressingBlock->width,
+                    pressingBlock->width);
+    }
     for (int r = 0; r < kBoardRows; ++r) {
         for (int c = 0; c < kBoardCols; ++c) {
             entries.push_back(
-                {"savedata" + std::to_string(r) + std::to_string(c), isOver ? 0 : board[r][c]});
+                {"savedata" + std::to_string(r) + std::to_string(c), isOver ? 0 : saved[r][c]});
         }
     }
     entries.push_back({"savedScore", isOver ? 0 : score});

@@ -183,8 +183,9 @@ void GameScene::addPreDataToBoard() {
         boardNode->addChild(block, 10);
         blocks.insert(blocks.begin(), block.get());  // so the row's last bar ends up first
     }
-    // 4. Lift every bar by one row.
+    // 4. Lift every bar by one row; a hint's wiggle ends first.
     for (Block* block : blocks) {
+        stopNudge(block);
         block->isMoving = true;
         ++block->row;
         block->runAction(engine::Sequence::create(

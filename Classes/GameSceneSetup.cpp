@@ -307,6 +307,10 @@ CellPosition GameScene::getMapPosition(engine::Vec2 point) const {
     return {col, row};
 }
 
+engine::Vec2 GameScene::barCenter(int row, int col, int width) const {
+    return cellCenters[row][col] + engine::Vec2{static_cast<float>(width - 1) * kHalfCell, 0};
+}
+
 CellPosition GameScene::cellOf(const engine::Node* marker) const {
     return getMapPosition(worldPosition(marker));
 }

@@ -13,6 +13,18 @@ constexpr int kFingerTag = 1000;
 const std::string kSecondPushTimer = "addPreDataToBoard1620_3";
 const std::string kLowBoardPushTimer = "addPreDataToBoard1888";
 
+// Cells are (column, row). The finger slides from `home` to `target` in each step.
+constexpr TutorialStep kTutorialSteps[] = {
+    {GAME_TUTORIAL_01, {1, 1}, {3, 1}},
+    {GAME_TUTORIAL_02, {6, 3}, {4, 3}},
+    {GAME_TUTORIAL_03, {0, 0}, {2, 0}},
+};
+
+// The finger's slide of a step, in points.
+float slideOf(const TutorialStep& step) {
+    return static_cast<float>(step.target.col - step.home.col) * 75.0f;
+}
+
 engine::Vec2 visibleCenter() {
     auto& director = engine::Director::instance();
     return director.getVisibleOrigin() +
@@ -85,6 +97,23 @@ void GameScene::tick(float) {
     if (isPressed) isNeedAddPreData = true;
 }
 
+const TutorialStep* tutorialStepOf(GameState state) {
+    for (const TutorialStep& step : kTutorialSteps) {
+        if (step.state == state) return &step;
+    }
+    return nullptr;
+}
+
+// In a tutorial step only the bar the finger shows may be taken, and only once it shows it: the
+// list order and the board change while the step's rows come in.
+bool GameScene::mayTakeInTutorial(const Block* block) const {
+    const TutorialStep* step = tutorialStepOf(gameState);
+    if (!step) return true;
+    const engine::Node* finger = getChildByTag(kFingerTag);
+    if (finger && !finger->isVisible()) return false;
+    return getMapPosition(block->getPosition()) == step->home;
+}
+
 void GameScene::changeGameState(GameState state) {
     // 1. Common part.
     gameState = state;
@@ -100,12 +129,15 @@ void GameScene::changeGameState(GameState state) {
     engine::Node* finger = getChildByTag(kFingerTag);
     switch (state) {
         case GAME_TUTORIAL_01: {
+            const TutorialStep& step = *tutorialStepOf(state);
+            const engine::Vec2 from = cellCenters[step.home.row][step.home.col];
+            const engine::Vec2 to = cellCenters[step.target.row][step.target.col];
             auto made = engine::Sprite::create(ResourceNames::fingerImage);
             made->setAnchorPoint({0, 1});
             made->setScale(0.4f);
-            made->setPosition(cellCenters[1][1]);
-            made->runAction(fingerGesture(engine::MoveTo::create(1.0f, cellCenters[1][3]),
-                                          engine::MoveTo::create(0.01f, cellCenters[1][1])));
+            made->setPosition(from);
+            made->runAction(fingerGesture(engine::MoveTo::create(1.0f, to),
+                                          engine::MoveTo::create(0.01f, from)));
             addChild(made, 600, kFingerTag);
             made->setVisible(true);
             auto mask1 = engine::Sprite::create(ResourceNames::mask1Image);
@@ -127,15 +159,19 @@ void GameScene::changeGameState(GameState state) {
         }
         case GAME_TUTORIAL_02:
             pendingRowCount = 5;
-            if (finger)
-                showTutorialStep(finger, tutorialMask1, tutorialMask2, {6, 3}, -150, 2.7f,
-                                 "GAME_TUTORIAL_02");
+            if (finger) {
+                const TutorialStep& step = *tutorialStepOf(state);
+                showTutorialStep(finger, tutorialMask1, tutorialMask2, step.home, slideOf(step),
+                                 2.7f, "GAME_TUTORIAL_02");
+            }
             break;
         case GAME_TUTORIAL_03:
             pendingRowCount = 1;
-            if (finger)
-                showTutorialStep(finger, tutorialMask2, tutorialMask3, {0, 0}, 150, 2.5f,
-                                 "GAME_TUTORIAL_03");
+            if (finger) {
+                const TutorialStep& step = *tutorialStepOf(state);
+                showTutorialStep(finger, tutorialMask2, tutorialMask3, step.home, slideOf(step),
+                                 2.5f, "GAME_TUTORIAL_03");
+            }
             break;
         case GAME_TUTORIAL_END:
             if (!finger) break;

@@ -235,3 +235,41 @@ TEST_F(AidsTest, TheAidButtonsIgnoreABusyGame) {
 }
 
 }  // namespace
+
+TEST_F(AidsTest, TheNudgeStaysOnItsCellAndStopsWhenItsBarFalls) {
+    // The width-1 bar of row 1 at column 7 is the hint (two cells left); the left pillar keeps
+    // the board high enough that no row comes in.
+    setBoard({"33300000", "33300001", "33300001", "11111011"});
+    Block* bar = barAt(1, 7);
+    const float homeX = game().cellCenters[1][7].x;
+    // Hint after hint on a bar left alone: one nudge at a time, never farther than its 10 points.
+    float farthest = 0;
+    auto watch = [&](double seconds) {
+        for (int frame = 0; frame < static_cast<int>(seconds * 60); ++frame) {
+            runner->advance(1.0 / 60);
+            farthest = std::max(farthest, std::fabs(bar->getPosition().x - homeX));
+        }
+    };
+    for (int hint = 0; hint < 4; ++hint) {
+        ASSERT_TRUE(game().tipUser());
+        ASSERT_EQ(game().promptArrow2->getPosition(), game().cellCenters[1][5]);
+        watch(0.7);
+    }
+    watch(3);
+    EXPECT_LE(farthest, 10.001f);
+    EXPECT_GT(farthest, 1.0f);
+    EXPECT_EQ(bar->getNumberOfRunningActions(), 1u);
+    // Its support goes while it is off its place; it falls and rests on its cell centre.
+    for (int frame = 0; frame < 300 && std::fabs(bar->getPosition().x - homeX) < 3; ++frame)
+        runner->advance(1.0 / 60);
+    Block* support = barAt(0, 7);
+    game().removeFromBlocks(support);
+    support->removeFromParent(true);
+    game().board[0][7] = 0;
+    settle();
+    EXPECT_EQ(bar->getPosition(), game().cellCenters[0][7]);
+    EXPECT_EQ(bar->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(game().board[0][7], 1);
+    EXPECT_EQ(game().board[1][7], 1);
+    EXPECT_EQ(game().board[2][7], 0);
+}

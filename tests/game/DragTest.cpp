@@ -181,3 +181,46 @@ TEST_F(DragTest, NullBarsAreReportedAndIgnored) {
 }
 
 }  // namespace
+
+TEST_F(DragTest, ARestartOrAnUndoEndsTheTouchInProgress) {
+    const std::pair<const char*, const char*> presses[] = {
+        {"the pause menu's restart", "press pause nod_middle/btn_restart"},
+        {"the undo", "press root ZZ/btn_return"},
+    };
+    for (const auto& [what, press] : presses) {
+        setBoard({"00010000", "00220000", "11101110"});
+        game().lastStepBoard = game().board;  // an undo to take back
+        game().hasLastStep = true;
+        game().hasReturned = false;
+        const engine::Vec2 p = barAt(1, 2)->getPosition();
+        run(touch("down", p));
+        ASSERT_NE(game().pressingBlock, nullptr) << what;
+        run(press);
+        EXPECT_EQ(game().pressingBlock, nullptr) << what;
+        EXPECT_FALSE(game().columnHighlight->isVisible()) << what;
+        EXPECT_FALSE(game().dragGhost->isVisible()) << what;
+        // The finger goes on moving and lifts: nothing refers to the bars that are gone.
+        run(touch("move", p + engine::Vec2{40, 0}));
+        run(touch("move", p + engine::Vec2{80, 0}));
+        run(touch("up", p + engine::Vec2{80, 0}));
+        settle();
+        for (Block* b : game().blocks)
+            EXPECT_EQ(b->getColor(), engine::Color3B::white()) << what;
+    }
+}
+
+TEST_F(DragTest, ADropNeverLandsOnAnotherBar) {
+    setBoard({"00010000", "00220000", "11101110"});
+    Block* bar = barAt(1, 2);
+    const engine::Vec2 home = bar->getPosition();
+    game().boardBeforeTouch = game().board;
+    game().pickUpBlock(bar);
+    bar->setPosition(home + engine::Vec2{0, 75});  // over the width-1 bar of row 2
+    game().dropBlock(bar);
+    EXPECT_EQ(bar->getPosition(), home);
+    EXPECT_EQ(game().board[1][2], 2);
+    EXPECT_EQ(game().board[1][3], 2);
+    EXPECT_EQ(game().board[2][3], 1);
+    EXPECT_FALSE(game().hasLastStep);
+    EXPECT_EQ(game().pressingBlock, nullptr);
+}

@@ -164,3 +164,20 @@ TEST_F(GameEndTest, SavingFollowsTheState) {
 }
 
 }  // namespace
+
+TEST_F(GameEndTest, ABarHeldWhenTheAppLeavesIsSavedWhereItWasTaken) {
+    setBoard({"22000333"});
+    const engine::Vec2 p = barAt(0, 0)->getPosition();
+    run("touch down " + std::to_string(p.x) + " " + std::to_string(p.y));
+    run("touch move " + std::to_string(p.x + 60) + " " + std::to_string(p.y));
+    ASSERT_NE(game().pressingBlock, nullptr);
+    run("background");
+    const auto store = dump()["store"];
+    const int expected[kBoardCols] = {2, 2, 0, 0, 0, 3, 3, 3};
+    for (int c = 0; c < kBoardCols; ++c)
+        EXPECT_EQ(store["savedata0" + std::to_string(c)], expected[c]) << c;
+    // The bar is still in the finger when the app comes back.
+    run("foreground");
+    EXPECT_NE(game().pressingBlock, nullptr);
+    EXPECT_EQ(game().board[0][0], 0);
+}

@@ -68,6 +68,53 @@ TEST_F(TutorialTest, ThreeGuidedMovesEndTheTutorial) {
     EXPECT_NE(
         std::find(state["calls"].begin(), state["calls"].end(), "com.game.ad.AdSDK.showBanner(1)"),
         state["calls"].end());
+    // The first game goes on from here and is saved like any game in play.
+    settle();
+    run("background");
+    const auto saved = dump();
+    EXPECT_EQ(saved["gameState"], GAME_TUTORIAL_END);
+    for (int r = 0; r < kBoardRows; ++r) {
+        for (int c = 0; c < kBoardCols; ++c) {
+            EXPECT_EQ(saved["store"]["savedata" + std::to_string(r) + std::to_string(c)],
+                      game().board[r][c])
+                << r << "," << c;
+        }
+    }
+    EXPECT_EQ(saved["store"]["savedScore"], game().score);
+}
+
+TEST_F(TutorialTest, OnlyTheBarTheFingerShowsMayBeTaken) {
+    dragIndex(2, 2);
+    settle();
+    runner->advance(3);
+    dragIndex(7, -2);
+    // Right after the second move, before the last step's row and finger come, the bar at list
+    // index 2 is the width-2 bar of row 1: it is not the one the finger will show.
+    settle();
+    for (int frame = 0; frame < 120 && game().blocksIsRunningAction(); ++frame)
+        runner->advance(1.0 / 60);
+    ASSERT_EQ(game().gameState, GAME_TUTORIAL_03);
+    ASSERT_FALSE(finger()->isVisible());
+    const Grid before = game().board;
+    for (Block* bar : std::vector<Block*>(game().blocks)) {
+        const engine::Vec2 p = bar->getPosition();
+        EXPECT_FALSE(game().onTouchBegan(engine::Touch{p, p, p}));
+        EXPECT_EQ(game().pressingBlock, nullptr);
+    }
+    EXPECT_EQ(game().board, before);
+    // Once the finger shows, its bar, and only that one, may be taken.
+    runner->advance(3);
+    ASSERT_TRUE(finger()->isVisible());
+    int taken = 0;
+    for (Block* bar : std::vector<Block*>(game().blocks)) {
+        const engine::Vec2 p = bar->getPosition();
+        if (!game().onTouchBegan(engine::Touch{p, p, p})) continue;
+        ++taken;
+        EXPECT_EQ(game().getMapPosition(p), (CellPosition{0, 0}));
+        game().onTouchEnded(engine::Touch{p, p, p});
+    }
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(game().gameState, GAME_TUTORIAL_03);
 }
 
 TEST_F(TutorialTest, OnlyTheShownBarMayBeTaken) {
