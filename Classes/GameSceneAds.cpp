@@ -1,4 +1,5 @@
 // GameScene: when which advertisement is shown, and what watching one pays.
+#include "Counting.h"
 #include "GameScene.h"
 #include "NetLogTool.h"
 #include "PlatformBridge.h"
@@ -83,13 +84,13 @@ void GameScene::rewardedClosed(bool earned) {
             reLife();
             break;
         case 2:
-            itemTip += 5;
+            itemTip = saturatingAdd(itemTip, 5);
             store.setInt("item_tip", itemTip);
             showItemCounts();
             itemRewardTimeline->gotoFrameAndPlay(150, 300, false);
             break;
         case 1:
-            itemReturn += 3;
+            itemReturn = saturatingAdd(itemReturn, 3);
             store.setInt("item_return", itemReturn);
             showItemCounts();
             itemRewardTimeline->gotoFrameAndPlay(0, 150, false);
@@ -102,7 +103,7 @@ void GameScene::rewardedClosed(bool earned) {
 // A record game's game-over interstitial leaves a gift hint.
 void GameScene::interstitialClosed() {
     if (adKind != 2 || score != highScore) return;
-    ++itemTip;
+    itemTip = saturatingAdd(itemTip, 1);
     engine::keyValueStore().setInt("item_tip", itemTip);
     showItemCounts();
     adTimeline->gotoFrameAndPlay(0, 200, false);

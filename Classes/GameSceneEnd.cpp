@@ -1,5 +1,6 @@
 // GameScene: the end of a game (the rating prompt, the continue offer or the result), a new
 // game on the same scene, and saving the game.
+#include "Counting.h"
 #include "GameScene.h"
 #include "NetLogTool.h"
 #include "PlatformBridge.h"
@@ -13,12 +14,10 @@ void GameScene::gameOver() {
     engine::log("GameScene::gameOver()");
     gameState = GAME_OVER;
     reportHighScoreToGameCenter(highScore);
-    engine::KeyValueStore& store = engine::keyValueStore();
-    store.setInt("highScore", highScore);
+    engine::keyValueStore().setInt("highScore", highScore);
     // 5. A game that reaches or ties the best is a record game; the third one asks for a rating.
     if (score == highScore) {
-        const int records = store.getInt("highScoreCount", 0) + 1;
-        store.setInt("highScoreCount", records);
+        const int records = countUpStored("highScoreCount");
         if (records == 3) {
             if (rateTimeline) rateTimeline->gotoFrameAndPlay(0, 300, false);
             realOver(false);

@@ -1,5 +1,7 @@
 // The end of a game: record games and the rating prompt, the continue offer and the revive,
 // the result panel, and a new game on the same scene.
+#include <climits>
+
 #include "support/GameFixture.h"
 
 using gametest::GameFixture;
@@ -136,6 +138,40 @@ TEST_F(GameEndTest, RestartStartsANewGameOnTheSameScene) {
         EXPECT_EQ(s->getOpacity(), 255);
     runner->advance(2);
     EXPECT_GE(game().getMaxRow(), 1);  // the turn refills the board
+}
+
+// Counters stored at the top of the int range, and a score that would pass it, stay there.
+TEST_F(GameEndTest, StoredCountersAndTheScoreStopAtTheTop) {
+    makeRunner(7);
+    run("store hasOpen true\nstore tutorialFinished true\nstore item_tip 2147483647\n"
+        "store item_return 2147483647\nstore roundCount 2147483647\n"
+        "store highScoreCount 2147483647\nplatform interstitial-ready 1");
+    openGame(false);
+    runner->advance(0.05);
+    EXPECT_EQ(game().roundCount, INT_MAX);
+    for (const int kind : {1, 2}) {
+        game().pendingRewardKind = kind;
+        run("callback rewardedClosed 1");
+    }
+    game().score = INT_MAX - 100;
+    game().highScore = INT_MAX - 50;
+    game().addScore(2048);
+    game().addScore(2048);
+    EXPECT_EQ(game().score, INT_MAX);
+    EXPECT_EQ(game().highScore, INT_MAX);
+    EXPECT_EQ(game().pendingScoreShow, 4096);
+    run("background\nforeground");
+    EXPECT_EQ(dump()["store"]["savedScore"], INT_MAX);
+    fillBoard();
+    runner->advance(1.2);  // a record game: the result and its interstitial
+    ASSERT_EQ(game().gameState, GAME_OVER);
+    run("callback interstitialClosed");  // the gift hint
+    run("press gameover nod_middle/btn_restart");
+    const auto store = dump()["store"];
+    for (const char* key : {"item_tip", "item_return", "roundCount", "highScoreCount", "highScore"})
+        EXPECT_EQ(store[key], INT_MAX) << key;
+    EXPECT_EQ(game().itemTip, INT_MAX);
+    EXPECT_EQ(game().itemReturn, INT_MAX);
 }
 
 TEST_F(GameEndTest, SavingFollowsTheState) {
