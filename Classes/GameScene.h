@@ -243,7 +243,9 @@ class GameScene : public engine::Scene {
     int fixedModeChance = 10;
     int roundCount = 0;
     int rateStars = 0;
-    bool isRestartAdBreak = false;           // the ad break playing is the restart's own
+    // The ad break playing announces an opening or background advertisement, which its end
+    // requests; the restart's break requests its own and leaves this alone.
+    bool adBreakRequestsAd = false;
     engine::Node* feedbackLayout = nullptr;  // the feedback form while it is open
 
     // Sees every alert shown (for a runner's trace); empty in the game.

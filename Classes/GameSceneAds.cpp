@@ -14,6 +14,7 @@ void GameScene::showLoadingAd() {
     engine::log("GameScene::showLoadingAd");
     loadingHasShowed = true;
     adKind = 1;
+    adBreakRequestsAd = true;
     adTimeline->gotoFrameAndPlay(201, 275, false);
 }
 
@@ -34,17 +35,18 @@ void GameScene::showBackgroundAd() {
     logFireBaseEvent("interstitial_ShSh");
     if (!isBackgroundReady()) return;
     adKind = 3;
+    adBreakRequestsAd = true;
     adTimeline->gotoFrameAndPlay(201, 275, false);
     logFireBaseEvent("interstitial_SuSh");
 }
 
 // The restart's own timer asks for its interstitial; the end of its ad break must not ask for
-// a second one (or a background advertisement) on behalf of an older kind.
+// a second one (or a background advertisement) on behalf of an older kind. A break of the
+// opening or background advertisement that it replaces still gets its end.
 void GameScene::showRestartAd() {
     logFireBaseEvent("interstitial_ShSh");
     if (!isInterstitialReady()) return;
     logFireBaseEvent("interstitial_SuSh");
-    isRestartAdBreak = true;
     adTimeline->gotoFrameAndPlay(201, 275, false);
     scheduleOnce([](float) { showInterstitial(); }, 1.0f, "showRestartAd");
 }
@@ -55,7 +57,7 @@ void GameScene::onAdFrameEvent(const std::string& event) {
 }
 
 void GameScene::adBreakPlayOver() {
-    if (std::exchange(isRestartAdBreak, false)) return;
+    if (!std::exchange(adBreakRequestsAd, false)) return;
     if (adKind == 1 || adKind == 2) {
         showInterstitial();
         NetLogTool::getInstance()->onEventInterstitial();

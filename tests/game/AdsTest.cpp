@@ -70,6 +70,29 @@ TEST_F(AdsTest, TheRestartAdBreakAsksForOneInterstitial) {
     EXPECT_EQ(count(state["events"], "interstitial_SuSh"), 1);
 }
 
+// The restart's break requests nothing at its end; a break of another advertisement that
+// starts while it plays, or that it replaces, keeps its own end.
+TEST_F(AdsTest, AnAdBreakOverlappingTheRestartsKeepsItsEnd) {
+    run("platform interstitial-ready 1\nplatform background-ready 1");
+    const std::string restart =
+        "press root ZZ/top_right/btn_pause\npress pause nod_middle/btn_restart\n";
+    const std::string fromBackground = "background\nwallclock 3\nforeground\n";
+    for (const bool isRestartFirst : {true, false}) {
+        SCOPED_TRACE(isRestartFirst ? "the restart first" : "the background first");
+        run(isRestartFirst ? restart + "advance 0.3\n" + fromBackground
+                           : fromBackground + "advance 0.3\n" + restart);
+        run("advance 3");
+        const auto state = dump();
+        EXPECT_EQ(count(state["calls"], "com.game.ad.AdSDK.showBackground(3)"), 1);
+        EXPECT_EQ(count(state["calls"], "com.game.ad.AdSDK.showInterstitial(2)"), 1);
+    }
+    // The opening interstitial loaded during the restart's break.
+    run(restart + "advance 0.3\ncallback interstitialLoaded\nadvance 3");
+    const auto state = dump();
+    EXPECT_EQ(game().adKind, 1);
+    EXPECT_EQ(count(state["calls"], "com.game.ad.AdSDK.showInterstitial(2)"), 2);
+}
+
 TEST_F(AdsTest, TheBackgroundAdComesAfterMoreThanTwoSeconds) {
     run("platform background-ready 1");
     for (int away : {1, 2}) {
