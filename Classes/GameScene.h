@@ -135,6 +135,7 @@ class GameScene : public engine::Scene {
     void gameOver();
     void realOver(bool isShowingAd);
     void restart();
+    void closeContinueOffer();  // plays the offer's closing; its watch button no longer acts
     void onContinueFrameEvent(const std::string& event);
 
     // --- Advertisements ----------------------------------------------------------------------
@@ -246,6 +247,7 @@ class GameScene : public engine::Scene {
     // The ad break playing announces an opening or background advertisement, which its end
     // requests; the restart's break requests its own and leaves this alone.
     bool adBreakRequestsAd = false;
+    bool isContinueOfferOpen = false;        // the continue offer is up and its watch button acts
     engine::Node* feedbackLayout = nullptr;  // the feedback form while it is open
 
     // Sees every alert shown (for a runner's trace); empty in the game.

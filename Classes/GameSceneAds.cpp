@@ -68,22 +68,32 @@ void GameScene::adBreakPlayOver() {
 
 void GameScene::onRewardedButton() {
     engine::log("===: btn_rewarded");
+    // Only the open offer of a lost game can ask for a revive.
+    if (!isContinueOfferOpen || gameState != GAME_OVER) return;
     pendingRewardKind = 3;
     showRewarded();
     continueTimeline->pause();  // the countdown halts while the advertisement plays
 }
 
+// A request pays once: a platform side that reports twice gets nothing the second time. A
+// revive is paid only while the offer that asked for it is still open on the lost game.
 void GameScene::rewardedClosed(bool earned) {
+    const bool isOfferWaiting =
+        pendingRewardKind == 3 && isContinueOfferOpen && gameState == GAME_OVER && !isRelifeUsed;
     if (!earned) {
         engine::log("===: GameScene::rewardedClosed false 不用奖励玩家");
-        if (pendingRewardKind == 3) continueTimeline->gotoFrameAndPlay(375, 385, false);
+        if (isOfferWaiting) closeContinueOffer();
         return;
     }
     engine::log("===: GameScene::rewardedClosed true 奖励玩家钱");
     engine::KeyValueStore& store = engine::keyValueStore();
-    switch (pendingRewardKind) {
+    switch (std::exchange(pendingRewardKind, 0)) {
         case 3:
-            reLife();
+            if (isOfferWaiting) {
+                reLife();
+            } else {
+                engine::log("GameScene::rewardedClosed: no continue offer is open, no revive");
+            }
             break;
         case 2:
             itemTip = saturatingAdd(itemTip, 5);

@@ -31,7 +31,13 @@ void GameScene::gameOver() {
     }
     // 7.
     logFireBaseEvent("rewarded_ShSh");
+    isContinueOfferOpen = true;
     if (continueTimeline) continueTimeline->gotoFrameAndPlay(0, 375, false);
+}
+
+void GameScene::closeContinueOffer() {
+    isContinueOfferOpen = false;
+    if (continueTimeline) continueTimeline->gotoFrameAndPlay(375, 385, false);
 }
 
 void GameScene::onContinueFrameEvent(const std::string& event) {
@@ -39,7 +45,7 @@ void GameScene::onContinueFrameEvent(const std::string& event) {
     if (event == ResourceNames::timeCountEvent) {
         if (!isMuteEffect) playEffect(ResourceNames::timeCountSound);
     } else if (event == ResourceNames::countOverEvent) {
-        continueTimeline->gotoFrameAndPlay(375, 385, false);
+        closeContinueOffer();
     } else if (event == ResourceNames::continuePopoutEvent) {
         // A revived player is already playing again and never sees this result.
         if (gameState == GAME_OVER) realOver(true);

@@ -128,4 +128,27 @@ TEST_F(AdsTest, AReviveAdWatchedRevives) {
     EXPECT_FALSE(game().gameOverLayout->isVisible());
 }
 
+// Each request pays once, and a revive comes only from the open continue offer.
+TEST_F(AdsTest, ARewardIsPaidOncePerRequest) {
+    run("platform rewarded-ready 1");
+    game().itemTip = 0;
+    run("press root ZZ/btn_tip\ncallback rewardedClosed 1\ncallback rewardedClosed 1");
+    EXPECT_EQ(game().itemTip, 5);
+    // The revive, reported twice: the second report comes in the middle of play.
+    setBoard(std::vector<std::string>(10, "22000000"));
+    run("advance 0.2\npress continue Node_1/Node_2/btn_rewarded\ncallback rewardedClosed 1");
+    ASSERT_TRUE(game().isRelifeUsed);
+    run("advance 1.5");
+    setBoard({"11111100", "22000000", "22000000", "22000000", "22000000"});
+    const Grid board = game().board;
+    dump();
+    run("callback rewardedClosed 1");
+    EXPECT_EQ(game().board, board);
+    EXPECT_EQ(count(dump()["timelines"], "res/csb/reward.csb 375..385"), 0);
+    // The watch button of an offer that is not up asks for nothing.
+    run("press continue Node_1/Node_2/btn_rewarded\ncallback rewardedClosed 1");
+    EXPECT_EQ(game().board, board);
+    EXPECT_EQ(count(dump()["calls"], "com.game.ad.AdSDK.showRewarded(4)"), 0);
+}
+
 }  // namespace

@@ -121,6 +121,8 @@ TEST_F(AidsTest, TheRewardRefillsTheCounterWithoutUsingIt) {
     EXPECT_EQ(game().itemReturn, 0);
     run("callback rewardedClosed 1");
     EXPECT_EQ(game().itemReturn, 3);
+    run("callback rewardedClosed 1");  // a second report of the same advertisement pays nothing
+    EXPECT_EQ(game().itemReturn, 3);
     EXPECT_EQ(dump()["store"]["item_return"], 3);
     EXPECT_FALSE(game().hasReturned);
     EXPECT_EQ(game().board, board);
