@@ -126,6 +126,7 @@ class GameScene : public engine::Scene {
     void onReturnButton();
     void onTipButton();
     void showItemCounts();
+    void hideTip();  // the arrow and the highlight go, and the next hint press may search again
     void returnToLastStep();
     void showAlertText(const std::string& text);
 
@@ -135,6 +136,9 @@ class GameScene : public engine::Scene {
     void gameOver();
     void realOver(bool isShowingAd);
     void restart();
+    // Stops what a game that ended still has on its way: the result panel, its sounds and
+    // advertisement, the continue offer and a revive it asked for, a revive's flash, a hint.
+    void cancelEndedGame();
     void closeContinueOffer();  // plays the offer's closing; its watch button no longer acts
     void onContinueFrameEvent(const std::string& event);
 

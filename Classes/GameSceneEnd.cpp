@@ -140,6 +140,21 @@ void GameScene::restart() {
     // 11.
     if (!isMuteMusic)
         engine::audioEngine().playBackgroundMusic(ResourceNames::backgroundMusic, true);
+    cancelEndedGame();
+}
+
+void GameScene::cancelEndedGame() {
+    unschedule("show_game_over_timeline");
+    unschedule("high_score_sound");
+    // The offer goes back to its rest pose at once, without the closing that leads to a result.
+    isContinueOfferOpen = false;
+    if (continueTimeline) continueTimeline->gotoFrameAndPause(0);
+    if (pendingRewardKind == 3) pendingRewardKind = 0;
+    // The revive's bars have left the list already; its flash and its sound are what is left.
+    unschedule("guanggmang");
+    unschedule("relifeSound");
+    isReliving = false;
+    hideTip();
 }
 
 // The board and score are written in one store transaction, so a process killed mid-save

@@ -140,6 +140,41 @@ TEST_F(GameEndTest, RestartStartsANewGameOnTheSameScene) {
     EXPECT_GE(game().getMaxRow(), 1);  // the turn refills the board
 }
 
+// A restart from the pause menu within a second of the loss, or while the continue offer
+// counts down: nothing of the lost game reaches the new one.
+TEST_F(GameEndTest, ARestartCancelsTheGameOverSequence) {
+    run("platform interstitial-ready 1");
+    for (const bool isOffer : {false, true}) {
+        SCOPED_TRACE(isOffer ? "during the continue offer" : "before the result panel");
+        run(std::string("platform rewarded-ready ") + (isOffer ? "1" : "0"));
+        game().score = 120;  // a record game: the record sound and fireworks are due
+        game().highScore = 120;
+        fillBoard();
+        run("advance 0.5\npress root ZZ/top_right/btn_pause\npress pause "
+            "nod_middle/btn_restart");
+        ASSERT_EQ(game().gameState, GAME_PLAYING);
+        dump();
+        run("advance 7");
+        auto state = dump();
+        for (const char* panel :
+             {"res/csb/GameOverLayer.csb 0..16", "res/csb/GameOverLayer.csb 17..50"})
+            EXPECT_FALSE(has(state["timelines"], panel));
+        EXPECT_FALSE(has(state["sounds"], "res/sound/gameover_high_score.mp3"));
+        EXPECT_FALSE(has(state["sounds"], "res/sound/time_count.mp3"));
+        EXPECT_FALSE(has(state["log"], "GameScene::showGameOverAd(), isGameOverAdReady true"));
+        EXPECT_EQ(std::count(state["calls"].begin(), state["calls"].end(),
+                             "com.game.ad.AdSDK.showInterstitial(2)"),
+                  1);  // the restart's own
+        // The offer's watch button and a late reward leave the new game alone.
+        settle();
+        const Grid board = game().board;
+        run("press continue Node_1/Node_2/btn_rewarded\ncallback rewardedClosed 1");
+        EXPECT_EQ(game().board, board);
+        EXPECT_FALSE(game().isRelifeUsed);
+        EXPECT_FALSE(game().gameOverLayout->isVisible() && game().gameOverTimeline->isPlaying());
+    }
+}
+
 // Counters stored at the top of the int range, and a score that would pass it, stay there.
 TEST_F(GameEndTest, StoredCountersAndTheScoreStopAtTheTop) {
     makeRunner(7);
