@@ -139,6 +139,7 @@ class GameScene : public engine::Scene {
     void onReturnButton();
     void onTipButton();
     void showItemCounts();
+    void hideTip();  // the arrow and the highlight go, and the next hint press may search again
     void returnToLastStep();
     void showAlertText(const std::string& text);
 
@@ -148,6 +149,10 @@ class GameScene : public engine::Scene {
     void gameOver();
     void realOver(bool isShowingAd);
     void restart();
+    // Stops what a game that ended still has on its way: the result panel, its sounds and
+    // advertisement, the continue offer and a revive it asked for, a revive's flash, a hint.
+    void cancelEndedGame();
+    void closeContinueOffer();  // plays the offer's closing; its watch button no longer acts
     void onContinueFrameEvent(const std::string& event);
 
     // --- Advertisements ----------------------------------------------------------------------
@@ -258,7 +263,10 @@ class GameScene : public engine::Scene {
     int fixedModeChance = 10;
     int roundCount = 0;
     int rateStars = 0;
-    bool isRestartAdBreak = false;           // the ad break playing is the restart's own
+    // The ad break playing announces an opening or background advertisement, which its end
+    // requests; the restart's break requests its own and leaves this alone.
+    bool adBreakRequestsAd = false;
+    bool isContinueOfferOpen = false;        // the continue offer is up and its watch button acts
     engine::Node* feedbackLayout = nullptr;  // the feedback form while it is open
 
     // Sees every alert shown (for a runner's trace); empty in the game.

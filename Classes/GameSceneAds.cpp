@@ -1,4 +1,5 @@
 // GameScene: when which advertisement is shown, and what watching one pays.
+#include "Counting.h"
 #include "GameScene.h"
 #include "NetLogTool.h"
 #include "PlatformBridge.h"
@@ -13,6 +14,7 @@ void GameScene::showLoadingAd() {
     engine::log("GameScene::showLoadingAd");
     loadingHasShowed = true;
     adKind = 1;
+    adBreakRequestsAd = true;
     adTimeline->gotoFrameAndPlay(201, 275, false);
 }
 
@@ -33,17 +35,18 @@ void GameScene::showBackgroundAd() {
     logFireBaseEvent("interstitial_ShSh");
     if (!isBackgroundReady()) return;
     adKind = 3;
+    adBreakRequestsAd = true;
     adTimeline->gotoFrameAndPlay(201, 275, false);
     logFireBaseEvent("interstitial_SuSh");
 }
 
 // The restart's own timer asks for its interstitial; the end of its ad break must not ask for
-// a second one (or a background advertisement) on behalf of an older kind.
+// a second one (or a background advertisement) on behalf of an older kind. A break of the
+// opening or background advertisement that it replaces still gets its end.
 void GameScene::showRestartAd() {
     logFireBaseEvent("interstitial_ShSh");
     if (!isInterstitialReady()) return;
     logFireBaseEvent("interstitial_SuSh");
-    isRestartAdBreak = true;
     adTimeline->gotoFrameAndPlay(201, 275, false);
     scheduleOnce([](float) { showInterstitial(); }, 1.0f, "showRestartAd");
 }
@@ -54,7 +57,7 @@ void GameScene::onAdFrameEvent(const std::string& event) {
 }
 
 void GameScene::adBreakPlayOver() {
-    if (std::exchange(isRestartAdBreak, false)) return;
+    if (!std::exchange(adBreakRequestsAd, false)) return;
     if (adKind == 1 || adKind == 2) {
         showInterstitial();
         NetLogTool::getInstance()->onEventInterstitial();
@@ -65,31 +68,41 @@ void GameScene::adBreakPlayOver() {
 
 void GameScene::onRewardedButton() {
     engine::log("===: btn_rewarded");
+    // Only the open offer of a lost game can ask for a revive.
+    if (!isContinueOfferOpen || gameState != GAME_OVER) return;
     pendingRewardKind = 3;
     showRewarded();
     continueTimeline->pause();  // the countdown halts while the advertisement plays
 }
 
+// A request pays once: a platform side that reports twice gets nothing the second time. A
+// revive is paid only while the offer that asked for it is still open on the lost game.
 void GameScene::rewardedClosed(bool earned) {
+    const bool isOfferWaiting =
+        pendingRewardKind == 3 && isContinueOfferOpen && gameState == GAME_OVER && !isRelifeUsed;
     if (!earned) {
         engine::log("===: GameScene::rewardedClosed false 不用奖励玩家");
-        if (pendingRewardKind == 3) continueTimeline->gotoFrameAndPlay(375, 385, false);
+        if (isOfferWaiting) closeContinueOffer();
         return;
     }
     engine::log("===: GameScene::rewardedClosed true 奖励玩家钱");
     engine::KeyValueStore& store = engine::keyValueStore();
-    switch (pendingRewardKind) {
+    switch (std::exchange(pendingRewardKind, 0)) {
         case 3:
-            reLife();
+            if (isOfferWaiting) {
+                reLife();
+            } else {
+                engine::log("GameScene::rewardedClosed: no continue offer is open, no revive");
+            }
             break;
         case 2:
-            itemTip += 5;
+            itemTip = saturatingAdd(itemTip, 5);
             store.setInt("item_tip", itemTip);
             showItemCounts();
             itemRewardTimeline->gotoFrameAndPlay(150, 300, false);
             break;
         case 1:
-            itemReturn += 3;
+            itemReturn = saturatingAdd(itemReturn, 3);
             store.setInt("item_return", itemReturn);
             showItemCounts();
             itemRewardTimeline->gotoFrameAndPlay(0, 150, false);
@@ -102,7 +115,7 @@ void GameScene::rewardedClosed(bool earned) {
 // A record game's game-over interstitial leaves a gift hint.
 void GameScene::interstitialClosed() {
     if (adKind != 2 || score != highScore) return;
-    ++itemTip;
+    itemTip = saturatingAdd(itemTip, 1);
     engine::keyValueStore().setInt("item_tip", itemTip);
     showItemCounts();
     adTimeline->gotoFrameAndPlay(0, 200, false);

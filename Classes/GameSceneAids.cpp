@@ -162,6 +162,15 @@ bool GameScene::copyedCheck() {
     return hasFallen;
 }
 
+void GameScene::hideTip() {
+    isTipShown = false;
+    if (promptArrow) {
+        promptArrow->setVisible(false);
+        promptArrow->stopAllActions();
+    }
+    if (promptArrow2) promptArrow2->setVisible(false);
+}
+
 // --- The undo and hint buttons -------------------------------------------------------------
 
 // A counter at 0 shows the video mark instead of its count.

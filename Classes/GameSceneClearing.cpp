@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Counting.h"
 #include "GameScene.h"
 #include "ResourceNames.h"
 #include "engine/Animate.h"
@@ -137,13 +138,13 @@ void GameScene::addScore(int points) {
     // 1. The tutorial steps score nothing.
     if (gameState < GAME_TUTORIAL_END) return;
     // 2. The best score is reached during this game.
-    if (score < highScore && score + points >= highScore) {
+    if (score < highScore && saturatingAdd(score, points) >= highScore) {
         if (newRecordTimeline) newRecordTimeline->gotoFrameAndPlay(0, 115, false);
         if (!isMuteEffect) playEffect(ResourceNames::reachHighScoreSound);
         if (!useHardPreset && engine::random(1, 100) < 50) choosePresetTable();
     }
     // 3-4.
-    score += points;
+    score = saturatingAdd(score, points);
     if (scoreLabel) scoreLabel->setString(std::to_string(score));
     if (score > highScore) {
         highScore = score;
@@ -157,7 +158,7 @@ void GameScene::addScore(int points) {
     scoreEffectNode->setOpacity(255);
     scoreEffectTimeline->gotoFrameAndPlay(0, 60, false);
     // 6.
-    pendingScoreShow += points;
+    pendingScoreShow = saturatingAdd(pendingScoreShow, points);
 }
 
 // Counts the label up in shrinking steps: 1234 pending shows 1234, 134, 24, 14, 3, 2, 1, 0 left.

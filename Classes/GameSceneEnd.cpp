@@ -2,6 +2,7 @@
 // game on the same scene, and saving the game.
 #include <algorithm>
 
+#include "Counting.h"
 #include "GameScene.h"
 #include "NetLogTool.h"
 #include "PlatformBridge.h"
@@ -15,12 +16,10 @@ void GameScene::gameOver() {
     engine::log("GameScene::gameOver()");
     gameState = GAME_OVER;
     reportHighScoreToGameCenter(highScore);
-    engine::KeyValueStore& store = engine::keyValueStore();
-    store.setInt("highScore", highScore);
+    engine::keyValueStore().setInt("highScore", highScore);
     // 5. A game that reaches or ties the best is a record game; the third one asks for a rating.
     if (score == highScore) {
-        const int records = store.getInt("highScoreCount", 0) + 1;
-        store.setInt("highScoreCount", records);
+        const int records = countUpStored("highScoreCount");
         if (records == 3) {
             if (rateTimeline) rateTimeline->gotoFrameAndPlay(0, 300, false);
             realOver(false);
@@ -34,7 +33,13 @@ void GameScene::gameOver() {
     }
     // 7.
     logFireBaseEvent("rewarded_ShSh");
+    isContinueOfferOpen = true;
     if (continueTimeline) continueTimeline->gotoFrameAndPlay(0, 375, false);
+}
+
+void GameScene::closeContinueOffer() {
+    isContinueOfferOpen = false;
+    if (continueTimeline) continueTimeline->gotoFrameAndPlay(375, 385, false);
 }
 
 void GameScene::onContinueFrameEvent(const std::string& event) {
@@ -42,7 +47,7 @@ void GameScene::onContinueFrameEvent(const std::string& event) {
     if (event == ResourceNames::timeCountEvent) {
         if (!isMuteEffect) playEffect(ResourceNames::timeCountSound);
     } else if (event == ResourceNames::countOverEvent) {
-        continueTimeline->gotoFrameAndPlay(375, 385, false);
+        closeContinueOffer();
     } else if (event == ResourceNames::continuePopoutEvent) {
         // A revived player is already playing again and never sees this result.
         if (gameState == GAME_OVER) realOver(true);
@@ -139,6 +144,21 @@ void GameScene::restart() {
     // 11.
     if (!isMuteMusic)
         engine::audioEngine().playBackgroundMusic(ResourceNames::backgroundMusic, true);
+    cancelEndedGame();
+}
+
+void GameScene::cancelEndedGame() {
+    unschedule("show_game_over_timeline");
+    unschedule("high_score_sound");
+    // The offer goes back to its rest pose at once, without the closing that leads to a result.
+    isContinueOfferOpen = false;
+    if (continueTimeline) continueTimeline->gotoFrameAndPause(0);
+    if (pendingRewardKind == 3) pendingRewardKind = 0;
+    // The revive's bars have left the list already; its flash and its sound are what is left.
+    unschedule("guanggmang");
+    unschedule("relifeSound");
+    isReliving = false;
+    hideTip();
 }
 
 // The board and score are written in one store transaction, so a process killed mid-save

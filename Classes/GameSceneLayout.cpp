@@ -203,8 +203,7 @@ void GameScene::initMap() {
     }
     if (auto* b = find<engine::Button>(continueLayout, ResourceNames::continueLayout.c_str(),
                                        "Node_1/Node_2/btn_close")) {
-        b->setTouchEndedHandler(
-            [this](engine::Button*) { continueTimeline->gotoFrameAndPlay(375, 385, false); });
+        b->setTouchEndedHandler([this](engine::Button*) { closeContinueOffer(); });
     }
 
     // 7. Item-reward pop-up and combo banner at the visible centre.

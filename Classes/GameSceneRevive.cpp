@@ -8,7 +8,7 @@ void GameScene::reLife() {
     // 1-3.
     isRelifeUsed = true;
     isReliving = true;
-    if (continueTimeline) continueTimeline->gotoFrameAndPlay(375, 385, false);
+    closeContinueOffer();
     gameState = GAME_PLAYING;
     // 4. The bars of rows 0..3 leave the list now and flash away a second later.
     for (int r = 0; r <= 3; ++r) {

@@ -1,12 +1,12 @@
 // GameScene: the preview row and pushing it into the board from below.
 #include <algorithm>
 
+#include "Counting.h"
 #include "GameScene.h"
 #include "ResourceNames.h"
 #include "engine/EaseActions.h"
 #include "engine/InstantActions.h"
 #include "engine/IntervalActions.h"
-#include "engine/KeyValueStore.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 
@@ -75,9 +75,7 @@ void GameScene::loadPresetTable(bool hard) {
 }
 
 void GameScene::flushRoundCount() {
-    engine::KeyValueStore& store = engine::keyValueStore();
-    roundCount = store.getInt("roundCount", 0) + 1;
-    store.setInt("roundCount", roundCount);
+    roundCount = countUpStored("roundCount");
     choosePresetTable();
 }
 

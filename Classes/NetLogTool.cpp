@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "Counting.h"
 #include "PlatformBridge.h"
 #include "engine/Director.h"
 #include "engine/HttpClient.h"
@@ -91,18 +92,6 @@ std::string takeBuffer(char* buffer) {
     return owned ? std::string(owned.get()) : std::string();
 }
 
-std::int64_t saturatingSub(std::int64_t a, std::int64_t b) {
-    std::int64_t result = 0;
-    if (__builtin_sub_overflow(a, b, &result)) return b < 0 ? INT64_MAX : INT64_MIN;
-    return result;
-}
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t result = 0;
-    if (__builtin_add_overflow(a, b, &result)) return b > 0 ? INT64_MAX : INT64_MIN;
-    return result;
-}
-
 bool isHttpUrl(const std::string& url) {
     std::string scheme = url.substr(0, url.find("://"));
     std::transform(scheme.begin(), scheme.end(), scheme.begin(),
@@ -170,18 +159,6 @@ const std::set<int>& finishedLevelValues() {
     return values;
 }
 
-// The stored count plus one, stored. A count at the top of the int range stays there rather
-// than wrapping round to negative numbers.
-int nextCount(const char* key) {
-    engine::KeyValueStore& store = engine::keyValueStore();
-    const int old = store.getInt(key, 0);
-    if (old == INT_MAX) {
-        engine::log("NetLogTool: the counter %s is at its largest value and stays there", key);
-        return old;
-    }
-    store.setInt(key, old + 1);
-    return old + 1;
-}
 }  // namespace
 
 NetLogTool* NetLogTool::getInstance() {
@@ -324,7 +301,7 @@ void NetLogTool::logDie(int dieScore, int roundTime) {
 // --- Milestone counters ------------------------------------------------------------------
 
 void NetLogTool::countUp(const CounterTable& table) {
-    const int count = nextCount(table.key);
+    const int count = countUpStored(table.key);
     const std::int64_t since = secondsSinceFirstOpen();
     for (const Milestones& family : table.families) {
         if (!arrayContain(family.values, count)) continue;
@@ -355,7 +332,7 @@ void NetLogTool::onEventPlayTime() {
 void NetLogTool::onEventOpenGame() {}
 
 void NetLogTool::onEventFinishedLevel() {
-    const int count = nextCount("finishedLevelNum");
+    const int count = countUpStored("finishedLevelNum");
     if (arrayContain(finishedLevelValues(), count)) {
         logEvent(eventName("ls_finished_%d_levels_total", count).c_str());
     } else {

@@ -70,6 +70,29 @@ TEST_F(AdsTest, TheRestartAdBreakAsksForOneInterstitial) {
     EXPECT_EQ(count(state["events"], "interstitial_SuSh"), 1);
 }
 
+// The restart's break requests nothing at its end; a break of another advertisement that
+// starts while it plays, or that it replaces, keeps its own end.
+TEST_F(AdsTest, AnAdBreakOverlappingTheRestartsKeepsItsEnd) {
+    run("platform interstitial-ready 1\nplatform background-ready 1");
+    const std::string restart =
+        "press root ZZ/top_right/btn_pause\npress pause nod_middle/btn_restart\n";
+    const std::string fromBackground = "background\nwallclock 3\nforeground\n";
+    for (const bool isRestartFirst : {true, false}) {
+        SCOPED_TRACE(isRestartFirst ? "the restart first" : "the background first");
+        run(isRestartFirst ? restart + "advance 0.3\n" + fromBackground
+                           : fromBackground + "advance 0.3\n" + restart);
+        run("advance 3");
+        const auto state = dump();
+        EXPECT_EQ(count(state["calls"], "com.game.ad.AdSDK.showBackground(3)"), 1);
+        EXPECT_EQ(count(state["calls"], "com.game.ad.AdSDK.showInterstitial(2)"), 1);
+    }
+    // The opening interstitial loaded during the restart's break.
+    run(restart + "advance 0.3\ncallback interstitialLoaded\nadvance 3");
+    const auto state = dump();
+    EXPECT_EQ(game().adKind, 1);
+    EXPECT_EQ(count(state["calls"], "com.game.ad.AdSDK.showInterstitial(2)"), 2);
+}
+
 TEST_F(AdsTest, TheBackgroundAdComesAfterMoreThanTwoSeconds) {
     run("platform background-ready 1");
     for (int away : {1, 2}) {
@@ -103,6 +126,29 @@ TEST_F(AdsTest, AReviveAdWatchedRevives) {
     EXPECT_EQ(game().gameState, GAME_PLAYING);
     EXPECT_TRUE(game().isRelifeUsed);
     EXPECT_FALSE(game().gameOverLayout->isVisible());
+}
+
+// Each request pays once, and a revive comes only from the open continue offer.
+TEST_F(AdsTest, ARewardIsPaidOncePerRequest) {
+    run("platform rewarded-ready 1");
+    game().itemTip = 0;
+    run("press root ZZ/btn_tip\ncallback rewardedClosed 1\ncallback rewardedClosed 1");
+    EXPECT_EQ(game().itemTip, 5);
+    // The revive, reported twice: the second report comes in the middle of play.
+    setBoard(std::vector<std::string>(10, "22000000"));
+    run("advance 0.2\npress continue Node_1/Node_2/btn_rewarded\ncallback rewardedClosed 1");
+    ASSERT_TRUE(game().isRelifeUsed);
+    run("advance 1.5");
+    setBoard({"11111100", "22000000", "22000000", "22000000", "22000000"});
+    const Grid board = game().board;
+    dump();
+    run("callback rewardedClosed 1");
+    EXPECT_EQ(game().board, board);
+    EXPECT_EQ(count(dump()["timelines"], "res/csb/reward.csb 375..385"), 0);
+    // The watch button of an offer that is not up asks for nothing.
+    run("press continue Node_1/Node_2/btn_rewarded\ncallback rewardedClosed 1");
+    EXPECT_EQ(game().board, board);
+    EXPECT_EQ(count(dump()["calls"], "com.game.ad.AdSDK.showRewarded(4)"), 0);
 }
 
 }  // namespace

@@ -137,6 +137,22 @@ TEST_F(AidsTest, AFoundHintCostsOneAndTheButtonOnlyClicksUntilThePickUp) {
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "res/sound/btn_pause.mp3"), 1);
 }
 
+TEST_F(AidsTest, ARestartTakesAShownHintAway) {
+    setBoard({"00000001", "11111011"});
+    pressTip();
+    ASSERT_TRUE(game().isTipShown);
+    run("press root ZZ/top_right/btn_pause\npress pause nod_middle/btn_restart");
+    EXPECT_FALSE(game().isTipShown);
+    EXPECT_FALSE(game().promptArrow->isVisible());
+    EXPECT_EQ(game().promptArrow->getNumberOfRunningActions(), 0u);
+    EXPECT_FALSE(game().promptArrow2->isVisible());
+    // The first hint press of the new game searches and pays.
+    setBoard({"00000001", "11111011"});
+    pressTip();
+    EXPECT_TRUE(game().isTipShown);
+    EXPECT_EQ(game().itemTip, 1);
+}
+
 TEST_F(AidsTest, EmptyCountersOfferAnAdvertisementBeforeAnyOtherTest) {
     game().itemReturn = 0;
     game().itemTip = 0;
@@ -168,6 +184,8 @@ TEST_F(AidsTest, TheRewardRefillsTheCounterWithoutUsingIt) {
     run("callback rewardedClosed 0");  // closed early: nothing
     EXPECT_EQ(game().itemReturn, 0);
     run("callback rewardedClosed 1");
+    EXPECT_EQ(game().itemReturn, 3);
+    run("callback rewardedClosed 1");  // a second report of the same advertisement pays nothing
     EXPECT_EQ(game().itemReturn, 3);
     EXPECT_EQ(dump()["store"]["item_return"], 3);
     EXPECT_FALSE(game().hasReturned);

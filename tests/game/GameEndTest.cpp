@@ -1,5 +1,7 @@
 // The end of a game: record games and the rating prompt, the continue offer and the revive,
 // the result panel, and a new game on the same scene.
+#include <climits>
+
 #include "support/GameFixture.h"
 
 using gametest::GameFixture;
@@ -136,6 +138,75 @@ TEST_F(GameEndTest, RestartStartsANewGameOnTheSameScene) {
         EXPECT_EQ(s->getOpacity(), 255);
     runner->advance(2);
     EXPECT_GE(game().getMaxRow(), 1);  // the turn refills the board
+}
+
+// A restart from the pause menu within a second of the loss, or while the continue offer
+// counts down: nothing of the lost game reaches the new one.
+TEST_F(GameEndTest, ARestartCancelsTheGameOverSequence) {
+    run("platform interstitial-ready 1");
+    for (const bool isOffer : {false, true}) {
+        SCOPED_TRACE(isOffer ? "during the continue offer" : "before the result panel");
+        run(std::string("platform rewarded-ready ") + (isOffer ? "1" : "0"));
+        game().score = 120;  // a record game: the record sound and fireworks are due
+        game().highScore = 120;
+        fillBoard();
+        run("advance 0.5\npress root ZZ/top_right/btn_pause\npress pause "
+            "nod_middle/btn_restart");
+        ASSERT_EQ(game().gameState, GAME_PLAYING);
+        dump();
+        run("advance 7");
+        auto state = dump();
+        for (const char* panel :
+             {"res/csb/GameOverLayer.csb 0..16", "res/csb/GameOverLayer.csb 17..50"})
+            EXPECT_FALSE(has(state["timelines"], panel));
+        EXPECT_FALSE(has(state["sounds"], "res/sound/gameover_high_score.mp3"));
+        EXPECT_FALSE(has(state["sounds"], "res/sound/time_count.mp3"));
+        EXPECT_FALSE(has(state["log"], "GameScene::showGameOverAd(), isGameOverAdReady true"));
+        EXPECT_EQ(std::count(state["calls"].begin(), state["calls"].end(),
+                             "com.game.ad.AdSDK.showInterstitial(2)"),
+                  1);  // the restart's own
+        // The offer's watch button and a late reward leave the new game alone.
+        settle();
+        const Grid board = game().board;
+        run("press continue Node_1/Node_2/btn_rewarded\ncallback rewardedClosed 1");
+        EXPECT_EQ(game().board, board);
+        EXPECT_FALSE(game().isRelifeUsed);
+        EXPECT_FALSE(game().gameOverLayout->isVisible() && game().gameOverTimeline->isPlaying());
+    }
+}
+
+// Counters stored at the top of the int range, and a score that would pass it, stay there.
+TEST_F(GameEndTest, StoredCountersAndTheScoreStopAtTheTop) {
+    makeRunner(7);
+    run("store hasOpen true\nstore tutorialFinished true\nstore item_tip 2147483647\n"
+        "store item_return 2147483647\nstore roundCount 2147483647\n"
+        "store highScoreCount 2147483647\nplatform interstitial-ready 1");
+    openGame(false);
+    runner->advance(0.05);
+    EXPECT_EQ(game().roundCount, INT_MAX);
+    for (const int kind : {1, 2}) {
+        game().pendingRewardKind = kind;
+        run("callback rewardedClosed 1");
+    }
+    game().score = INT_MAX - 100;
+    game().highScore = INT_MAX - 50;
+    game().addScore(2048);
+    game().addScore(2048);
+    EXPECT_EQ(game().score, INT_MAX);
+    EXPECT_EQ(game().highScore, INT_MAX);
+    EXPECT_EQ(game().pendingScoreShow, 4096);
+    run("background\nforeground");
+    EXPECT_EQ(dump()["store"]["savedScore"], INT_MAX);
+    fillBoard();
+    runner->advance(1.2);  // a record game: the result and its interstitial
+    ASSERT_EQ(game().gameState, GAME_OVER);
+    run("callback interstitialClosed");  // the gift hint
+    run("press gameover nod_middle/btn_restart");
+    const auto store = dump()["store"];
+    for (const char* key : {"item_tip", "item_return", "roundCount", "highScoreCount", "highScore"})
+        EXPECT_EQ(store[key], INT_MAX) << key;
+    EXPECT_EQ(game().itemTip, INT_MAX);
+    EXPECT_EQ(game().itemReturn, INT_MAX);
 }
 
 TEST_F(GameEndTest, SavingFollowsTheState) {

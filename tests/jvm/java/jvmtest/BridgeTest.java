@@ -355,10 +355,10 @@ public final class BridgeTest {
         setGameValue("adKind", 3);
         afterCallback("a second interstitialLoaded", AdSDK::interstitialLoaded, "adKind", 3);
 
-        // Earned exactly when the value is above 0.
-        setGameValue("pendingRewardKind", 2);
+        // Earned exactly when the value is above 0; each report answers a request of its own.
         int[][] rewards = {{1, 5}, {0, 0}, {-1, 0}, {7, 5}};
         for (int[] row : rewards) {
+            setGameValue("pendingRewardKind", 2);
             int before = gameValue("itemTip");
             afterCallback("rewardedClosed(" + row[0] + ")", () -> AdSDK.rewardedClosed(row[0]),
                 "itemTip", before + row[1]);
