@@ -1,25 +1,16 @@
 #include "DesktopSettings.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "GameSettings.h"
 #include "engine/Log.h"
 
 namespace {
 
 constexpr int kMaxWindowSide = 16384;
-
-std::optional<std::uint32_t> parseSeed(const std::string& text) {
-    if (text.empty() || text[0] == '-' || text[0] == '+') return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE || value > UINT32_MAX) return std::nullopt;
-    return static_cast<std::uint32_t>(value);
-}
 
 std::optional<double> parseSeconds(const std::string& text) {
     if (text.empty()) return std::nullopt;
@@ -55,9 +46,9 @@ std::vector<Option> options() {
              s.storeHost = v;
              return true;
          }},
-        {"--seed", "ZELVONIC_SEED", "a whole number from 0 to 4294967295",
+        {"--seed", "ZELVONIC_SEED", GameSettings::seedForm,
          [](DesktopSettings& s, const std::string& v) {
-             s.seed = parseSeed(v);
+             s.seed = GameSettings::parseSeed(v);
              return s.seed.has_value();
          }},
         {"--window-size", "ZELVONIC_WINDOW_SIZE", "WxH, e.g. 540x960",

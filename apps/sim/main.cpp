@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "GameSettings.h"
 #include "Runner.h"
 
 namespace {
@@ -48,7 +49,14 @@ int main(int argc, char** argv) {
             usage();
             return 0;
         } else if (arg == "--seed") {
-            options.seed = static_cast<std::uint32_t>(std::strtoul(value().c_str(), nullptr, 10));
+            const std::string text = value();
+            const auto seed = GameSettings::parseSeed(text);
+            if (!seed) {
+                std::fprintf(stderr, "zelvonic-sim: --seed takes %s, not '%s'\n",
+                             GameSettings::seedForm, text.c_str());
+                return 2;
+            }
+            options.seed = *seed;
         } else if (arg == "--store") {
             options.storeFile = value();
         } else if (arg == "--frame-size") {

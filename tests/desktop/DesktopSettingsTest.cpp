@@ -84,6 +84,8 @@ TEST_F(DesktopSettingsTest, BadFlagsStopWithAReason) {
         {{"--seed", "-1"}, "--seed takes a whole number"},
         {{"--seed", "4294967296"}, "--seed takes"},
         {{"--seed", "12abc"}, "not '12abc'"},
+        {{"--seed", " 5"}, "--seed takes"},
+        {{"--seed", "+5"}, "--seed takes"},
         {{"--window-size", "0x100"}, "--window-size takes WxH"},
         {{"--window-size", "100x"}, "--window-size takes"},
         {{"--window-size", "100x200x3"}, "--window-size takes"},
