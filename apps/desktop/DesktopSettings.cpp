@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr int kMaxWindowSide = 16384;
+// The largest screens are 8K; past that a window only eats memory (16384 x 16384 took 2.2 GB).
+constexpr int kMaxWindowSide = 8192;
 
 std::optional<double> parseSeconds(const std::string& text) {
     if (text.empty()) return std::nullopt;
@@ -51,7 +52,7 @@ std::vector<Option> options() {
              s.seed = GameSettings::parseSeed(v);
              return s.seed.has_value();
          }},
-        {"--window-size", "ZELVONIC_WINDOW_SIZE", "WxH, e.g. 540x960",
+        {"--window-size", "ZELVONIC_WINDOW_SIZE", "WxH up to 8192x8192, e.g. 540x960",
          [](DesktopSettings& s, const std::string& v) {
              s.windowSize = parseWindowSize(v);
              return s.windowSize.has_value();
@@ -167,7 +168,8 @@ std::string desktopUsage() {
            "  --seed N              the random generator's seed ($ZELVONIC_SEED;\n"
            "                        default from the clock, printed at start)\n"
            "  --window-size WxH     the window's size ($ZELVONIC_WINDOW_SIZE;\n"
-           "                        default 720x1280 scaled to fit the screen)\n"
+           "                        default 720x1280 scaled to fit the screen; at most the\n"
+           "                        screen's size)\n"
            "  --resources DIR       where res/ is found ($ZELVONIC_RESOURCES)\n"
            "\n"
            "For tests:\n"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "GameSettings.h"
+#include "ResourceNames.h"
 #include "Runner.h"
 
 namespace {
@@ -73,6 +74,11 @@ int main(int argc, char** argv) {
             usage();
             return 2;
         }
+    }
+    if (const std::string problem = ResourceNames::resourceFolderProblem(options.resourceDir);
+        !problem.empty()) {
+        std::fprintf(stderr, "zelvonic-sim: %s (see ZELVONIC_RESOURCES)\n", problem.c_str());
+        return 2;
     }
     std::ifstream file;
     if (!scriptFile.empty()) {

@@ -187,6 +187,15 @@ TEST(RunnerTest, ABadSeedStopsTheRunWithOneLine) {
     EXPECT_EQ(runSim({"--seed", "4294967295"}, "dump\n").exitCode, 0);
 }
 
+TEST(RunnerTest, AResourcesFolderWithoutTheGameStopsTheRunWithOneLine) {
+    const Result r = runSim({}, "dump\n", "ZELVONIC_RESOURCES=/nonexistent/zelvonic");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "zelvonic-sim: the resources folder '/nonexistent/zelvonic' does not exist (see "
+              "ZELVONIC_RESOURCES)\n");
+}
+
 TEST(RunnerTest, APipeGetsEachDumpAsSoonAsItIsAsked) {
     int toSim[2], fromSim[2];
     ASSERT_EQ(pipe(toSim), 0);
