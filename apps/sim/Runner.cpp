@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <istream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
@@ -95,12 +96,15 @@ std::optional<double> parsePlainDecimal(const std::string& text) {
     return std::strtod(text.c_str(), nullptr);
 }
 
-std::optional<double> parseNumber(const std::string& text) {
+// A coordinate: any number a float holds (a larger one would not survive the conversion).
+std::optional<float> parseCoordinate(const std::string& text) {
     if (text.empty()) return std::nullopt;
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(value)) return std::nullopt;
-    return value;
+    if (*end != '\0' || !(std::fabs(value) <= std::numeric_limits<float>::max())) {
+        return std::nullopt;
+    }
+    return static_cast<float>(value);
 }
 
 // The text after the first `count` words of a line.
@@ -312,10 +316,10 @@ bool Runner::runLine(const std::string& line, int lineNumber) {
         return true;
     }
     if (command == "touch") {
-        const auto x = w.size() == 4 ? parseNumber(w[2]) : std::nullopt;
-        const auto y = w.size() == 4 ? parseNumber(w[3]) : std::nullopt;
+        const auto x = w.size() == 4 ? parseCoordinate(w[2]) : std::nullopt;
+        const auto y = w.size() == 4 ? parseCoordinate(w[3]) : std::nullopt;
         if (!x || !y) return fail(lineNumber, line, "touch takes down, move or up and a point");
-        const engine::Vec2 p{static_cast<float>(*x), static_cast<float>(*y)};
+        const engine::Vec2 p{*x, *y};
         using Phase = engine::Director::TouchPhase;
         if (w[1] == "down") {
             director.queueTouch(Phase::Began, p);

@@ -125,6 +125,7 @@ TEST(RunnerTest, ABadLineStopsTheRunAndNamesItsNumber) {
         {"start\nstore roundCount 3\n", "line 2"},
         {"advance 6\ndrag 9 9 1\n", "line 2"},
         {"touch sideways 1 2\n", "line 1"},
+        {"touch down 1e300 5\n", "line 1"},
         {"store item_tip lots\n", "line 1"},
         {"platform sdk-ready 1 2\n", "line 1"},
         {"platform device-id\n", "line 1"},
