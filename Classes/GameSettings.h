@@ -2,6 +2,8 @@
 // Plain values, set once at start-up before the game runs; the game only reads them.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 struct GameSettings {
@@ -11,5 +13,18 @@ struct GameSettings {
     static GameSettings& current() {
         static GameSettings settings;
         return settings;
+    }
+
+    // The random generator's seed as both shells take it: plain decimal digits, no sign or
+    // blank, from 0 to 4294967295. None for anything else.
+    static constexpr const char* seedForm = "a whole number from 0 to 4294967295";
+    static std::optional<std::uint32_t> parseSeed(const std::string& text) {
+        if (text.empty() || text.size() > 10 ||
+            text.find_first_not_of("0123456789") != std::string::npos) {
+            return std::nullopt;
+        }
+        const unsigned long long value = std::stoull(text);
+        if (value > UINT32_MAX) return std::nullopt;
+        return static_cast<std::uint32_t>(value);
     }
 };

@@ -27,6 +27,12 @@ inline const std::string feedbackLayout = "res/csb/feedback.csb";
 // The TrueType font of texts in the system font.
 inline const std::string systemFont = "res/fonts/DejaVuSans.ttf";
 
+// Files without which nothing can show: the loading screen, the game screen and the font.
+const std::vector<std::string>& keyFiles();
+// Why a resources folder cannot run the game (it is missing, or lacks a key file), or an
+// empty string when it can. Checked by the shells before anything starts.
+std::string resourceFolderProblem(const std::string& folder);
+
 // Sprite sheets loaded by the game scene.
 inline const std::string effectSheet = "res/image/effect_eliminate_color.plist";
 inline const std::string blockSheet = "res/image/KUAI.plist";

@@ -148,6 +148,15 @@ void TextField::insertText(const std::string& utf8Text) {
     if (newline != std::string::npos) detachWithIME();
 }
 
+void TextField::replaceText(const std::string& utf8Text) {
+    text.clear();
+    refreshLabel();
+    const std::size_t newline = utf8Text.find('\n');
+    insertText(utf8Text.substr(0, newline));
+    if (text.empty()) fire(TextFieldEvent::InsertText);  // insertText fired only for text
+    if (newline != std::string::npos) detachWithIME();
+}
+
 void TextField::deleteBackward() {
     if (!utf8::popBack(text)) return;
     refreshLabel();

@@ -56,6 +56,9 @@ class TextField : public Node {
     // Appends UTF-8 text (cut at the maximum length; a '\n' ends input and detaches). Fires
     // InsertText when anything was added.
     void insertText(const std::string& utf8);
+    // Replaces the whole text as an input method's edit would (cut as insertText cuts) and
+    // fires InsertText even when the new text is empty, so a listener sees a field emptied.
+    void replaceText(const std::string& utf8);
     // Removes the last UTF-8 character; fires DeleteBackward when there was one.
     void deleteBackward();
 

@@ -1,25 +1,17 @@
 #include "DesktopSettings.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "GameSettings.h"
 #include "engine/Log.h"
 
 namespace {
 
-constexpr int kMaxWindowSide = 16384;
-
-std::optional<std::uint32_t> parseSeed(const std::string& text) {
-    if (text.empty() || text[0] == '-' || text[0] == '+') return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE || value > UINT32_MAX) return std::nullopt;
-    return static_cast<std::uint32_t>(value);
-}
+// The largest screens are 8K; past that a window only eats memory (16384 x 16384 took 2.2 GB).
+constexpr int kMaxWindowSide = 8192;
 
 std::optional<double> parseSeconds(const std::string& text) {
     if (text.empty()) return std::nullopt;
@@ -55,12 +47,12 @@ std::vector<Option> options() {
              s.storeHost = v;
              return true;
          }},
-        {"--seed", "ZELVONIC_SEED", "a whole number from 0 to 4294967295",
+        {"--seed", "ZELVONIC_SEED", GameSettings::seedForm,
          [](DesktopSettings& s, const std::string& v) {
-             s.seed = parseSeed(v);
+             s.seed = GameSettings::parseSeed(v);
              return s.seed.has_value();
          }},
-        {"--window-size", "ZELVONIC_WINDOW_SIZE", "WxH, e.g. 540x960",
+        {"--window-size", "ZELVONIC_WINDOW_SIZE", "WxH up to 8192x8192, e.g. 540x960",
          [](DesktopSettings& s, const std::string& v) {
              s.windowSize = parseWindowSize(v);
              return s.windowSize.has_value();
@@ -176,7 +168,8 @@ std::string desktopUsage() {
            "  --seed N              the random generator's seed ($ZELVONIC_SEED;\n"
            "                        default from the clock, printed at start)\n"
            "  --window-size WxH     the window's size ($ZELVONIC_WINDOW_SIZE;\n"
-           "                        default 720x1280 scaled to fit the screen)\n"
+           "                        default 720x1280 scaled to fit the screen; at most the\n"
+           "                        screen's size)\n"
            "  --resources DIR       where res/ is found ($ZELVONIC_RESOURCES)\n"
            "\n"
            "For tests:\n"

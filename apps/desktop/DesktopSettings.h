@@ -44,5 +44,6 @@ SettingsParse parseDesktopSettings(const std::vector<std::string>& args,
 // The --help text.
 std::string desktopUsage();
 
-// "WxH" with both sides whole numbers from 1 to 16384.
+// "WxH" with both sides whole numbers from 1 to 8192. The shell also refuses a size larger
+// than the screen.
 std::optional<engine::Size> parseWindowSize(const std::string& text);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "GameApplication.h"
@@ -61,6 +63,10 @@ DesktopShell::~DesktopShell() {
 }
 
 int DesktopShell::run() {
+    if (const int code = startVideo(); code != 0) {
+        shutDown();
+        return code;
+    }
     if (!installServices() || !openWindow()) {
         shutDown();
         return 1;
@@ -108,14 +114,40 @@ bool DesktopShell::installServices() {
     platform->install();
 
     engine::Label::setSystemFontFile(kSystemFont);
-
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        engine::log("zelvonic: SDL cannot start its video (%s)", SDL_GetError());
-        return false;
-    }
-    isSdlStarted = true;
     engine::setAudioEngine(std::make_unique<engine::SdlAudioEngine>());
     return true;
+}
+
+// Before anything else, so a run that cannot show a window says so in its only line.
+int DesktopShell::startVideo() {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        engine::log("zelvonic: SDL cannot start its video (%s)", SDL_GetError());
+        return 1;
+    }
+    isSdlStarted = true;
+    // With no display SDL falls back to drivers that draw nowhere; only a user who names one
+    // in SDL_VIDEODRIVER gets it.
+    const char* current = SDL_GetCurrentVideoDriver();
+    const std::string driver = current ? current : "";
+    if (!std::getenv("SDL_VIDEODRIVER") &&
+        (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
+        auto variable = [](const char* name) {
+            const char* value = std::getenv(name);
+            return std::string(name) + (value ? "='" + std::string(value) + "'" : " unset");
+        };
+        engine::log("zelvonic: no display to open a window on (%s, %s)",
+                    variable("DISPLAY").c_str(), variable("WAYLAND_DISPLAY").c_str());
+        return 1;
+    }
+    SDL_Rect screen{};
+    if (settings.windowSize && SDL_GetDisplayBounds(0, &screen) == 0 &&
+        !fitsOnScreen(*settings.windowSize,
+                      {static_cast<float>(screen.w), static_cast<float>(screen.h)})) {
+        engine::log("zelvonic: --window-size %.0fx%.0f is larger than the screen (%dx%d)",
+                    settings.windowSize->width, settings.windowSize->height, screen.w, screen.h);
+        return 2;
+    }
+    return 0;
 }
 
 bool DesktopShell::openWindow() {

@@ -33,10 +33,12 @@ class DesktopShell {
     DesktopShell& operator=(const DesktopShell&) = delete;
 
     // Opens the window, runs the game until the window closes, and tears everything down.
-    // Returns the exit code: 0, or 1 when no window or GL context could be had.
+    // Returns the exit code: 0; 1 when there is no display or no window or GL context could
+    // be had; 2 when the window size asked for is larger than the screen.
     int run();
 
   private:
+    int startVideo();  // 0, or the exit code
     bool installServices();
     bool openWindow();
     void loop();

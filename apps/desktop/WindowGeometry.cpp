@@ -17,6 +17,11 @@ engine::Size fitWindowToScreen(engine::Size design, engine::Size usable) {
             std::max(1.0f, std::floor(design.height * scale))};
 }
 
+bool fitsOnScreen(engine::Size requested, engine::Size screen) {
+    if (!(screen.width > 0 && screen.height > 0)) return true;
+    return requested.width <= screen.width && requested.height <= screen.height;
+}
+
 engine::Vec2 windowToPixels(engine::Vec2 point, engine::Size window, engine::Size drawable) {
     if (!(window.width > 0 && window.height > 0)) return point;
     return {point.x * drawable.width / window.width, point.y * drawable.height / window.height};

@@ -10,6 +10,10 @@
 // area gives the design size.
 engine::Size fitWindowToScreen(engine::Size design, engine::Size usable);
 
+// Whether a window of `requested` points fits on a screen of `screen` points. An unknown
+// screen (a side of 0) takes any size.
+bool fitsOnScreen(engine::Size requested, engine::Size screen);
+
 // A point in window coordinates (top-left origin, y down) in drawable pixels (the same
 // origin and direction), as Director::convertFrameToWorld takes them.
 engine::Vec2 windowToPixels(engine::Vec2 point, engine::Size window, engine::Size drawable);

@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <istream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
@@ -19,6 +22,7 @@
 #include "engine/CurlHttpClient.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/FontRasterizer.h"
 #include "engine/HttpClient.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
@@ -32,6 +36,12 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 // The virtual wall clock starts at 2026-01-01 00:00:00 UTC.
 constexpr std::int64_t kWallClockStart = 1767225600;
+// The longest `advance`: a day of virtual time (5,184,000 frames) per line.
+constexpr double kLongestAdvance = 24 * 60 * 60;
+// How far `wallclock` lines may move the wall clock from its start, in all: 100 years.
+constexpr std::int64_t kWallClockReach = 36525LL * 24 * 60 * 60;
+// An error quotes at most this many characters of its line.
+constexpr std::size_t kQuotedLineLength = 80;
 
 // With a statistics server: records every request for the dump and really sends it.
 class SendingHttpClient final : public engine::HttpClient {
@@ -69,17 +79,32 @@ std::vector<std::string> splitWords(const std::string& line) {
 std::optional<long long> parseInteger(const std::string& text) {
     if (text.empty()) return std::nullopt;
     char* end = nullptr;
+    errno = 0;
     const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (*end != '\0') return std::nullopt;
+    if (*end != '\0' || errno == ERANGE) return std::nullopt;
     return value;
 }
 
-std::optional<double> parseNumber(const std::string& text) {
+// Digits with at most one decimal point: no sign, exponent, hexadecimal, nan or infinity.
+std::optional<double> parsePlainDecimal(const std::string& text) {
+    const std::size_t digits = static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }));
+    const auto points = std::count(text.begin(), text.end(), '.');
+    if (digits == 0 || points > 1 || digits + static_cast<std::size_t>(points) != text.size()) {
+        return std::nullopt;
+    }
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// A coordinate: any number a float holds (a larger one would not survive the conversion).
+std::optional<float> parseCoordinate(const std::string& text) {
     if (text.empty()) return std::nullopt;
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(value)) return std::nullopt;
-    return value;
+    if (*end != '\0' || !(std::fabs(value) <= std::numeric_limits<float>::max())) {
+        return std::nullopt;
+    }
+    return static_cast<float>(value);
 }
 
 // The text after the first `count` words of a line.
@@ -212,7 +237,10 @@ void Runner::advance(double seconds) {
 }
 
 bool Runner::fail(int lineNumber, const std::string& line, const std::string& why) {
-    error = "line " + std::to_string(lineNumber) + ": " + why + ": " + line;
+    // A runaway line (a megabyte without a newline) is quoted by its start only.
+    std::string quoted = engine::utf8::prefix(line, kQuotedLineLength);
+    if (quoted.size() < line.size()) quoted += "...";
+    error = "line " + std::to_string(lineNumber) + ": " + why + ": " + quoted;
     return false;
 }
 
@@ -246,12 +274,14 @@ bool Runner::runLine(const std::string& line, int lineNumber) {
         return true;
     }
     if (command == "platform") {
-        if (w.size() != 3) return fail(lineNumber, line, "platform takes a name and a value");
+        if (w.size() < 3) return fail(lineNumber, line, "platform takes a name and a value");
         PlatformSide::Answers& a = recorder->platform.answers;
         const bool flag = w[2] == "1";
         if (w[1] == "sdk-ready" || w[1] == "interstitial-ready" || w[1] == "background-ready" ||
             w[1] == "rewarded-ready") {
-            if (w[2] != "0" && w[2] != "1") return fail(lineNumber, line, "readiness is 0 or 1");
+            if (w.size() != 3 || (w[2] != "0" && w[2] != "1")) {
+                return fail(lineNumber, line, "readiness is 0 or 1");
+            }
             bool& field = w[1] == "sdk-ready"            ? a.isSdkReady
                           : w[1] == "interstitial-ready" ? a.isInterstitialReady
                           : w[1] == "background-ready"   ? a.isBackgroundReady
@@ -276,17 +306,20 @@ bool Runner::runLine(const std::string& line, int lineNumber) {
     start();
 
     if (command == "advance") {
-        const auto seconds = w.size() == 2 ? parseNumber(w[1]) : std::nullopt;
-        if (!seconds || *seconds < 0)
-            return fail(lineNumber, line, "advance takes a number of seconds");
+        const auto seconds = w.size() == 2 ? parsePlainDecimal(w[1]) : std::nullopt;
+        if (!seconds || *seconds > kLongestAdvance) {
+            return fail(lineNumber, line,
+                        "advance takes seconds as a plain decimal from 0 to " +
+                            std::to_string(static_cast<int>(kLongestAdvance)));
+        }
         advance(*seconds);
         return true;
     }
     if (command == "touch") {
-        const auto x = w.size() == 4 ? parseNumber(w[2]) : std::nullopt;
-        const auto y = w.size() == 4 ? parseNumber(w[3]) : std::nullopt;
+        const auto x = w.size() == 4 ? parseCoordinate(w[2]) : std::nullopt;
+        const auto y = w.size() == 4 ? parseCoordinate(w[3]) : std::nullopt;
         if (!x || !y) return fail(lineNumber, line, "touch takes down, move or up and a point");
-        const engine::Vec2 p{static_cast<float>(*x), static_cast<float>(*y)};
+        const engine::Vec2 p{*x, *y};
         using Phase = engine::Director::TouchPhase;
         if (w[1] == "down") {
             director.queueTouch(Phase::Began, p);
@@ -354,8 +387,7 @@ bool Runner::runLine(const std::string& line, int lineNumber) {
         } else {
             auto* field = root->getChildByPath<engine::TextField>(w[2]);
             if (!field) return fail(lineNumber, line, "no text field at that path");
-            field->setString("");
-            field->insertText(restAfterWords(line, 3));
+            field->replaceText(restAfterWords(line, 3));
         }
         return true;
     }
@@ -393,7 +425,17 @@ bool Runner::runLine(const std::string& line, int lineNumber) {
     if (command == "wallclock") {
         const auto seconds = w.size() == 2 ? parseInteger(w[1]) : std::nullopt;
         if (!seconds) return fail(lineNumber, line, "wallclock takes whole seconds");
-        recorder->clock->offset += *seconds;
+        // Both within the reach, so the sum cannot overflow.
+        const std::int64_t offset = recorder->clock->offset;
+        const auto withinReach = [](std::int64_t s) {
+            return s >= -kWallClockReach && s <= kWallClockReach;
+        };
+        if (!withinReach(*seconds) || !withinReach(offset + *seconds)) {
+            return fail(lineNumber, line,
+                        "the wall clock moves at most " + std::to_string(kWallClockReach) +
+                            " seconds (100 years) from its start");
+        }
+        recorder->clock->offset = offset + *seconds;
         return true;
     }
     if (command == "dump") {

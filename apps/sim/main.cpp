@@ -6,6 +6,8 @@
 #include <iostream>
 #include <string>
 
+#include "GameSettings.h"
+#include "ResourceNames.h"
 #include "Runner.h"
 
 namespace {
@@ -48,7 +50,14 @@ int main(int argc, char** argv) {
             usage();
             return 0;
         } else if (arg == "--seed") {
-            options.seed = static_cast<std::uint32_t>(std::strtoul(value().c_str(), nullptr, 10));
+            const std::string text = value();
+            const auto seed = GameSettings::parseSeed(text);
+            if (!seed) {
+                std::fprintf(stderr, "zelvonic-sim: --seed takes %s, not '%s'\n",
+                             GameSettings::seedForm, text.c_str());
+                return 2;
+            }
+            options.seed = *seed;
         } else if (arg == "--store") {
             options.storeFile = value();
         } else if (arg == "--frame-size") {
@@ -65,6 +74,11 @@ int main(int argc, char** argv) {
             usage();
             return 2;
         }
+    }
+    if (const std::string problem = ResourceNames::resourceFolderProblem(options.resourceDir);
+        !problem.empty()) {
+        std::fprintf(stderr, "zelvonic-sim: %s (see ZELVONIC_RESOURCES)\n", problem.c_str());
+        return 2;
     }
     std::ifstream file;
     if (!scriptFile.empty()) {

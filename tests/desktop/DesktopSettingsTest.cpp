@@ -69,6 +69,7 @@ TEST_F(DesktopSettingsTest, FlagsInBothFormsOverrideTheEnvironment) {
     EXPECT_EQ(p.settings.storeHost, "flag.example");
     EXPECT_EQ(p.settings.seed, 4294967295u);
     EXPECT_EQ(p.settings.windowSize, (engine::Size{540, 960}));
+    EXPECT_EQ(parse({"--window-size=8192x8192"}).settings.windowSize, (engine::Size{8192, 8192}));
     EXPECT_EQ(p.settings.resourceDir, "/flag-res");
     EXPECT_TRUE(p.settings.isVirtualTime);
     EXPECT_EQ(p.settings.screenshotFile, "/s.png");
@@ -84,10 +85,14 @@ TEST_F(DesktopSettingsTest, BadFlagsStopWithAReason) {
         {{"--seed", "-1"}, "--seed takes a whole number"},
         {{"--seed", "4294967296"}, "--seed takes"},
         {{"--seed", "12abc"}, "not '12abc'"},
+        {{"--seed", " 5"}, "--seed takes"},
+        {{"--seed", "+5"}, "--seed takes"},
         {{"--window-size", "0x100"}, "--window-size takes WxH"},
         {{"--window-size", "100x"}, "--window-size takes"},
         {{"--window-size", "100x200x3"}, "--window-size takes"},
         {{"--window-size", "20000x100"}, "--window-size takes"},
+        {{"--window-size", "16384x16384"}, "up to 8192x8192"},
+        {{"--window-size", "100x8193"}, "--window-size takes"},
         {{"--store-host", "a/b"}, "--store-host takes a host name"},
         {{"--store", ""}, "--store takes a file path"},
         {{"--screenshot-after", "-1"}, "--screenshot-after takes"},

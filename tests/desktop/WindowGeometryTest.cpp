@@ -24,6 +24,25 @@ TEST(WindowGeometryTest, TheDesignShrinksToFitTheScreenButNeverGrows) {
     EXPECT_EQ(fitWindowToScreen(kDesign, {1, 1}), (engine::Size{1, 1}));
 }
 
+TEST(WindowGeometryTest, AWindowAskedForFitsOnTheScreenOrIsRefused) {
+    const struct {
+        engine::Size requested;
+        engine::Size screen;
+        bool fits;
+    } cases[] = {
+        {{1280, 1024}, {1280, 1024}, true},     // the whole screen
+        {{1281, 800}, {1280, 1024}, false},     // one point too wide
+        {{450, 1025}, {1280, 1024}, false},     // one point too tall
+        {{16384, 16384}, {3840, 2160}, false},  // far too big
+        {{8192, 8192}, {0, 0}, true},           // an unknown screen: the settings' cap decides
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fitsOnScreen(c.requested, c.screen), c.fits)
+            << c.requested.width << "x" << c.requested.height << " on " << c.screen.width << "x"
+            << c.screen.height;
+    }
+}
+
 TEST(WindowGeometryTest, MousePointsScaleToDrawablePixels) {
     // A plain screen: one point is one pixel.
     EXPECT_EQ(windowToPixels({100, 50}, {450, 800}, {450, 800}), (engine::Vec2{100, 50}));

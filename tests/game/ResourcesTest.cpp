@@ -1,6 +1,8 @@
 // Every resource the game names exists and loads cleanly: files from the code's own list, the
 // frames it asks for, the events and animations it waits for, and the nodes and frame ranges
 // it uses while the main flows run (a missing one is an error line in the log).
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "ResourceNames.h"
@@ -80,6 +82,30 @@ TEST_F(ResourcesTest, EveryNamedFileExistsAndParses) {
         EXPECT_TRUE(engine::readPropertyList(file)) << file;
     const auto found = errors();
     EXPECT_TRUE(found.empty()) << found.front();
+}
+
+// The shells refuse a folder that could only give a black window.
+TEST(ResourceFolderTest, AFolderWithoutAKeyFileIsNamedWithWhatItLacks) {
+    namespace fs = std::filesystem;
+    EXPECT_EQ(ResourceNames::resourceFolderProblem(RESOURCE_DIR), "");
+    const fs::path folder =
+        fs::temp_directory_path() / ("zelvonic-res-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    EXPECT_EQ(ResourceNames::resourceFolderProblem(folder.string()),
+              "the resources folder '" + folder.string() + "' does not exist");
+    EXPECT_NE(ResourceNames::resourceFolderProblem("").find("does not exist"), std::string::npos);
+    // Each key file in turn is the one missing.
+    for (const std::string& missing : ResourceNames::keyFiles()) {
+        fs::remove_all(folder);
+        for (const std::string& name : ResourceNames::keyFiles()) {
+            if (name == missing) continue;
+            fs::create_directories((folder / name).parent_path());
+            fs::copy_file(fs::path(RESOURCE_DIR) / name, folder / name);
+        }
+        EXPECT_EQ(ResourceNames::resourceFolderProblem(folder.string()),
+                  "the resources folder '" + folder.string() + "' has no " + missing);
+    }
+    fs::remove_all(folder);
 }
 
 TEST_F(ResourcesTest, EveryFrameTheCodeAsksForIsInItsSheets) {

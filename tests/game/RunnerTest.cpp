@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <fstream>
 
+#include "PlatformBridge.h"
+#include "engine/TextField.h"
 #include "support/GameFixture.h"
+
+using gametest::GameFixture;
 
 namespace {
 
@@ -17,14 +21,16 @@ struct Result {
     std::string err;
 };
 
-// Runs the runner with a script on standard input.
-Result runSim(const std::vector<std::string>& args, const std::string& script) {
+// Runs the runner with a script on standard input; `environment` is put before the command
+// ("NAME=value ...").
+Result runSim(const std::vector<std::string>& args, const std::string& script,
+              const std::string& environment = {}) {
     char scriptFile[] = "/tmp/zelvonic-runner-test-XXXXXX";
     const int fd = mkstemp(scriptFile);
     EXPECT_GE(fd, 0);
     EXPECT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
     close(fd);
-    std::string command = std::string(SIM_EXECUTABLE);
+    std::string command = environment + " " + std::string(SIM_EXECUTABLE);
     for (const auto& a : args)
         command += " " + a;
     const std::string errFile = std::string(scriptFile) + ".err";
@@ -114,9 +120,29 @@ TEST(RunnerTest, ABadLineStopsTheRunAndNamesItsNumber) {
         std::string line;
     };
     const Case cases[] = {
-        {"advance 1\nfly away\n", "line 2"},       {"advance soon\n", "line 1"},
-        {"start\nstore roundCount 3\n", "line 2"}, {"advance 6\ndrag 9 9 1\n", "line 2"},
-        {"touch sideways 1 2\n", "line 1"},        {"store item_tip lots\n", "line 1"},
+        {"advance 1\nfly away\n", "line 2"},
+        {"advance soon\n", "line 1"},
+        {"start\nstore roundCount 3\n", "line 2"},
+        {"advance 6\ndrag 9 9 1\n", "line 2"},
+        {"touch sideways 1 2\n", "line 1"},
+        {"touch down 1e300 5\n", "line 1"},
+        {"store item_tip lots\n", "line 1"},
+        {"platform sdk-ready 1 2\n", "line 1"},
+        {"platform device-id\n", "line 1"},
+        // Seconds to advance: plain decimals up to a day.
+        {"advance 1e300\n", "line 1"},
+        {"advance 0x7fffffff\n", "line 1"},
+        {"advance -1\n", "line 1"},
+        {"advance nan\n", "line 1"},
+        {"advance inf\n", "line 1"},
+        {"advance 1.5.2\n", "line 1"},
+        {"advance 86400.01\n", "line 1"},
+        {"advance +1\n", "line 1"},
+        // The wall clock moves at most 100 years from its start, in all.
+        {"wallclock 3155760000\nwallclock 1\n", "line 2"},
+        {"wallclock -3155760001\n", "line 1"},
+        {"wallclock 9223372036854775807\n", "line 1"},
+        {"wallclock 99999999999999999999\n", "line 1"},
     };
     for (const Case& k : cases) {
         const Result r = runSim({}, k.script);
@@ -125,6 +151,50 @@ TEST(RunnerTest, ABadLineStopsTheRunAndNamesItsNumber) {
     }
     EXPECT_EQ(runSim({"--frame-size", "wide"}, "").exitCode, 2);
     EXPECT_EQ(runSim({"--no-such-option"}, "").exitCode, 2);
+}
+
+TEST(RunnerTest, TheLongestGoodAdvanceAndWallClockMovesAreTaken) {
+    const Result r = runSim({},
+                            "advance 0.5\nadvance .25\nadvance 2.\nwallclock 3155760000\n"
+                            "wallclock -3155760000\nwallclock -3155760000\ndump\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NEAR(nlohmann::json::parse(r.out)["time"].get<double>(), 2.75, 1e-9);
+}
+
+TEST(RunnerTest, AnErrorQuotesOnlyTheStartOfAHugeLine) {
+    const std::string huge = "fly " + std::string(1 << 20, 'x');
+    const Result r = runSim({}, huge + "\n");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_LT(r.err.size(), 200u) << r.err.substr(0, 200);
+    EXPECT_NE(r.err.find("line 1: unknown command: fly xxx"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("x...\n"), std::string::npos) << r.err;
+    // A cut never splits a character: 79 ASCII bytes, then two-byte letters.
+    std::string accents = "fly " + std::string(75, 'a');
+    for (int i = 0; i < 10; ++i)
+        accents += "\xC3\xBC";
+    const Result cut = runSim({}, accents + "\n");
+    EXPECT_NE(cut.err.find(accents.substr(0, 79) + "\xC3\xBC...\n"), std::string::npos) << cut.err;
+}
+
+TEST(RunnerTest, ABadSeedStopsTheRunWithOneLine) {
+    for (const char* seed : {"abc", "-1", "4294967296", "12abc", "' 5'", "''", "+5"}) {
+        const Result r = runSim({"--seed", seed}, "dump\n");
+        EXPECT_EQ(r.exitCode, 2) << seed;
+        EXPECT_EQ(r.out, "") << seed;
+        EXPECT_NE(r.err.find("--seed takes a whole number from 0 to 4294967295"), std::string::npos)
+            << seed << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_EQ(runSim({"--seed", "4294967295"}, "dump\n").exitCode, 0);
+}
+
+TEST(RunnerTest, AResourcesFolderWithoutTheGameStopsTheRunWithOneLine) {
+    const Result r = runSim({}, "dump\n", "ZELVONIC_RESOURCES=/nonexistent/zelvonic");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "zelvonic-sim: the resources folder '/nonexistent/zelvonic' does not exist (see "
+              "ZELVONIC_RESOURCES)\n");
 }
 
 TEST(RunnerTest, APipeGetsEachDumpAsSoonAsItIsAsked) {
@@ -237,6 +307,39 @@ TEST_F(ReplayTest, TheSameMovesGiveTheSameRowsAtAnyFrameRate) {
     const auto irregular = play({0.004f, 0.12f, 0.031f, 0.0167f, 0.2f, 0.009f}, 40);
     ASSERT_GT(steady.size(), 20u);
     EXPECT_EQ(steady, irregular);
+}
+
+// Script lines as the game sees them, in-process.
+class RunnerLinesTest : public GameFixture {};
+
+TEST_F(RunnerLinesTest, APlatformTextIsTheRestOfTheLine) {
+    run("platform device-id my phone #2\nplatform version 2.0 beta");
+    char* id = getDeviceId();
+    EXPECT_STREQ(id, "my phone #2");
+    delete[] id;
+    EXPECT_STREQ(getAppVersionId(), "2.0 beta");
+}
+
+TEST_F(RunnerLinesTest, TypingNothingEmptiesAFieldAndTellsTheForm) {
+    openGame();
+    game().rateStars = 1;
+    game().showFeedBack();
+    ASSERT_NE(game().feedbackLayout, nullptr);
+    const std::string comment = "feedback ScrollView_1/Node_bg/Node_sug/TextField_1";
+    auto* send =
+        game().feedbackLayout->getChildByPath<engine::Button>("ScrollView_1/Node_bg/Button_send");
+    ASSERT_NE(send, nullptr);
+    run("type " + comment + " too hard");
+    EXPECT_TRUE(send->isEnabled());
+    run("type " + comment);
+    EXPECT_FALSE(send->isEnabled());
+    EXPECT_EQ(game()
+                  .feedbackLayout
+                  ->getChildByPath<engine::TextField>("ScrollView_1/Node_bg/Node_sug/TextField_1")
+                  ->getString(),
+              "");
+    run("type " + comment + " ");
+    EXPECT_FALSE(send->isEnabled());
 }
 
 }  // namespace

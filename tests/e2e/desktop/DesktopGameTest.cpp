@@ -246,6 +246,54 @@ class DesktopGameTest : public testing::Test {
         posix_spawn_file_actions_destroy(&actions);
     }
 
+    // Runs the game with `args` until it ends by itself, at most 30 s, without the environment
+    // variables in `unset`. Its exit code (-1: it had to be killed) and its output.
+    std::pair<int, std::string> runToEnd(const std::vector<std::string>& args,
+                                         const std::vector<std::string>& unset = {}) {
+        std::vector<std::string> all = {ZELVONIC_EXECUTABLE, "--store",    storeFile().string(),
+                                        "--resources",       RESOURCE_DIR, "--no-ads"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const bool dropped = std::any_of(unset.begin(), unset.end(), [&](const std::string& n) {
+                return entry.rfind(n + "=", 0) == 0;
+            });
+            if (!dropped) envp.push_back(*e);
+        }
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string log = (dir / "ended.log").string();
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t child = 0;
+        EXPECT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        int code = -1;
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (true) {
+            if (waitpid(child, &status, WNOHANG) == child) {
+                code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                break;
+            }
+            if (Clock::now() > deadline) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::ifstream in(log);
+        return {code, std::string(std::istreambuf_iterator<char>(in), {})};
+    }
+
     // Waits for the next screenshot and takes it away under `name`.
     Shot takeShot(const std::string& name) {
         const fs::path shot = dir / "shot.png";
@@ -424,6 +472,37 @@ TEST_F(DesktopGameTest, TheFirstLaunchShowsTheTutorialAndTheMouseMakesItsFirstMo
     EXPECT_EQ(store->getInt("roundCount"), 1);
     EXPECT_FALSE(store->find("tutorialFinished"));
     EXPECT_FALSE(store->find("savedScore"));
+}
+
+// Settings the game cannot play with stop it at once, with one line of its own that says why.
+TEST_F(DesktopGameTest, ASettingThatCannotPlayStopsTheGameAtOnceWithOneLine) {
+    fs::create_directories(dir / "empty");
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> unset;
+        int exitCode;
+        std::string reason;
+    } cases[] = {
+        {{"--resources", (dir / "empty").string()}, {}, 2, "has no res/csb/loading.csb"},
+        {{"--resources", (dir / "nowhere").string()}, {}, 2, "nowhere' does not exist"},
+        // The private X server's screen is 1280x1024.
+        {{"--window-size", "1281x800"}, {}, 2, "larger than the screen (1280x1024)"},
+        {{"--window-size", "450x1025"}, {}, 2, "larger than the screen (1280x1024)"},
+        {{"--window-size", "16384x16384"}, {}, 2, "--window-size takes WxH up to 8192x8192"},
+        {{}, {"DISPLAY", "WAYLAND_DISPLAY"}, 1, "no display to open a window on"},
+    };
+    for (const auto& c : cases) {
+        const auto [code, output] = runToEnd(c.args, c.unset);
+        const std::string what = c.args.empty() ? "no display" : c.args.back();
+        EXPECT_EQ(code, c.exitCode) << what << ":\n" << output;
+        std::vector<std::string> own;  // libraries may add lines of their own
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("zelvonic:", 0) == 0) own.push_back(line);
+        }
+        ASSERT_EQ(own.size(), 1u) << what << ":\n" << output;
+        EXPECT_NE(own[0].find(c.reason), std::string::npos) << own[0];
+    }
 }
 
 // A game under way (the tutorial done), as both runs have it once its first rows are in.

@@ -1,0 +1,27 @@
+#include "ResourceNames.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace ResourceNames {
+
+const std::vector<std::string>& keyFiles() {
+    static const std::vector<std::string> files = {loadingLayout, mainLayout, systemFont};
+    return files;
+}
+
+std::string resourceFolderProblem(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (folder.empty() || !fs::is_directory(folder, error)) {
+        return "the resources folder '" + folder + "' does not exist";
+    }
+    for (const std::string& name : keyFiles()) {
+        if (!fs::is_regular_file(fs::path(folder) / name, error)) {
+            return "the resources folder '" + folder + "' has no " + name;
+        }
+    }
+    return {};
+}
+
+}  // namespace ResourceNames
