@@ -101,6 +101,8 @@ class GameScene : public engine::Scene {
     // --- Screens, controls and effects -------------------------------------------------------
     void initMap();
     void adapt();
+    // A new frame size: the anchors are pinned again.
+    void onVisibleAreaChanged() override;
     void click();  // the button click sound, when effects are on
     void onPauseButton();
     void onPauseCloseButton();
