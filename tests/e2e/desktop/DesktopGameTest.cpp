@@ -118,9 +118,25 @@ Expected simulate(std::uint32_t seed, const std::vector<std::string>& lines,
     return e;
 }
 
+// How world points fall on a window's pixels: the window of `kWindowWidth` x `kWindowHeight`
+// at start, or the same game after a resize (the world point at its centre stays).
+struct Mapping {
+    float scale = kScale;
+    engine::Vec2 origin;  // the world point at the bottom-left corner
+    float worldHeight = kWorldHeight;
+
+    static Mapping resizedTo(int width, int height) {
+        const float w = static_cast<float>(width), h = static_cast<float>(height);
+        const float scale = h / w > kWorldHeight / 720.0f ? w / 720.0f : h / kWorldHeight;
+        return {scale, engine::Vec2{360 - w / scale / 2, kWorldHeight / 2 - h / scale / 2},
+                h / scale};
+    }
+};
+
 // A screenshot, with world coordinates mapped to its pixels.
 struct Shot {
     engine::DecodedImage image;
+    Mapping mapping;
 
     std::array<int, 3> pixel(int x, int y) const {
         const std::size_t i = (static_cast<std::size_t>(y) * image.width + x) * 4;
@@ -129,11 +145,13 @@ struct Shot {
     // The pixels of a world rectangle, clipped to the picture.
     std::vector<std::array<int, 3>> pixels(const engine::Rect& world) const {
         std::vector<std::array<int, 3>> list;
-        const int x0 = std::max(0, static_cast<int>(world.minX() * kScale));
-        const int x1 = std::min(image.width - 1, static_cast<int>(world.maxX() * kScale));
-        const int y0 = std::max(0, static_cast<int>((kWorldHeight - world.maxY()) * kScale));
-        const int y1 =
-            std::min(image.height - 1, static_cast<int>((kWorldHeight - world.minY()) * kScale));
+        const Mapping& m = mapping;
+        const float top = m.origin.y + m.worldHeight;
+        const int x0 = std::max(0, static_cast<int>((world.minX() - m.origin.x) * m.scale));
+        const int x1 =
+            std::min(image.width - 1, static_cast<int>((world.maxX() - m.origin.x) * m.scale));
+        const int y0 = std::max(0, static_cast<int>((top - world.maxY()) * m.scale));
+        const int y1 = std::min(image.height - 1, static_cast<int>((top - world.minY()) * m.scale));
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x)
                 list.push_back(pixel(x, y));
@@ -247,7 +265,7 @@ class DesktopGameTest : public testing::Test {
     }
 
     // Waits for the next screenshot and takes it away under `name`.
-    Shot takeShot(const std::string& name) {
+    Shot takeShot(const std::string& name, int width = kWindowWidth, int height = kWindowHeight) {
         const fs::path shot = dir / "shot.png";
         const auto deadline = Clock::now() + std::chrono::seconds(120);
         while (!fs::exists(shot)) {
@@ -270,12 +288,15 @@ class DesktopGameTest : public testing::Test {
             ADD_FAILURE() << "screenshot " << name << ": " << problem;
             return {};
         }
-        EXPECT_EQ(image->width, kWindowWidth);
-        EXPECT_EQ(image->height, kWindowHeight);
+        EXPECT_EQ(image->width, width);
+        EXPECT_EQ(image->height, height);
         if (const char* keep = std::getenv("ZELVONIC_E2E_SHOTS")) {
             fs::copy_file(dir / name, fs::path(keep) / name, fs::copy_options::overwrite_existing);
         }
-        return {std::move(*image)};
+        const Mapping mapping = width == kWindowWidth && height == kWindowHeight
+                                    ? Mapping{}
+                                    : Mapping::resizedTo(width, height);
+        return {std::move(*image), mapping};
     }
 
     std::string windowId() {
@@ -508,6 +529,34 @@ TEST_F(DesktopGameTest, BarsThatCameInFromTheTrayShowOnTheBoard) {
     const Shot shot = takeShot("game-bars.png");
     ASSERT_FALSE(shot.image.rgba.empty());
     expectBarsAsSimulated(shot, start);
+    quit();
+}
+
+// The window made wider, then taller than the design: the screen is laid out again each time,
+// the board where the runner has it and the pause button under the window's top-right corner.
+TEST_F(DesktopGameTest, AResizedWindowShowsTheWholeGameLaidOutAgain) {
+    const Expected start = simulate(kGameSeed, gameUnderWay());
+    ASSERT_FALSE(start.bars.empty());
+    seedTutorialDoneStore(storeFile());
+    launch(kGameSeed, {kGameShown, kGameShown + 2, kGameShown + 4});
+    ASSERT_FALSE(takeShot("resize-0.png").image.rgba.empty());
+    const std::string window = windowId();
+    ASSERT_FALSE(window.empty()) << "xdotool finds no window of the game";
+    const struct { int width, height; } sizes[] = {{780, 600}, {400, 900}};
+    for (const auto& size : sizes) {
+        const std::string command = "xdotool windowsize " + window + " " +
+                                    std::to_string(size.width) + " " + std::to_string(size.height);
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::string name = "resize-" + std::to_string(size.width) + ".png";
+        const Shot shot = takeShot(name, size.width, size.height);
+        ASSERT_FALSE(shot.image.rgba.empty());
+        expectBarsAsSimulated(shot, start);
+        // The pause button's blue, just inside the window's top-right corner.
+        const auto corner = shot.pixel(size.width - static_cast<int>(64 * shot.mapping.scale),
+                                       static_cast<int>(52 * shot.mapping.scale));
+        EXPECT_TRUE(corner[2] > 150 && corner[2] > corner[0] + 60)
+            << name << ": the top-right corner looks " << describe(corner);
+    }
     quit();
 }
 
