@@ -304,13 +304,13 @@ class DesktopGameTest : public testing::Test {
     }
 
     // Presses at `from`, moves to `to` in small steps, a little apart, and lets go.
-    void drag(engine::Vec2 from, engine::Vec2 to) {
+    void drag(engine::Vec2 from, engine::Vec2 to, const Mapping& m = {}) {
         const std::string window = windowId();
         ASSERT_FALSE(window.empty()) << "xdotool finds no window of the game";
         auto at = [&](engine::Vec2 p) {
             return " mousemove --window " + window + " " +
-                   std::to_string(static_cast<int>(p.x * kScale)) + " " +
-                   std::to_string(static_cast<int>((kWorldHeight - p.y) * kScale));
+                   std::to_string(static_cast<int>((p.x - m.origin.x) * m.scale)) + " " +
+                   std::to_string(static_cast<int>((m.origin.y + m.worldHeight - p.y) * m.scale));
         };
         std::string command = "xdotool" + at(from) + " sleep 0.1 mousedown 1 sleep 0.1";
         const int steps = 8;
@@ -533,12 +533,14 @@ TEST_F(DesktopGameTest, BarsThatCameInFromTheTrayShowOnTheBoard) {
 }
 
 // The window made wider, then taller than the design: the screen is laid out again each time,
-// the board where the runner has it and the pause button under the window's top-right corner.
+// with the board where the runner has it, the pause button under the window's top-right
+// corner, and the mouse still moving the bar under it.
 TEST_F(DesktopGameTest, AResizedWindowShowsTheWholeGameLaidOutAgain) {
-    const Expected start = simulate(kGameSeed, gameUnderWay());
-    ASSERT_FALSE(start.bars.empty());
-    seedTutorialDoneStore(storeFile());
-    launch(kGameSeed, {kGameShown, kGameShown + 2, kGameShown + 4});
+    const Expected start = simulate(3, {"advance 8"});
+    const Expected moved =
+        simulate(3, {"advance 8", "drag 1 0 2", "advance 11"}, /*sampleSeconds=*/1.5);
+    ASSERT_EQ(moved.gameState, GAME_TUTORIAL_02);
+    launch(3, {8, 10, 20});
     ASSERT_FALSE(takeShot("resize-0.png").image.rgba.empty());
     const std::string window = windowId();
     ASSERT_FALSE(window.empty()) << "xdotool finds no window of the game";
@@ -550,12 +552,22 @@ TEST_F(DesktopGameTest, AResizedWindowShowsTheWholeGameLaidOutAgain) {
         const std::string name = "resize-" + std::to_string(size.width) + ".png";
         const Shot shot = takeShot(name, size.width, size.height);
         ASSERT_FALSE(shot.image.rgba.empty());
-        expectBarsAsSimulated(shot, start);
-        // The pause button's blue, just inside the window's top-right corner.
+        // The pause button's blue (the background is a greyer navy), even under the
+        // tutorial's veil, just inside the window's top-right corner.
         const auto corner = shot.pixel(size.width - static_cast<int>(64 * shot.mapping.scale),
                                        static_cast<int>(52 * shot.mapping.scale));
-        EXPECT_TRUE(corner[2] > 150 && corner[2] > corner[0] + 60)
+        EXPECT_TRUE(corner[2] > 90 && corner[1] > corner[0] + 20)
             << name << ": the top-right corner looks " << describe(corner);
+        if (size.width == 780) {
+            expectBarsAsSimulated(shot, start);
+            // The tutorial's first move: the 3-wide bar of row 1 two cells right.
+            const engine::Vec2 centre = start.centres[1][1];
+            drag(centre, centre + engine::Vec2{150, 0}, shot.mapping);
+        } else {
+            // The move was taken: the finger shows the second step. (The rows that came in
+            // since depend on when the move was made, so the bars are not compared.)
+            EXPECT_GT(shot.skinPixels(moved.fingerBox), 40) << "no finger for the second step";
+        }
     }
     quit();
 }
