@@ -42,6 +42,8 @@ struct CellPosition {
 
 // The world position of a node (its anchor point).
 engine::Vec2 worldPosition(const engine::Node* node);
+// Scales a layout's backdrop, centred on the visible area, until it covers all of it.
+void coverVisibleArea(engine::Node* backdrop);
 
 class GameScene : public engine::Scene {
   public:

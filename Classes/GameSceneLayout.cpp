@@ -1,4 +1,6 @@
 // GameScene: the game screen built from its layout files, pinned to the visible area.
+#include <algorithm>
+
 #include "GameScene.h"
 #include "PlatformBridge.h"
 #include "ResourceNames.h"
@@ -266,9 +268,18 @@ void GameScene::initMap() {
     }
 }
 
+void coverVisibleArea(engine::Node* backdrop) {
+    const engine::Size own = backdrop ? backdrop->getContentSize() : engine::Size{};
+    if (own.width <= 0 || own.height <= 0) return;
+    // A point to spare on each side, so no edge of the screen shows through.
+    const engine::Size visible = visibleSize();
+    backdrop->setScale(
+        std::max({1.0f, (visible.width + 2) / own.width, (visible.height + 2) / own.height}));
+}
+
 // Pins the main layout's corner anchors to the corners and edge midpoints of the visible area:
 // those of the layout's root and those of "ZZ", which carry the top bar (the best score and
-// the pause button).
+// the pause button). The backdrop grows to cover the whole area.
 void GameScene::adapt() {
     const engine::Vec2 v = visibleOrigin();
     const float w = visibleSize().width;
@@ -281,6 +292,7 @@ void GameScene::adapt() {
         {"top_center", v + engine::Vec2{w / 2, h}},   {"bottom_left", v},
         {"Lower_middle", v + engine::Vec2{w / 2, 0}}, {"bottom_right", v + engine::Vec2{w, 0}},
     };
+    coverVisibleArea(rootLayout->getChildByName("bg"));
     for (engine::Node* holder : {rootLayout, rootLayout->getChildByName("ZZ")}) {
         if (!holder) continue;
         for (const auto& anchor : anchors) {

@@ -58,6 +58,7 @@ bool LoadingScene::init() {
 }
 
 void LoadingScene::pinAnchors() {
+    coverVisibleArea(layout->getChildByName("bg"));
     auto& director = engine::Director::instance();
     const engine::Vec2 v = director.getVisibleOrigin();
     const engine::Size s = director.getVisibleSize();

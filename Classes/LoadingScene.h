@@ -18,7 +18,8 @@ class LoadingScene : public engine::Scene {
     void update(float dt) override;
     void loadRes(float percent);
     void enterGameScene();
-    void pinAnchors();  // the layout's edge anchors on the visible area's edges
+    // The layout's edge anchors on the visible area's edges; its backdrop covers the area.
+    void pinAnchors();
 
     engine::Node* layout = nullptr;
     engine::ProgressBar* loadingBar = nullptr;

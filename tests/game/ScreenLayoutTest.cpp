@@ -1,5 +1,6 @@
 // The game screen on screens of every shape: what hangs on the edges of the visible area, and
 // a screen laid out again when the frame changes size (a resized window).
+#include "LoadingScene.h"
 #include "support/GameFixture.h"
 
 using gametest::GameFixture;
@@ -10,6 +11,9 @@ std::string describe(engine::Size frame) {
     return std::to_string(static_cast<int>(frame.width)) + "x" +
            std::to_string(static_cast<int>(frame.height));
 }
+
+const std::string kTutorialDone =
+    "store hasOpen true\nstore tutorialFinished true\nstore item_return 3\nstore item_tip 3\n";
 
 class ScreenLayoutTest : public GameFixture {
   protected:
@@ -38,6 +42,18 @@ class ScreenLayoutTest : public GameFixture {
             d.getVisibleOrigin() +
             engine::Vec2{d.getVisibleSize().width * across, d.getVisibleSize().height * up};
         return worldPosition(node) - edge;
+    }
+
+    void expectCoversVisibleArea(engine::Node* backdrop, const std::string& where) {
+        ASSERT_NE(backdrop, nullptr) << where;
+        const auto& d = engine::Director::instance();
+        const engine::Rect visible(d.getVisibleOrigin(), d.getVisibleSize());
+        const engine::Size size = backdrop->getContentSize();
+        const engine::Vec2 low = backdrop->convertToWorldSpace({});
+        const engine::Vec2 high = backdrop->convertToWorldSpace({size.width, size.height});
+        EXPECT_TRUE(low.x <= visible.minX() && low.y <= visible.minY() &&
+                    high.x >= visible.maxX() && high.y >= visible.maxY())
+            << where << ": the backdrop leaves part of the screen uncovered";
     }
 
     // The next frame as drawn, every corner measured from the visible origin.
@@ -79,7 +95,14 @@ TEST_F(ScreenLayoutTest, TheTopBarAndTheAnchorsFollowTheEdgesOnEveryPhoneShape) 
     std::vector<engine::Vec2> atDesign;
     for (const engine::Size frame : frames) {
         startAt(frame);
-        openGame();
+        run(kTutorialDone + "advance 0.1");
+        auto* loading = dynamic_cast<LoadingScene*>(engine::Director::instance().getRunningScene());
+        ASSERT_NE(loading, nullptr);
+        expectCoversVisibleArea(loading->layout->getChildByName("bg"),
+                                "loading, " + describe(frame));
+        openGame(false);
+        expectCoversVisibleArea(game().rootLayout->getChildByName("bg"),
+                                "game, " + describe(frame));
         for (std::size_t i = 0; i < std::size(pinned); ++i) {
             const engine::Vec2 p = fromEdge(pinned[i].path, pinned[i].across, pinned[i].up);
             if (atDesign.size() < std::size(pinned)) {
@@ -106,8 +129,8 @@ TEST_F(ScreenLayoutTest, AResizedScreenIsDrawnAsAStartAtThatSize) {
     } cases[] = {
         {{500, 1300}, false},  // taller: room above and below
         {{780, 600}, false},   // wider: room left and right
-        {{1080, 2340}, true},
-        {{1536, 2048}, true},
+        {{2400, 600}, false},  // a strip: the backdrop grows to cover it
+        {{1080, 2340}, true}, {{1536, 2048}, true},
     };
     for (const auto& c : cases) {
         const std::string line = "frame-size " + describe(c.frame);
@@ -117,9 +140,7 @@ TEST_F(ScreenLayoutTest, AResizedScreenIsDrawnAsAStartAtThatSize) {
 
         startAt({720, 1280});
         if (c.whileLoading) {
-            run("store hasOpen true\nstore tutorialFinished true\nstore item_return 3\n"
-                "store item_tip 3\nadvance 1\n" +
-                line);
+            run(kTutorialDone + "advance 1\n" + line);
             openGame(false);
         } else {
             openGame();
