@@ -83,7 +83,8 @@ bool WebKeyValueStore::decode(const std::string& text, std::map<std::string, Sto
             error = "value of '" + key + "' is not one typed value";
             return false;
         }
-        const auto& [type, v] = *typed.items().begin();
+        const std::string type = typed.begin().key();
+        const nlohmann::json& v = typed.begin().value();
         if (type == "bool" && v.is_boolean()) {
             read[key] = v.get<bool>();
         } else if (type == "int" && v.is_number_integer() && v >= INT_MIN && v <= INT_MAX) {

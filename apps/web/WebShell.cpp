@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "GameApplication.h"
 #include "GameScene.h"
@@ -144,7 +145,33 @@ bool isPageHidden() {
     return emscripten_get_visibility_status(&status) == EMSCRIPTEN_RESULT_SUCCESS && status.hidden;
 }
 
+// clang-format off
+EM_JS(void, js_set_test_state, (const char* json), {
+    Module.testState = JSON.parse(UTF8ToString(json));
+});
+// clang-format on
+
 }  // namespace
+
+// For the browser tests: the game screen's board (row 0 first), score and state, the runner's
+// names, and the game time in seconds, on Module.testState (only the time before the game
+// screen opens).
+extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_state() {
+    const double time = engine::Director::instance().getTotalTime();
+    if (!pGameScene) {
+        js_set_test_state(nlohmann::json{{"time", time}}.dump().c_str());
+        return;
+    }
+    nlohmann::json board = nlohmann::json::array();
+    for (const auto& row : pGameScene->board)
+        board.push_back(nlohmann::json(std::vector<int>(row.begin(), row.end())));
+    const nlohmann::json state = {{"time", time},
+                                  {"board", board},
+                                  {"score", pGameScene->score},
+                                  {"gameState", static_cast<int>(pGameScene->gameState)},
+                                  {"tutorialFinished", pGameScene->tutorialFinished}};
+    js_set_test_state(state.dump().c_str());
+}
 
 extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_page_hidden() {
     if (shell) shell->enterBackground();
