@@ -1,7 +1,8 @@
 // The web build in Debian's chromium as a phone (390 x 844 CSS pixels at 3x, touch): the page
 // loads with no console error, the loading screen passes, the tutorial's three moves are made
 // by touch and leave the board the headless runner leaves for the same seed and moves, and a
-// reload finds the tutorial finished and the saved game whole. A screenshot of each step is
+// reload finds the tutorial finished and the saved game whole, and with the network cut a
+// reload still starts and plays (the service worker's cache). A screenshot of each step is
 // kept in build/web-test/shots/.
 //
 // Run by scripts/test: node --test tests/web/ (after scripts/build-web).
@@ -196,6 +197,21 @@ test('the game on a phone, by touch', async t => {
     const again = await webGame(page);
     assert.equal(again.gameState, playing);
     assert.ok(again.score >= saved.savedScore, 'the score goes on from the saved one');
+  });
+
+  await t.test('with the network cut, a reload starts and plays', async () => {
+    const version = await page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.ready;
+      return registration.active.scriptURL;
+    });
+    assert.match(version, /sw\.js$/);
+    await context.setOffline(true);
+    await page.reload();
+    await waitForGameTime(page, -1, 7);
+    await shot('08-offline');
+    const game = await webGame(page);
+    assert.equal(game.gameState, 5);
+    await context.setOffline(false);
   });
 
   assert.deepEqual(errors, [], 'no console error');
