@@ -156,6 +156,16 @@ test('the game on a phone, by touch', async t => {
       return [c.width, c.height];
     });
     assert.deepEqual(canvas, [phone.width * 3, phone.height * 3], 'the canvas is at 3x');
+    // Turned sideways and back: the canvas follows the viewport each time.
+    for (const size of [{ width: 844, height: 390 }, phone]) {
+      await page.setViewportSize(size);
+      await page.waitForTimeout(300);
+      const turned = await page.evaluate(() => {
+        const c = document.getElementById('canvas');
+        return [c.width, c.height];
+      });
+      assert.deepEqual(turned, [size.width * 3, size.height * 3]);
+    }
     await waitForGameTime(page, -1, 6);  // as the runner's first advance
     assert.ok(await webGame(page), 'the game screen is open');
     assert.equal((await webStore(page)).hasOpen, true);
