@@ -58,12 +58,14 @@ int fingerId = -1;
 
 EM_BOOL onTouch(int type, const EmscriptenTouchEvent* event, void*) {
     WebAudioEngine::unlock();  // browsers allow sound from inside a touch handler
+    // A finger the shell let go (the page was hidden mid-drag) never sends its end here.
+    if (!shell->isFingerDown()) fingerId = -1;
     for (int i = 0; i < event->numTouches; ++i) {
         const EmscriptenTouchPoint& t = event->touches[i];
         if (!t.isChanged) continue;
         const engine::Vec2 point{static_cast<float>(t.clientX), static_cast<float>(t.clientY)};
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
-            if (fingerId >= 0 || shell->isFingerDown()) continue;
+            if (shell->isFingerDown()) continue;
             fingerId = t.identifier;
             shell->fingerDown(point);
         } else if (t.identifier == fingerId) {
@@ -82,6 +84,7 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* event, void*) {
     if (event->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
     const engine::Vec2 point{static_cast<float>(event->clientX),
                              static_cast<float>(event->clientY)};
+    if (!shell->isFingerDown()) fingerId = -1;
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
         WebAudioEngine::unlock();
         if (fingerId < 0 && !shell->isFingerDown()) shell->fingerDown(point);
