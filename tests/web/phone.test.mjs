@@ -179,8 +179,9 @@ test('the game on a phone, by touch', async t => {
       await shot(`0${3 + i}-move-${i + 1}`);
     }
     const sound = await page.evaluate(() => Module.zAudio && Module.zAudio.ctx &&
-                                             Module.zAudio.ctx.state);
-    assert.equal(sound, 'running', 'sound runs after the first touch');
+                                             [Module.zAudio.ctx.state, Module.zAudio.nextId - 1]);
+    assert.equal(sound[0], 'running', 'sound runs after the first touch');
+    assert.ok(sound[1] > 0, 'effects were played');
     assert.deepEqual(await webGame(page), expected);
     await save();
     assert.equal((await webStore(page)).tutorialFinished, true);
