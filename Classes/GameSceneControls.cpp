@@ -163,15 +163,15 @@ void GameScene::showFeedBack() {
     });
     email->setString("");
     // 9.
-    sendButton->setTouchEndedHandler(
-        [this, comment, email, timeline = timeline.get()](engine::Button* button) {
-            if (!button->isEnabled()) return;
-            engine::log("btn_send");
-            engine::log("comment = %s, addr = %s", comment->getString().c_str(),
-                        email->getString().c_str());
-            NetLogTool::getInstance()->logComment(rateStars, comment->getString(), email->getString());
-            timeline->play(ResourceNames::feedbackSentAnimation, false);
-        });
+    sendButton->setTouchEndedHandler([this, comment, email,
+                                      timeline = timeline.get()](engine::Button* button) {
+        if (!button->isEnabled()) return;
+        engine::log("btn_send");
+        engine::log("comment = %s, addr = %s", comment->getString().c_str(),
+                    email->getString().c_str());
+        NetLogTool::getInstance()->logComment(rateStars, comment->getString(), email->getString());
+        timeline->play(ResourceNames::feedbackSentAnimation, false);
+    });
 }
 
 void GameScene::closeFeedBack(engine::Node* form) {
