@@ -212,15 +212,18 @@ def play_round(args, rng, store, burst):
             if rng.random() < 0.3:
                 lines += slide(rng) + ["advance 0.05"]
             lines += ["dump", "background", "foreground"]
+        # Kill at a random point of a random save of the burst: once some of its dumps are
+        # back, within about one save's time.
         started = time.monotonic()
         session.send(lines)
-        time.sleep(rng.uniform(0, args.burst_seconds * count))
+        target = rng.randrange(count - 1)
+        session.wait_for_lines(before + target, 10)
+        if target:
+            args.save_seconds = (time.monotonic() - started) / target
+        time.sleep(rng.uniform(0, args.save_seconds))
         arrived = len(session.lines) - before
         session.kill()
-        inside = 0 < arrived < count
-        if arrived == count:  # learn how long a save takes here, to land the next kill inside
-            args.burst_seconds = 0.8 * args.burst_seconds + 0.2 * (
-                (time.monotonic() - started) / count)
+        inside = arrived < count
     else:
         killer = threading.Timer(rng.uniform(0, 1.5), session.process.kill)
         killer.start()
@@ -263,7 +266,7 @@ def main():
     parser.add_argument("--sim", default="build/release/apps/sim/zelvonic-sim")
     parser.add_argument("--keep", default="build/kill-test")
     args = parser.parse_args()
-    args.burst_seconds = 0.005  # a first guess at one save's time; learnt as rounds go
+    args.save_seconds = 0.005  # a first guess at one save's time; measured in each burst
     if not os.access(args.sim, os.X_OK):
         sys.exit(f"kill_test: no runner at {args.sim} (build the release preset first)")
 
@@ -317,7 +320,7 @@ def main():
     shutil.rmtree(folder, ignore_errors=True)
     elapsed = time.monotonic() - started
     print(f"kill_test: {args.kills} kills ({bursts} in bursts of saves, {inside} of them "
-          f"landing mid-burst), {torn} torn saves, {failures} failed rounds, {falling} saved "
+          f"before the burst's last save), {torn} torn saves, {failures} failed rounds, {falling} saved "
           f"while bars fell and opened with them landed, {elapsed:.0f} s")
     sys.exit(1 if failures else 0)
 
