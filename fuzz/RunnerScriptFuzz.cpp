@@ -12,16 +12,20 @@
 #include "Runner.h"
 
 namespace {
-// Whether a line is cheap to run: `advance` over two seconds and `drag` over a board's
-// width of cells are skipped, because each frame of either is a whole application frame.
-// (A drag of billions of cells also overflows the reader's step count.)
-bool isCheap(const std::string& line) {
+// Whether a line is cheap to run: `advance` past eight seconds of virtual time in all (the
+// game screen opens after about five) and `drag` over a board's width of cells are skipped,
+// because each frame of either is a whole application frame. (A drag of billions of cells
+// also overflows the reader's step count.)
+bool isCheap(const std::string& line, double& advanced) {
     std::istringstream words(line);
     std::string command, first, second, third;
     words >> command >> first >> second >> third;
     if (command == "advance") {
         const double seconds = std::strtod(first.c_str(), nullptr);
-        return !(seconds > 2);  // NaN is let through to the reader
+        if (!(seconds > 0)) return true;  // NaN and the refused ones go to the reader
+        if (advanced + seconds > 8) return false;
+        advanced += seconds;
+        return true;
     }
     if (command == "drag") {
         const long long cells = std::strtoll(third.c_str(), nullptr, 10);
@@ -42,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string script;
     std::istringstream lines(std::string(reinterpret_cast<const char*>(data), size));
     int count = 0;
+    double advanced = 0;
     for (std::string line; count < 40 && std::getline(lines, line); ++count) {
-        if (isCheap(line)) script += line + '\n';
+        if (isCheap(line, advanced)) script += line + '\n';
     }
     std::ostringstream out;
     RunnerOptions options;
