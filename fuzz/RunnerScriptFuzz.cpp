@@ -14,8 +14,7 @@
 namespace {
 // Whether a line is cheap to run: `advance` past eight seconds of virtual time in all (the
 // game screen opens after about five) and `drag` over a board's width of cells are skipped,
-// because each frame of either is a whole application frame. (A drag of billions of cells
-// also overflows the reader's step count.)
+// because each frame of either is a whole application frame.
 bool isCheap(const std::string& line, double& advanced) {
     std::istringstream words(line);
     std::string command, first, second, third;
@@ -30,12 +29,6 @@ bool isCheap(const std::string& line, double& advanced) {
     if (command == "drag") {
         const long long cells = std::strtoll(third.c_str(), nullptr, 10);
         return cells >= -8 && cells <= 8;
-    }
-    // The reader adds any whole number to the wall clock and overflows past 2^63 seconds;
-    // such lines are left out until it refuses them.
-    if (command == "wallclock") {
-        const long long seconds = std::strtoll(first.c_str(), nullptr, 10);
-        return seconds >= -1000000000LL && seconds <= 1000000000LL;
     }
     return true;
 }
