@@ -228,6 +228,7 @@ void Runner::stepFrame() {
             recorder->alerts.push_back(text);
         };
     }
+    if (onFrame) onFrame();
 }
 
 void Runner::advance(double seconds) {
