@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 
+#include "ResourceNames.h"
 #include "engine/Director.h"
 
 namespace {
@@ -30,6 +31,10 @@ constexpr double kUndoRate = 0.05;
 constexpr double kReviveRate = 0.6;
 constexpr double kRewardEarnedRate = 0.9;
 constexpr double kRewardedReadyRate = 0.7;
+constexpr double kRatingGivenRate = 0.3;
+// A legal slide always moves its bar; this many in a row that move nothing mean the board no
+// longer takes a touch.
+constexpr int kMostIdleDrags = 3;
 
 // The board column under a bar's marker, whichever row it is passing.
 int columnOf(const GameScene& g, const engine::Node* marker) {
@@ -54,6 +59,15 @@ bool isGameOnScreen() {
 bool isReadyForATouch(const GameScene& g) {
     return !g.gameIsBusy() && !g.pressingBlock && !g.isAddingPreData && !g.isPaused &&
            g.gameState != GAME_OVER;
+}
+
+// The rating pop-up is up (coming in, or waiting for stars) and covers the board.
+bool isRatingOpen(const GameScene& g) {
+    const engine::Timeline* t = g.rateTimeline.get();
+    if (!t || t->getEndFrame() == 0) return false;
+    const auto closing = t->getAnimationInfo(ResourceNames::ratePopAnimation);
+    return !(closing && t->getStartFrame() == closing->startFrame &&
+             t->getEndFrame() == closing->endFrame);
 }
 
 int heightOf(const Grid& board) {
@@ -335,6 +349,7 @@ class Session {
     std::string broke;
     int brokeLine = 0;
     int brokeGame = 0;
+    bool isBotFinding = false;  // found by the bot's play, not by the frame checks
 
   private:
     bool send(const std::string& text) {
@@ -401,8 +416,21 @@ class Session {
         std::optional<Move> pending;
         int scoreBeforeMove = 0;
         bool wasHint = false;
+        int idleDrags = 0;
         while (true) {
             const GameScene& g = game();
+            if (isRatingOpen(g)) {
+                // As a player would: a few give three to five stars, most close it.
+                if (chance(kRatingGivenRate)) {
+                    if (!send("press rate Node_1/Node_2/Button_" + std::to_string(3 + pick(3))) ||
+                        !send("press rate Node_1/Node_2/btn_rate_fivestar"))
+                        return false;
+                } else if (!send("press rate Node_1/Node_2/btn_close_fivestar")) {
+                    return false;
+                }
+                if (!send("advance 0.5")) return false;
+                continue;
+            }
             if (g.gameState == GAME_OVER) {
                 if (pending) noteMove(record, *pending, wasHint, scoreBeforeMove), pending.reset();
                 if (g.isContinueOfferOpen && !g.isRelifeUsed) {
@@ -464,12 +492,21 @@ class Session {
                 move = moves[static_cast<std::size_t>(pick(static_cast<int>(moves.size())))];
             }
             scoreBeforeMove = game().score;
+            const Grid before = game().board;
             if (!send("drag " + std::to_string(move->row) + " " + std::to_string(move->col) + " " +
                       std::to_string(move->cells))) {
                 return false;
             }
             ++record.moves;
             pending = move;
+            idleDrags = isReadyForATouch(game()) && game().board == before ? idleDrags + 1 : 0;
+            if (idleDrags >= kMostIdleDrags) {
+                broke = "at " + std::to_string(runner->seconds()) +
+                        " s: " + std::to_string(idleDrags) + " legal drags in a row moved nothing";
+                brokeLine = static_cast<int>(lines.size());
+                isBotFinding = true;
+                return false;
+            }
         }
         record.score = game().score;
         record.seconds = runner->seconds() - startSeconds;
@@ -533,9 +570,14 @@ void reportBreak(const BotOptions& options, const Session& session, std::uint32_
     const CheckedRun replay = runChecked(in, runnerOptions, options.extraRule);
     const bool isSame = replay.broke == session.broke && replay.line == session.brokeLine;
     out << "  script: " << file << " (zelvonic-sim --check --seed " << gameSeed << " --script "
-        << file
-        << ")\n  replayed: " << (isSame ? "the same break" : "not the same: " + replay.broke)
-        << '\n';
+        << file << ")\n  replayed: ";
+    if (session.isBotFinding) {
+        out << (replay.broke.empty() ? "to its end, where the state shows it"
+                                     : "a frame check broke first: " + replay.broke)
+            << '\n';
+    } else {
+        out << (isSame ? "the same break" : "not the same: " + replay.broke) << '\n';
+    }
 }
 
 // The games of the seeds [first, first + count), played in this process.
