@@ -501,8 +501,10 @@ class Session {
             pending = move;
             idleDrags = isReadyForATouch(game()) && game().board == before ? idleDrags + 1 : 0;
             if (idleDrags >= kMostIdleDrags) {
-                broke = "at " + std::to_string(runner->seconds()) +
-                        " s: " + std::to_string(idleDrags) + " legal drags in a row moved nothing";
+                char text[96];
+                std::snprintf(text, sizeof text, "at %.2f s: %d legal drags in a row moved nothing",
+                              runner->seconds(), idleDrags);
+                broke = text;
                 brokeLine = static_cast<int>(lines.size());
                 isBotFinding = true;
                 return false;
