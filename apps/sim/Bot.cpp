@@ -32,6 +32,7 @@ constexpr double kReviveRate = 0.6;
 constexpr double kRewardEarnedRate = 0.9;
 constexpr double kRewardedReadyRate = 0.7;
 constexpr double kRatingGivenRate = 0.3;
+constexpr double kAwayRate = 0.01;
 // A legal slide always moves its bar; this many in a row that move nothing mean the board no
 // longer takes a touch.
 constexpr int kMostIdleDrags = 3;
@@ -462,6 +463,13 @@ class Session {
             if (record.moves >= kMostMovesInAGame) {
                 record.isCapped = true;
                 break;
+            }
+            if (chance(kAwayRate)) {
+                // The player leaves the app a while (it saves the game) and comes back.
+                if (!send("background") || !send("wallclock " + std::to_string(1 + pick(120))) ||
+                    !send("foreground") || !send("advance 0.1"))
+                    return false;
+                continue;
             }
             if (chance(kUndoRate) && g.hasLastStep && !g.hasReturned) {
                 if (!send("press root ZZ/btn_return")) return false;
