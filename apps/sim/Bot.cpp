@@ -203,8 +203,9 @@ namespace {
 // A runner with the checker on every frame; remembers the first break and its line.
 class CheckedRunner {
   public:
-    CheckedRunner(const RunnerOptions& options, const BoardChecker::Rule& extraRule)
-        : runner(std::make_unique<Runner>(options, sink)) {
+    CheckedRunner(const RunnerOptions& options, const BoardChecker::Rule& extraRule,
+                  std::ostream* out = nullptr)
+        : runner(std::make_unique<Runner>(options, out ? *out : sink)) {
         checker.extraRule = extraRule;
         runner->onFrame = [this] {
             ++frames;
@@ -242,15 +243,15 @@ class CheckedRunner {
         brokeLine = lineNumber;
     }
     std::uint64_t frames = 0;
-    std::ostringstream sink;  // what `dump` lines print; the bot reads the scene instead
+    std::ostringstream sink;  // what `dump` lines print when nobody reads them
     BoardChecker checker;
     std::unique_ptr<Runner> runner;
 };
 }  // namespace
 
 CheckedRun runChecked(std::istream& script, const RunnerOptions& options,
-                      const BoardChecker::Rule& extraRule) {
-    CheckedRunner run(options, extraRule);
+                      const BoardChecker::Rule& extraRule, std::ostream* out) {
+    CheckedRunner run(options, extraRule, out);
     for (std::string line; std::getline(script, line);) {
         if (!run.run(line)) break;
     }

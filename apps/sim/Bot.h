@@ -62,6 +62,6 @@ struct CheckedRun {
 };
 
 // Runs a script in a fresh runner with the checker on every frame and after every line, and
-// stops at the first break.
+// stops at the first break. `dump` lines print to `out` (none without).
 CheckedRun runChecked(std::istream& script, const RunnerOptions& options,
-                      const BoardChecker::Rule& extraRule = {});
+                      const BoardChecker::Rule& extraRule = {}, std::ostream* out = nullptr);

@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
         }
     }
     if (isChecked) {
-        const CheckedRun run = runChecked(scriptFile.empty() ? std::cin : file, options);
+        const CheckedRun run =
+            runChecked(scriptFile.empty() ? std::cin : file, options, {}, &std::cout);
         if (!run.error.empty()) {
             std::fprintf(stderr, "zelvonic-sim: %s\n", run.error.c_str());
             return 2;
