@@ -230,6 +230,7 @@ void Runner::stepFrame() {
             recorder->alerts.push_back(text);
         };
     }
+    if (onFrame) onFrame();
 }
 
 void Runner::advance(double seconds) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -39,6 +40,8 @@ class Runner {
     void start();
     void advance(double seconds);
     std::string dumpJson();  // the state as one line of JSON, and resets the "since" lists
+    // Called after every frame the runner steps (the bot checks the board there).
+    std::function<void()> onFrame;
 
   private:
     struct Recorder;

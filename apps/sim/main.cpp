@@ -1,11 +1,16 @@
 // zelvonic-sim: the headless scenario runner. Runs the real game on virtual time from a script
 // (a file or standard input) and prints its state as JSON lines. See README.md for the script.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
+#include "Bot.h"
 #include "GameSettings.h"
 #include "ResourceNames.h"
 #include "Runner.h"
@@ -14,9 +19,20 @@ namespace {
 void usage() {
     std::printf(
         "usage: zelvonic-sim [--seed N] [--store FILE] [--frame-size WxH] [--stats-url URL] "
-        "[--script FILE]\n"
+        "[--script FILE] [--check]\n"
+        "       zelvonic-sim --bot [--games N] [--seed S] [--jobs J] [--break-dir DIR] "
+        "[--report DIR]\n"
         "Runs Zelvonic headless on virtual time, reading script lines from FILE or standard "
-        "input.\n");
+        "input;\n--check also checks the board on every frame and exits 1 at the first break. "
+        "--bot plays\nN whole games instead.\n");
+}
+
+// A count from 1 to `most`.
+std::optional<int> parseCount(const std::string& text, int most) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < 1 || value > most) return std::nullopt;
+    return static_cast<int>(value);
 }
 
 bool parseFrameSize(const std::string& text, engine::Size& size) {
@@ -37,6 +53,9 @@ int main(int argc, char** argv) {
     if (const char* dir = std::getenv("ZELVONIC_RESOURCES")) options.resourceDir = dir;
     if (const char* url = std::getenv("ZELVONIC_STATS_URL")) options.statsUrl = url;
     std::string scriptFile;
+    bool isBot = false;
+    bool isChecked = false;
+    BotOptions bot;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -69,6 +88,23 @@ int main(int argc, char** argv) {
             options.statsUrl = value();
         } else if (arg == "--script") {
             scriptFile = value();
+        } else if (arg == "--check") {
+            isChecked = true;
+        } else if (arg == "--bot") {
+            isBot = true;
+        } else if (arg == "--games" || arg == "--jobs") {
+            const std::string text = value();
+            const auto count = parseCount(text, arg == "--games" ? 100000000 : 256);
+            if (!count) {
+                std::fprintf(stderr, "zelvonic-sim: %s takes a count from 1, not '%s'\n",
+                             arg.c_str(), text.c_str());
+                return 2;
+            }
+            (arg == "--games" ? bot.games : bot.jobs) = *count;
+        } else if (arg == "--break-dir") {
+            bot.breakDir = value();
+        } else if (arg == "--report") {
+            bot.reportDir = value();
         } else {
             std::fprintf(stderr, "zelvonic-sim: unknown option %s\n", arg.c_str());
             usage();
@@ -80,6 +116,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zelvonic-sim: %s (see ZELVONIC_RESOURCES)\n", problem.c_str());
         return 2;
     }
+    if (isBot) {
+        bot.seed = options.seed;
+        bot.resourceDir = options.resourceDir;
+        bot.showProgress = isatty(STDERR_FILENO) != 0;
+        if (!bot.reportDir.empty()) {
+            std::error_code failed;
+            std::filesystem::create_directories(bot.reportDir, failed);
+            if (failed) {
+                std::fprintf(stderr, "zelvonic-sim: cannot make the report folder %s: %s\n",
+                             bot.reportDir.c_str(), failed.message().c_str());
+                return 2;
+            }
+        }
+        return runBot(bot, std::cout);
+    }
     std::ifstream file;
     if (!scriptFile.empty()) {
         file.open(scriptFile);
@@ -87,6 +138,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zelvonic-sim: cannot read the script %s\n", scriptFile.c_str());
             return 2;
         }
+    }
+    if (isChecked) {
+        const CheckedRun run =
+            runChecked(scriptFile.empty() ? std::cin : file, options, {}, &std::cout);
+        if (!run.error.empty()) {
+            std::fprintf(stderr, "zelvonic-sim: %s\n", run.error.c_str());
+            return 2;
+        }
+        if (run.broke.empty()) return 0;
+        std::printf("break at script line %d: %s\n", run.line, run.broke.c_str());
+        return 1;
     }
     Runner runner(options, std::cout);
     const int code = runner.runScript(scriptFile.empty() ? std::cin : file);

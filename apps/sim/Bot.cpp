@@ -1,0 +1,754 @@
+#include "Bot.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <sstream>
+
+#include "ResourceNames.h"
+#include "engine/Director.h"
+
+namespace {
+constexpr int kGamesPerRun = 10;         // games one runner plays before a fresh one starts
+constexpr int kMostMovesInAGame = 1500;  // a game this long is restarted from the pause menu
+constexpr int kBusyFramesAllowed = 30 * 60;
+constexpr int kQuietFramesToSettle = 15;  // more than two ticks with nothing to do
+constexpr float kCell = 75.0f;
+
+// How often the bot reaches for an aid, out of one.
+constexpr double kHintRate = 0.25;
+constexpr double kUndoRate = 0.05;
+constexpr double kReviveRate = 0.6;
+constexpr double kRewardEarnedRate = 0.9;
+constexpr double kRewardedReadyRate = 0.7;
+constexpr double kRatingGivenRate = 0.3;
+constexpr double kAwayRate = 0.01;
+// A legal slide always moves its bar; this many in a row that move nothing mean the board no
+// longer takes a touch.
+constexpr int kMostIdleDrags = 3;
+
+// The board column under a bar's marker, whichever row it is passing.
+int columnOf(const GameScene& g, const engine::Node* marker) {
+    return g.getMapPosition({worldPosition(marker).x, g.cellCenter(0, 0).y}).col;
+}
+
+std::string describe(const GameScene& g, const Block* b) {
+    const int col = b->cells.empty() ? -1 : columnOf(g, b->cells.front());
+    return "the bar of width " + std::to_string(b->width) + " in row " + std::to_string(b->row) +
+           " from column " + std::to_string(col);
+}
+
+std::string cellName(int row, int col) {
+    return "(row " + std::to_string(row) + ", column " + std::to_string(col) + ")";
+}
+
+bool isGameOnScreen() {
+    return pGameScene && engine::Director::instance().getRunningScene() == pGameScene;
+}
+
+// Nothing in motion or due: a player's touch would take a bar now.
+bool isReadyForATouch(const GameScene& g) {
+    return !g.gameIsBusy() && !g.pressingBlock && !g.isAddingPreData && !g.isPaused &&
+           g.gameState != GAME_OVER;
+}
+
+// The rating pop-up is up (coming in, or waiting for stars) and covers the board.
+bool isRatingOpen(const GameScene& g) {
+    const engine::Timeline* t = g.rateTimeline.get();
+    if (!t || t->getEndFrame() == 0) return false;
+    const auto closing = t->getAnimationInfo(ResourceNames::ratePopAnimation);
+    return !(closing && t->getStartFrame() == closing->startFrame &&
+             t->getEndFrame() == closing->endFrame);
+}
+
+int heightOf(const Grid& board) {
+    int height = 0;
+    for (int r = 0; r < kBoardRows; ++r) {
+        if (std::any_of(board[r].begin(), board[r].end(), [](int v) { return v != 0; }))
+            height = r + 1;
+    }
+    return height;
+}
+}  // namespace
+
+// --- The checker -----------------------------------------------------------------------------
+
+std::string BoardChecker::checkGrid(const GameScene& g) {
+    std::array<std::array<const Block*, kBoardCols>, kBoardRows> owner{};
+    for (const Block* b : g.blocks) {
+        // The held bar's cells are lifted off the grid until the finger lets go.
+        if (b == g.pressingBlock) continue;
+        if (b->width < 1 || b->width > 4 || static_cast<int>(b->cells.size()) != b->width) {
+            return describe(g, b) + " has " + std::to_string(b->cells.size()) + " cells";
+        }
+        if (b->row < 0 || b->row >= kBoardRows) return describe(g, b) + " lies outside the board";
+        int previousCol = -1;
+        for (std::size_t i = 0; i < b->cells.size(); ++i) {
+            const CellPosition cell = g.cellOf(b->cells[i]);
+            // A new row's bars lift in from below the board: their columns stand, their rows not.
+            const int col = columnOf(g, b->cells[i]);
+            if (col < 0 || (!b->isMoving && cell.row < 0)) {
+                return describe(g, b) + " reaches off the board";
+            }
+            if (i > 0 && col != previousCol + 1) {
+                return describe(g, b) + " covers cells that are not side by side";
+            }
+            previousCol = col;
+            // A falling or lifting bar is already written where it is going.
+            if (!b->isMoving && cell.row != b->row) {
+                return describe(g, b) + " rests in row " + std::to_string(cell.row);
+            }
+            const int r = b->row;
+            if (owner[r][col]) {
+                return describe(g, b) + " and " + describe(g, owner[r][col]) + " share the cell " +
+                       cellName(r, col);
+            }
+            owner[r][col] = b;
+            if (g.board[r][col] != b->width) {
+                return "the cell " + cellName(r, col) + " holds " +
+                       std::to_string(g.board[r][col]) + " under " + describe(g, b);
+            }
+        }
+    }
+    for (int r = 0; r < kBoardRows; ++r) {
+        for (int c = 0; c < kBoardCols; ++c) {
+            if (g.board[r][c] != 0 && !owner[r][c]) {
+                return "the cell " + cellName(r, c) + " holds " + std::to_string(g.board[r][c]) +
+                       " but no bar covers it";
+            }
+        }
+    }
+    return {};
+}
+
+std::string BoardChecker::checkRestingBars(const GameScene& g) {
+    for (const Block* b : g.blocks) {
+        // The hint's wiggle and a fading bar are actions too: only a bar with none is at rest.
+        if (b->isMoving || b == g.pressingBlock || b->getNumberOfRunningActions() > 0) continue;
+        const CellPosition first = g.cellOf(b->cells.front());
+        if (first.col < 0 || b->row < 0 || b->row >= kBoardRows) continue;  // the grid check's
+        const engine::Vec2 at = worldPosition(b);
+        const engine::Vec2 centre = g.barCenter(b->row, first.col, b->width);
+        if (std::fabs(at.x - centre.x) > 0.01f || std::fabs(at.y - centre.y) > 0.01f) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          " rests at (%.2f, %.2f), not on its cells (%.2f, %.2f)",
+                          static_cast<double>(at.x), static_cast<double>(at.y),
+                          static_cast<double>(centre.x), static_cast<double>(centre.y));
+            return describe(g, b) + text;
+        }
+    }
+    return {};
+}
+
+std::string BoardChecker::check(const GameScene& g, bool isFrame) {
+    // A restart counts the new game; only then may the score go back.
+    if (!hasSeenGame || g.roundCount != lastRound) {
+        hasSeenGame = true;
+        lastRound = g.roundCount;
+        lastScore = g.score;
+        busyFrames = 0;
+    }
+    if (g.score < lastScore) {
+        return "the score fell from " + std::to_string(lastScore) + " to " +
+               std::to_string(g.score) + " within a game";
+    }
+    lastScore = g.score;
+    if (std::string broke = checkGrid(g); !broke.empty()) return broke;
+    if (std::string broke = checkRestingBars(g); !broke.empty()) return broke;
+    if (isFrame) {
+        const bool isBusy = g.gameIsBusy() && g.gameState != GAME_OVER && !g.isPaused;
+        busyFrames = isBusy ? busyFrames + 1 : 0;
+        if (busyFrames > kBusyFramesAllowed) return "the game has been busy for more than 30 s";
+    }
+    // Settled: ready for a touch, with the same board, for more than two ticks of frames.
+    if (!isReadyForATouch(g) || g.board != lastBoard) {
+        quietFrames = 0;
+    } else if (isFrame) {
+        ++quietFrames;
+    }
+    lastBoard = g.board;
+    if (quietFrames >= kQuietFramesToSettle) {
+        for (int r = 0; r < kBoardRows; ++r) {
+            if (std::all_of(g.board[r].begin(), g.board[r].end(), [](int v) { return v != 0; }))
+                return "row " + std::to_string(r) + " is full on a settled board";
+        }
+        for (const Block* b : g.blocks) {
+            if (b->row <= 0 || b == g.pressingBlock) continue;
+            bool isHeld = false;
+            for (const engine::Sprite* marker : b->cells) {
+                const CellPosition cell = g.cellOf(marker);
+                if (cell.col >= 0 && g.board[b->row - 1][cell.col] != 0) isHeld = true;
+            }
+            if (!isHeld) return describe(g, b) + " floats over empty cells on a settled board";
+        }
+    }
+    if (extraRule) return extraRule(g);
+    return {};
+}
+
+// --- A checked run of script lines ----------------------------------------------------------
+
+namespace {
+// A runner with the checker on every frame; remembers the first break and its line.
+class CheckedRunner {
+  public:
+    CheckedRunner(const RunnerOptions& options, const BoardChecker::Rule& extraRule,
+                  std::ostream* out = nullptr)
+        : runner(std::make_unique<Runner>(options, out ? *out : sink)) {
+        checker.extraRule = extraRule;
+        runner->onFrame = [this] {
+            ++frames;
+            if (broke.empty() && isGameOnScreen()) note(checker.check(*pGameScene, true));
+        };
+    }
+    ~CheckedRunner() { runner.reset(); }
+    CheckedRunner(const CheckedRunner&) = delete;
+    CheckedRunner& operator=(const CheckedRunner&) = delete;
+
+    // Runs one line; false after a break, a refused line or `quit`.
+    bool run(const std::string& text) {
+        ++lineNumber;
+        if (!runner->runLine(text, lineNumber)) {
+            error = runner->errorMessage();
+            if (error.empty()) error = "the script quit";
+            return false;
+        }
+        if (broke.empty() && isGameOnScreen()) note(checker.check(*pGameScene, false));
+        return broke.empty();
+    }
+    double seconds() const { return static_cast<double>(frames) / 60.0; }
+
+    std::string broke;
+    int brokeLine = 0;
+    int lineNumber = 0;
+    std::string error;
+
+  private:
+    void note(std::string what) {
+        if (what.empty()) return;
+        char at[64];
+        std::snprintf(at, sizeof at, "at %.2f s: ", seconds());
+        broke = at + what;
+        brokeLine = lineNumber;
+    }
+    std::uint64_t frames = 0;
+    std::ostringstream sink;  // what `dump` lines print when nobody reads them
+    BoardChecker checker;
+    std::unique_ptr<Runner> runner;
+};
+}  // namespace
+
+CheckedRun runChecked(std::istream& script, const RunnerOptions& options,
+                      const BoardChecker::Rule& extraRule, std::ostream* out) {
+    CheckedRunner run(options, extraRule, out);
+    for (std::string line; std::getline(script, line);) {
+        if (!run.run(line)) break;
+    }
+    CheckedRun result{run.broke, run.brokeLine, {}};
+    if (result.broke.empty() && run.error != "the script quit") result.error = run.error;
+    return result;
+}
+
+// --- The bot ---------------------------------------------------------------------------------
+
+namespace {
+struct Move {
+    int row = 0;
+    int col = 0;
+    int cells = 0;
+};
+
+// Every slide a finger could make: each bar at rest, any distance into the free cells beside it.
+std::vector<Move> legalMoves(const GameScene& g) {
+    std::vector<Move> moves;
+    for (const Block* b : g.blocks) {
+        if (b->isMoving) continue;
+        const CellPosition first = g.cellOf(b->cells.front());
+        if (first.col < 0 || first.row < 0) continue;
+        const Row& row = g.board[first.row];
+        for (int c = first.col - 1; c >= 0 && row[c] == 0; --c)
+            moves.push_back({first.row, first.col, c - first.col});
+        for (int c = first.col + b->width; c < kBoardCols && row[c] == 0; ++c)
+            moves.push_back({first.row, first.col, c - first.col - b->width + 1});
+    }
+    return moves;
+}
+
+// The move a shown hint points at: the bar whose leading end carries the arrow, as far as the
+// highlight stands from it.
+std::optional<Move> shownHint(const GameScene& g) {
+    if (!g.isTipShown || !g.promptArrow || !g.promptArrow->isVisible() || !g.promptArrow2) {
+        return std::nullopt;
+    }
+    const int direction = g.promptArrow->getScaleX() < 0 ? -1 : 1;
+    const engine::Vec2 arrow = worldPosition(g.promptArrow);
+    for (const Block* b : g.blocks) {
+        const engine::Vec2 end = worldPosition(direction < 0 ? b->cells.front() : b->cells.back());
+        if (std::fabs(end.x - arrow.x) > 0.5f || std::fabs(end.y - arrow.y) > 0.5f) continue;
+        const float shift = worldPosition(g.promptArrow2).x - worldPosition(b).x;
+        const CellPosition first = g.cellOf(b->cells.front());
+        return Move{first.row, first.col, static_cast<int>(std::lround(shift / kCell))};
+    }
+    return std::nullopt;
+}
+
+struct Tally {
+    long long games = 0;
+    long long moves = 0;
+    long long breaks = 0;
+    double gameSeconds = 0;
+};
+
+struct GameRecord {
+    int score = 0;
+    int moves = 0;
+    int hints = 0;
+    int undos = 0;
+    int revives = 0;
+    int mostCombo = 0;
+    int rowsCleared = 0;
+    double seconds = 0;
+    bool isCapped = false;
+};
+
+// One runner playing a run of games with the same seed, restarting after each loss.
+class Session {
+  public:
+    Session(const BotOptions& options, std::uint32_t gameSeed, int games,
+            std::function<void()> onGameDone, std::ostream* gameCsv, std::ostream* moveCsv)
+        : options(options),
+          gameSeed(gameSeed),
+          games(games),
+          onGameDone(std::move(onGameDone)),
+          gameCsv(gameCsv),
+          moveCsv(moveCsv),
+          random((static_cast<std::uint64_t>(options.seed) << 32) ^ gameSeed ^
+                 0x9e3779b97f4a7c15ULL) {}
+
+    // Plays the games; false after a break (`broke` says what) or a refused line.
+    bool play(Tally& tally) {
+        RunnerOptions runnerOptions;
+        runnerOptions.seed = gameSeed;
+        runnerOptions.resourceDir = options.resourceDir;
+        runner = std::make_unique<CheckedRunner>(runnerOptions, options.extraRule);
+        const bool isWhole = playGames(tally);
+        runner.reset();
+        return isWhole;
+    }
+
+    std::vector<std::string> lines;
+    std::string broke;
+    int brokeLine = 0;
+    int brokeGame = 0;
+    bool isBotFinding = false;  // found by the bot's play, not by the frame checks
+
+  private:
+    bool send(const std::string& text) {
+        lines.push_back(text);
+        if (runner->run(text)) return true;
+        broke =
+            runner->broke.empty() ? "the runner refused a line: " + runner->error : runner->broke;
+        brokeLine = runner->brokeLine;
+        return false;
+    }
+    bool chance(double rate) { return std::uniform_real_distribution<double>(0, 1)(random) < rate; }
+    int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
+    GameScene& game() { return *pGameScene; }
+
+    bool playGames(Tally& tally) {
+        // The tutorial has its own scripted rows; the bot starts on the game proper.
+        if (!send("store hasOpen true") || !send("store tutorialFinished true") ||
+            !send("store item_return " + std::to_string(pick(4))) ||
+            !send("store item_tip " + std::to_string(pick(4))) || !send("start")) {
+            return false;
+        }
+        for (int i = 0; i < 60 && !isGameOnScreen(); ++i) {
+            if (!send("advance 0.5")) return false;
+        }
+        if (!isGameOnScreen()) {
+            broke = "the game screen did not open within 30 s";
+            return false;
+        }
+        for (int n = 1; n <= games; ++n) {
+            brokeGame = n;
+            GameRecord record;
+            if (!playOneGame(record)) return false;
+            ++tally.games;
+            tally.moves += record.moves;
+            tally.gameSeconds += record.seconds;
+            if (gameCsv) {
+                *gameCsv << gameSeed << ',' << n << ',' << record.score << ',' << game().highScore
+                         << ',' << record.moves << ',' << record.seconds << ',' << record.hints
+                         << ',' << record.undos << ',' << record.revives << ',' << record.mostCombo
+                         << ',' << record.rowsCleared << ',' << heightOf(game().board) << ','
+                         << game().roundCount << ',' << record.isCapped << '\n';
+            }
+            if (onGameDone) onGameDone();
+            if (n == games) break;
+            if (record.isCapped) {
+                if (!send("press root ZZ/top_right/btn_pause") ||
+                    !send("press pause nod_middle/btn_restart")) {
+                    return false;
+                }
+            } else if (!send("press gameover nod_middle/btn_restart")) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool playOneGame(GameRecord& record) {
+        const double startSeconds = runner->seconds();
+        if (!send(std::string("platform rewarded-ready ") +
+                  (chance(kRewardedReadyRate) ? "1" : "0"))) {
+            return false;
+        }
+        double waitedForResult = 0;
+        std::optional<Move> pending;
+        int scoreBeforeMove = 0;
+        bool wasHint = false;
+        int idleDrags = 0;
+        while (true) {
+            const GameScene& g = game();
+            if (isRatingOpen(g)) {
+                // As a player would: a few give three to five stars, most close it.
+                if (chance(kRatingGivenRate)) {
+                    if (!send("press rate Node_1/Node_2/Button_" + std::to_string(3 + pick(3))) ||
+                        !send("press rate Node_1/Node_2/btn_rate_fivestar"))
+                        return false;
+                } else if (!send("press rate Node_1/Node_2/btn_close_fivestar")) {
+                    return false;
+                }
+                if (!send("advance 0.5")) return false;
+                continue;
+            }
+            if (g.gameState == GAME_OVER) {
+                if (pending) noteMove(record, *pending, wasHint, scoreBeforeMove), pending.reset();
+                if (g.isContinueOfferOpen && !g.isRelifeUsed) {
+                    if (chance(kReviveRate)) {
+                        const bool earned = chance(kRewardEarnedRate);
+                        if (!send("press continue Node_1/Node_2/btn_rewarded") ||
+                            !send(std::string("callback rewardedClosed ") + (earned ? "1" : "0")))
+                            return false;
+                        if (earned) ++record.revives;
+                    } else if (!send("press continue Node_1/Node_2/btn_close")) {
+                        return false;
+                    }
+                    continue;
+                }
+                if (g.gameOverLayout && g.gameOverLayout->isVisible()) break;
+                waitedForResult += 0.5;
+                if (waitedForResult > 30) {
+                    broke = "the result panel did not show within 30 s of the loss";
+                    return false;
+                }
+                if (!send("advance 0.5")) return false;
+                continue;
+            }
+            if (!isReadyForATouch(g)) {
+                if (!send("advance 0.1")) return false;
+                continue;
+            }
+            if (pending) noteMove(record, *pending, wasHint, scoreBeforeMove), pending.reset();
+            if (record.moves >= kMostMovesInAGame) {
+                record.isCapped = true;
+                break;
+            }
+            if (chance(kAwayRate)) {
+                // The player leaves the app a while (it saves the game) and comes back.
+                if (!send("background") || !send("wallclock " + std::to_string(1 + pick(120))) ||
+                    !send("foreground") || !send("advance 0.1"))
+                    return false;
+                continue;
+            }
+            if (chance(kUndoRate) && g.hasLastStep && !g.hasReturned) {
+                if (!send("press root ZZ/btn_return")) return false;
+                if (!answerReward()) return false;
+                ++record.undos;
+                continue;
+            }
+            std::optional<Move> move;
+            wasHint = false;
+            if (chance(kHintRate) && !g.isTipShown) {
+                if (!send("press root ZZ/btn_tip")) return false;
+                // No hint left: the button offered an advertisement; its reward refills them.
+                if (game().pendingRewardKind == 2) {
+                    if (!answerReward() || !send("press root ZZ/btn_tip")) return false;
+                }
+                move = shownHint(game());
+                if (move) {
+                    ++record.hints;
+                    wasHint = true;
+                }
+            }
+            if (!move) {
+                const std::vector<Move> moves = legalMoves(game());
+                if (moves.empty()) {
+                    if (!send("advance 0.1")) return false;
+                    continue;
+                }
+                move = moves[static_cast<std::size_t>(pick(static_cast<int>(moves.size())))];
+            }
+            scoreBeforeMove = game().score;
+            const Grid before = game().board;
+            if (!send("drag " + std::to_string(move->row) + " " + std::to_string(move->col) + " " +
+                      std::to_string(move->cells))) {
+                return false;
+            }
+            ++record.moves;
+            pending = move;
+            idleDrags = isReadyForATouch(game()) && game().board == before ? idleDrags + 1 : 0;
+            if (idleDrags >= kMostIdleDrags) {
+                char text[96];
+                std::snprintf(text, sizeof text, "at %.2f s: %d legal drags in a row moved nothing",
+                              runner->seconds(), idleDrags);
+                broke = text;
+                brokeLine = static_cast<int>(lines.size());
+                isBotFinding = true;
+                return false;
+            }
+        }
+        record.score = game().score;
+        record.seconds = runner->seconds() - startSeconds;
+        return true;
+    }
+
+    // A pressed aid that asked for a rewarded advertisement gets it, watched to the end.
+    bool answerReward() {
+        if (game().pendingRewardKind == 0) return true;
+        return send("callback rewardedClosed 1");
+    }
+
+    void noteMove(GameRecord& record, const Move& move, bool isHint, int scoreBefore) {
+        const GameScene& g = game();
+        record.mostCombo = std::max(record.mostCombo, g.comboCount);
+        record.rowsCleared += g.eliminateRowCount;
+        if (!moveCsv) return;
+        *moveCsv << gameSeed << ',' << brokeGame << ',' << record.moves << ','
+                 << (isHint ? "hint" : "random") << ',' << move.row << ',' << move.col << ','
+                 << move.cells << ',' << g.score - scoreBefore << ',' << g.comboCount << ','
+                 << g.eliminateRowCount << ',' << heightOf(g.board) << ',' << g.isFixedMode << ','
+                 << g.useHardPreset << '\n';
+    }
+
+    const BotOptions& options;
+    std::uint32_t gameSeed;
+    int games;
+    std::function<void()> onGameDone;
+    std::ostream* gameCsv;
+    std::ostream* moveCsv;
+    std::mt19937_64 random;  // the bot's own: the game's generator draws only for the game
+    std::unique_ptr<CheckedRunner> runner;
+};
+
+const char* const kGameCsvHeader =
+    "seed,game,score,high_score,moves,seconds,hints,undos,revives,most_combo,rows_cleared,"
+    "end_height,round,capped\n";
+const char* const kMoveCsvHeader =
+    "seed,game,move,kind,row,col,cells,points,combo,rows_cleared,height,fixed_mode,"
+    "hard_preset\n";
+
+// Writes a break's script and checks that a fresh runner replays it to the same break.
+void reportBreak(const BotOptions& options, const Session& session, std::uint32_t gameSeed,
+                 std::ostream& out) {
+    const std::string file =
+        options.breakDir + "/zelvonic-break-" + std::to_string(gameSeed) + ".txt";
+    std::ostringstream script;
+    for (const std::string& line : session.lines)
+        script << line << '\n';
+    {
+        std::ofstream written(file);
+        written << script.str();
+        if (!written) out << "zelvonic-sim: cannot write " << file << '\n';
+    }
+    out << "zelvonic-sim: break in game " << session.brokeGame << " of seed " << gameSeed
+        << ", script line " << session.brokeLine << ": " << session.broke << '\n';
+    RunnerOptions runnerOptions;
+    runnerOptions.seed = gameSeed;
+    runnerOptions.resourceDir = options.resourceDir;
+    std::istringstream in(script.str());
+    const CheckedRun replay = runChecked(in, runnerOptions, options.extraRule);
+    const bool isSame = replay.broke == session.broke && replay.line == session.brokeLine;
+    out << "  script: " << file << " (zelvonic-sim --check --seed " << gameSeed << " --script "
+        << file << ")\n  replayed: ";
+    if (session.isBotFinding) {
+        out << (replay.broke.empty() ? "to its end, where the state shows it"
+                                     : "a frame check broke first: " + replay.broke)
+            << '\n';
+    } else {
+        out << (isSame ? "the same break" : "not the same: " + replay.broke) << '\n';
+    }
+}
+
+// The games of the seeds [first, first + count), played in this process.
+Tally playSeeds(const BotOptions& options, std::uint32_t firstSeed, int count, int games,
+                std::function<void()> onGameDone, const std::string& part, std::ostream& out) {
+    Tally tally;
+    std::ofstream gameCsv, moveCsv;
+    if (!options.reportDir.empty()) {
+        gameCsv.open(options.reportDir + "/games" + part + ".csv");
+        moveCsv.open(options.reportDir + "/moves" + part + ".csv");
+        if (part.empty()) gameCsv << kGameCsvHeader, moveCsv << kMoveCsvHeader;
+    }
+    for (int i = 0; i < count && games > 0; ++i) {
+        const std::uint32_t gameSeed = firstSeed + static_cast<std::uint32_t>(i);
+        const int inThisRun = std::min(games, kGamesPerRun);
+        games -= inThisRun;
+        Session session(options, gameSeed, inThisRun, onGameDone,
+                        gameCsv.is_open() ? &gameCsv : nullptr,
+                        moveCsv.is_open() ? &moveCsv : nullptr);
+        if (!session.play(tally)) {
+            ++tally.breaks;
+            reportBreak(options, session, gameSeed, out);
+            break;
+        }
+    }
+    return tally;
+}
+
+class Progress {
+  public:
+    Progress(bool isShown, long long total) : isShown(isShown), total(total) {}
+    void gameDone() {
+        ++done;
+        const double elapsed = secondsSince(started);
+        if (!isShown || (secondsSince(lastShown) < 0.5 && done < total)) return;
+        lastShown = Clock::now();
+        const double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0;
+        const double left = rate > 0 ? static_cast<double>(total - done) / rate : 0;
+        std::fprintf(stderr, "\r%lld/%lld games, %.1f games a second, %.0f s left   ", done, total,
+                     rate, left);
+        if (done == total) std::fprintf(stderr, "\n");
+    }
+    double elapsed() const { return secondsSince(started); }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    static double secondsSince(Clock::time_point t) {
+        return std::chrono::duration<double>(Clock::now() - t).count();
+    }
+    bool isShown;
+    long long total;
+    long long done = 0;
+    Clock::time_point started = Clock::now();
+    Clock::time_point lastShown = Clock::now();
+};
+
+// Puts the parts of a report written by the jobs together under one header.
+void joinReport(const std::string& dir, const char* name, const char* header, int jobs) {
+    std::ofstream whole(dir + "/" + name + ".csv");
+    whole << header;
+    for (int j = 0; j < jobs; ++j) {
+        const std::string part = dir + "/" + name + "-" + std::to_string(j) + ".csv";
+        std::ifstream in(part);
+        whole << in.rdbuf();
+        in.close();
+        std::remove(part.c_str());
+    }
+}
+}  // namespace
+
+int runBot(const BotOptions& options, std::ostream& out) {
+    const int runs = (options.games + kGamesPerRun - 1) / kGamesPerRun;
+    const int jobs = std::max(1, std::min(options.jobs, runs));
+    Progress progress(options.showProgress, options.games);
+    Tally total;
+    if (jobs == 1) {
+        total = playSeeds(
+            options, options.seed, runs, options.games, [&] { progress.gameDone(); }, "", out);
+    } else {
+        // Each job plays its own range of seeds in a process of its own, with its own store.
+        int fds[2];
+        if (pipe(fds) != 0) {
+            out << "zelvonic-sim: cannot open a pipe for the jobs\n";
+            return 2;
+        }
+        out.flush();
+        std::vector<pid_t> children;
+        int firstRun = 0;
+        for (int j = 0; j < jobs; ++j) {
+            const int count = runs / jobs + (j < runs % jobs ? 1 : 0);
+            const int games =
+                std::min(options.games - firstRun * kGamesPerRun, count * kGamesPerRun);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                close(fds[0]);
+                std::ostringstream said;
+                const Tally t = playSeeds(
+                    options, options.seed + static_cast<std::uint32_t>(firstRun), count, games,
+                    [&] { (void)!write(fds[1], "g\n", 2); }, "-" + std::to_string(j), said);
+                std::fputs(said.str().c_str(), stdout);
+                std::fflush(stdout);
+                char line[128];
+                const int n = std::snprintf(line, sizeof line, "t %lld %lld %lld %.3f\n", t.games,
+                                            t.moves, t.breaks, t.gameSeconds);
+                (void)!write(fds[1], line, static_cast<std::size_t>(n));
+                close(fds[1]);
+                _exit(0);
+            }
+            if (pid < 0) {
+                out << "zelvonic-sim: cannot start job " << j << '\n';
+                break;
+            }
+            children.push_back(pid);
+            firstRun += count;
+        }
+        close(fds[1]);
+        std::string buffered;
+        char chunk[4096];
+        for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) {
+            buffered.append(chunk, static_cast<std::size_t>(n));
+            for (std::size_t end; (end = buffered.find('\n')) != std::string::npos;) {
+                const std::string line = buffered.substr(0, end);
+                buffered.erase(0, end + 1);
+                if (line == "g") {
+                    progress.gameDone();
+                } else {
+                    Tally t;
+                    if (std::sscanf(line.c_str(), "t %lld %lld %lld %lf", &t.games, &t.moves,
+                                    &t.breaks, &t.gameSeconds) == 4) {
+                        total.games += t.games;
+                        total.moves += t.moves;
+                        total.breaks += t.breaks;
+                        total.gameSeconds += t.gameSeconds;
+                    }
+                }
+            }
+        }
+        close(fds[0]);
+        for (const pid_t pid : children) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                out << "zelvonic-sim: a job ended abnormally\n";
+                ++total.breaks;
+            }
+        }
+        if (static_cast<int>(children.size()) != jobs) ++total.breaks;
+        if (!options.reportDir.empty()) {
+            joinReport(options.reportDir, "games", kGameCsvHeader, jobs);
+            joinReport(options.reportDir, "moves", kMoveCsvHeader, jobs);
+        }
+    }
+    const double wall = progress.elapsed();
+    char summary[256];
+    std::snprintf(summary, sizeof summary,
+                  "%lld games, %lld moves, %.0f s of play, %lld breaks; %.1f s, %.1f games a "
+                  "second\n",
+                  total.games, total.moves, total.gameSeconds, total.breaks, wall,
+                  wall > 0 ? static_cast<double>(total.games) / wall : 0.0);
+    out << summary;
+    out.flush();
+    return total.breaks > 0 ? 1 : 0;
+}

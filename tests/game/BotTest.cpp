@@ -1,0 +1,169 @@
+// The bot: whole games through the runner's own lines, the board checked on every frame, and a
+// break written as a script that the runner replays to the same break.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "Bot.h"
+#include "support/GameFixture.h"
+
+namespace {
+using gametest::GameFixture;
+
+class BotTest : public GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        char pattern[] = "/tmp/zelvonic-bot-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        GameFixture::TearDown();
+        std::filesystem::remove_all(dir);
+    }
+
+    // Runs the bot with no other runner alive: the game has one scene and one set of services.
+    int runBot(BotOptions options, std::string& said) {
+        runner.reset();
+        options.resourceDir = RESOURCE_DIR;
+        options.breakDir = dir;
+        std::ostringstream out;
+        const int code = ::runBot(options, out);
+        said = out.str();
+        return code;
+    }
+
+    std::string dir;
+};
+
+std::size_t lineCount(const std::string& file) {
+    std::ifstream in(file);
+    std::size_t count = 0;
+    for (std::string line; std::getline(in, line);)
+        ++count;
+    return count;
+}
+
+TEST_F(BotTest, ShortRunsPlayWholeGamesWithoutABreak) {
+    struct Case {
+        int games;
+        int jobs;
+    };
+    for (const Case c : {Case{12, 1}, Case{25, 2}}) {
+        SCOPED_TRACE(std::to_string(c.jobs) + " jobs");
+        BotOptions options;
+        options.seed = 11;
+        options.games = c.games;
+        options.jobs = c.jobs;
+        options.reportDir = dir;
+        std::string said;
+        EXPECT_EQ(runBot(options, said), 0) << said;
+        EXPECT_NE(said.find(std::to_string(c.games) + " games, "), std::string::npos) << said;
+        EXPECT_NE(said.find(" 0 breaks"), std::string::npos) << said;
+        // One line a game and one a move, under a header each.
+        EXPECT_EQ(lineCount(dir + "/games.csv"), static_cast<std::size_t>(c.games) + 1);
+        EXPECT_GT(lineCount(dir + "/moves.csv"), static_cast<std::size_t>(c.games) * 5);
+        EXPECT_FALSE(std::filesystem::exists(dir + "/games-0.csv"));
+    }
+}
+
+// Boards the game could never make, fed through the checker.
+TEST_F(BotTest, TheCheckerNamesABrokenBoard) {
+    openGame();
+    setBoard({"00000000", "00000000", "22033301", "44441000"});
+    ASSERT_EQ(BoardChecker::checkGrid(game()), "");
+    ASSERT_EQ(BoardChecker::checkRestingBars(game()), "");
+    struct Case {
+        const char* name;
+        std::function<void(GameScene&)> spoil;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a phantom cell", [](GameScene& g) { g.board[3][5] = 2; },
+         "the cell (row 3, column 5) holds 2 but no bar covers it"},
+        {"a cell holding the wrong width", [](GameScene& g) { g.board[0][1] = 3; },
+         "the cell (row 0, column 1) holds 3 under the bar of width 4 in row 0 from column 0"},
+        {"a bar off its cells",
+         [](GameScene& g) {
+             g.blocks.front()->setPositionX(g.blocks.front()->getPosition().x + 20);
+         },
+         "not on its cells"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Grid board = game().board;
+        std::vector<engine::Vec2> places;
+        for (Block* b : game().blocks)
+            places.push_back(b->getPosition());
+        c.spoil(game());
+        BoardChecker checker;
+        const std::string broke = checker.check(game(), true);
+        EXPECT_NE(broke.find(c.expected), std::string::npos) << broke;
+        game().board = board;
+        for (std::size_t i = 0; i < places.size(); ++i)
+            game().blocks[i]->setPosition(places[i]);
+    }
+    // A settled board with a full row.
+    setBoard({"00000000", "11111111"});
+    BoardChecker checker;
+    std::string broke;
+    for (int frame = 0; frame < 20 && broke.empty(); ++frame)
+        broke = checker.check(game(), true);  // no tick runs: the clearing never comes
+    EXPECT_EQ(broke, "row 0 is full on a settled board");
+}
+
+// A check broken on purpose (the score may not reach 30) makes the bot stop at once with a
+// script; the runner replays that script to the same state, and the checked replay to the same
+// break on the same line.
+TEST_F(BotTest, ABreakIsWrittenAsAScriptThatReplaysIt) {
+    const BoardChecker::Rule rule = [](const GameScene& g) {
+        return g.score >= 30 ? "the score reached " + std::to_string(g.score) : std::string();
+    };
+    BotOptions options;
+    options.seed = 4;
+    options.games = 5;
+    options.extraRule = rule;
+    std::string said;
+    ASSERT_EQ(runBot(options, said), 1) << said;
+    EXPECT_NE(said.find("break in game 1 of seed 4, script line "), std::string::npos) << said;
+    EXPECT_NE(said.find("the score reached"), std::string::npos) << said;
+    EXPECT_NE(said.find("replayed: the same break"), std::string::npos) << said;
+    const std::string script = dir + "/zelvonic-break-4.txt";
+    ASSERT_TRUE(std::filesystem::exists(script)) << said;
+    const std::size_t at = said.find("script line ") + 12;
+    const int line = std::stoi(said.substr(at));
+    EXPECT_EQ(lineCount(script), static_cast<std::size_t>(line));
+
+    RunnerOptions runnerOptions;
+    runnerOptions.seed = 4;
+    runnerOptions.resourceDir = RESOURCE_DIR;
+    std::ifstream in(script);
+    const CheckedRun replay = runChecked(in, runnerOptions, rule);
+    EXPECT_EQ(replay.line, line);
+    EXPECT_NE(replay.broke.find("the score reached"), std::string::npos) << replay.broke;
+
+    // The runner program itself: the same score at the end of the script, and no break of the
+    // real checks there.
+    std::ofstream(script, std::ios::app) << "dump\n";
+    const std::string command = std::string(SIM_EXECUTABLE) + " --seed 4 --script " + script;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0);
+    const auto state = nlohmann::json::parse(out);
+    EXPECT_GE(state["score"].get<int>(), 30);
+    EXPECT_EQ(std::system((std::string(SIM_EXECUTABLE) + " --check --seed 4 --script " + script +
+                           " > /dev/null")
+                              .c_str()),
+              0);
+}
+}  // namespace
