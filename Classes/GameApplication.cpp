@@ -46,11 +46,8 @@ bool GameApplication::applicationDidFinishLaunching() {
 
 // Taller screens than 16:9 keep the width, others the height; all of 720 x 1280 shows.
 void GameApplication::applyResolutionPolicy() {
-    auto& director = engine::Director::instance();
-    const engine::Size frame = director.getFrameSize();
-    const bool isTaller = frame.height / frame.width > kDesignSize.height / kDesignSize.width;
-    director.setDesignResolutionSize(kDesignSize, isTaller ? engine::ResolutionPolicy::FixedWidth
-                                                           : engine::ResolutionPolicy::FixedHeight);
+    engine::Director::instance().setDesignResolutionSize(kDesignSize,
+                                                         engine::ResolutionPolicy::ShowAll);
 }
 
 void GameApplication::applicationDidEnterBackground() {

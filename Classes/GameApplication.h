@@ -15,8 +15,8 @@ class GameApplication : public engine::Application {
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
 
-    // Fits the design resolution to the view's frame size: at launch, and again from a shell
-    // whose window changed size.
+    // Fits the design resolution to the view's frame size at launch; the Director fits it
+    // again, by the same policy, whenever a shell reports a new frame size.
     static void applyResolutionPolicy();
 
     bool isInBackground = false;

@@ -52,6 +52,8 @@ const TutorialStep* tutorialStepOf(GameState state);
 
 // The world position of a node (its anchor point).
 engine::Vec2 worldPosition(const engine::Node* node);
+// Scales a layout's backdrop, centred on the visible area, until it covers all of it.
+void coverVisibleArea(engine::Node* backdrop);
 
 class GameScene : public engine::Scene {
   public:
@@ -113,6 +115,8 @@ class GameScene : public engine::Scene {
     // --- Screens, controls and effects -------------------------------------------------------
     void initMap();
     void adapt();
+    // A new frame size: the anchors are pinned again.
+    void onVisibleAreaChanged() override;
     void click();  // the button click sound, when effects are on
     void onPauseButton();
     void onPauseCloseButton();

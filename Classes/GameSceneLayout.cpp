@@ -1,4 +1,6 @@
 // GameScene: the game screen built from its layout files, pinned to the visible area.
+#include <algorithm>
+
 #include "GameScene.h"
 #include "PlatformBridge.h"
 #include "ResourceNames.h"
@@ -78,7 +80,9 @@ void GameScene::initMap() {
         boardNode = fallback.get();
         addChild(fallback, 5);
     } else if (engine::Node* zz = boardNode->getParent()) {
-        boardNode->setPosition(zz->convertToNodeSpace(visibleOrigin()));
+        // At the scene's origin, the visible one at start: bars in it share the scene's
+        // coordinates, wherever later frame sizes put the visible area.
+        boardNode->setPosition(zz->convertToNodeSpace(convertToWorldSpace({})));
     }
     if (scoreLabel) scoreLabel->setString(std::to_string(score));
     if (bestLabel) bestLabel->setString(std::to_string(highScore));
@@ -263,7 +267,18 @@ void GameScene::initMap() {
     }
 }
 
-// Pins the main layout's corner anchors to the corners and edge midpoints of the visible area.
+void coverVisibleArea(engine::Node* backdrop) {
+    const engine::Size own = backdrop ? backdrop->getContentSize() : engine::Size{};
+    if (own.width <= 0 || own.height <= 0) return;
+    // A point to spare on each side, so no edge of the screen shows through.
+    const engine::Size visible = visibleSize();
+    backdrop->setScale(
+        std::max({1.0f, (visible.width + 2) / own.width, (visible.height + 2) / own.height}));
+}
+
+// Pins the main layout's corner anchors to the corners and edge midpoints of the visible area:
+// those of the layout's root and those of "ZZ", which carry the top bar (the best score and
+// the pause button). The backdrop grows to cover the whole area.
 void GameScene::adapt() {
     const engine::Vec2 v = visibleOrigin();
     const float w = visibleSize().width;
@@ -276,10 +291,20 @@ void GameScene::adapt() {
         {"top_center", v + engine::Vec2{w / 2, h}},   {"bottom_left", v},
         {"Lower_middle", v + engine::Vec2{w / 2, 0}}, {"bottom_right", v + engine::Vec2{w, 0}},
     };
-    for (const auto& anchor : anchors) {
-        engine::Node* node = rootLayout->getChildByName(anchor.name);
-        if (!node)
-            continue;  // "top_center" is optional; the others are checked by the layout tests
-        node->setPosition(rootLayout->convertToNodeSpace(anchor.point));
+    coverVisibleArea(rootLayout->getChildByName("bg"));
+    for (engine::Node* holder : {rootLayout, rootLayout->getChildByName("ZZ")}) {
+        if (!holder) continue;
+        for (const auto& anchor : anchors) {
+            // Each is optional in "ZZ", and "top_center" in the root; the layout tests check
+            // the rest.
+            if (engine::Node* node = holder->getChildByName(anchor.name))
+                node->setPosition(holder->convertToNodeSpace(anchor.point));
+        }
     }
+}
+
+// The visible area's centre stays where it was in the world, so the centred layouts, the board
+// and its bars stay put; only what hangs on the edges moves.
+void GameScene::onVisibleAreaChanged() {
+    if (rootLayout) adapt();
 }

@@ -29,23 +29,12 @@ bool LoadingScene::init() {
     const engine::Size s = director.getVisibleSize();
     const engine::Vec2 center = v + engine::Vec2{s.width / 2, s.height / 2};
     // 1-2. The layout, centred, with its edge anchors pinned to the visible area.
-    auto layout = engine::LayoutLoader::createNode(ResourceNames::loadingLayout);
+    auto made = engine::LayoutLoader::createNode(ResourceNames::loadingLayout);
+    layout = made.get();
     layout->setPosition(center - engine::Vec2{layout->getContentSize().width / 2,
                                               layout->getContentSize().height / 2});
-    addChild(layout);
-    const struct {
-        const char* name;
-        engine::Vec2 point;
-    } anchors[] = {{"top_left", v + engine::Vec2{0, s.height}},
-                   {"top_right", v + engine::Vec2{s.width, s.height}},
-                   {"top_center", v + engine::Vec2{s.width / 2, s.height}},
-                   {"bottom_left", v},
-                   {"bottom_right", v + engine::Vec2{s.width, 0}}};
-    for (const auto& anchor : anchors) {
-        if (engine::Node* node = layout->getChildByName(anchor.name)) {
-            node->setPosition(layout->convertToNodeSpace(anchor.point));
-        }
-    }
+    addChild(made);
+    pinAnchors();
     // 3.
     loadingBar = layout->getChildByPath<engine::ProgressBar>("Node_1/T2_3/LoadingBar_1");
     if (loadingBar) {
@@ -66,6 +55,31 @@ bool LoadingScene::init() {
     // 6.
     scheduleUpdate();
     return true;
+}
+
+void LoadingScene::pinAnchors() {
+    coverVisibleArea(layout->getChildByName("bg"));
+    auto& director = engine::Director::instance();
+    const engine::Vec2 v = director.getVisibleOrigin();
+    const engine::Size s = director.getVisibleSize();
+    const struct {
+        const char* name;
+        engine::Vec2 point;
+    } anchors[] = {{"top_left", v + engine::Vec2{0, s.height}},
+                   {"top_right", v + engine::Vec2{s.width, s.height}},
+                   {"top_center", v + engine::Vec2{s.width / 2, s.height}},
+                   {"bottom_left", v},
+                   {"bottom_right", v + engine::Vec2{s.width, 0}}};
+    for (const auto& anchor : anchors) {
+        if (engine::Node* node = layout->getChildByName(anchor.name)) {
+            node->setPosition(layout->convertToNodeSpace(anchor.point));
+        }
+    }
+}
+
+// The centre of the visible area stays put in the world, so only the anchors move.
+void LoadingScene::onVisibleAreaChanged() {
+    if (layout) pinAnchors();
 }
 
 void LoadingScene::onEnter() {

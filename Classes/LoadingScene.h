@@ -14,10 +14,14 @@ class LoadingScene : public engine::Scene {
 
     bool init();
     void onEnter() override;
+    void onVisibleAreaChanged() override;
     void update(float dt) override;
     void loadRes(float percent);
     void enterGameScene();
+    // The layout's edge anchors on the visible area's edges; its backdrop covers the area.
+    void pinAnchors();
 
+    engine::Node* layout = nullptr;
     engine::ProgressBar* loadingBar = nullptr;
     float loadTime = 0;
     int loadStage = 0;

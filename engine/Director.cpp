@@ -39,6 +39,8 @@ void Director::applyPendingScene() {
     }
     // A finger held over the old scene must not reach the new one.
     touchDispatcher.touchCancelled();
+    // Made before the last change of frame size, it lays itself out again before it shows.
+    if (runningScene->getContentSize() != winSize) tellSceneOfVisibleArea(*runningScene);
     runningScene->onEnter();
 }
 
@@ -76,38 +78,60 @@ void Director::draw() {
 
 void Director::setView(Ptr<View> newView) {
     view = std::move(newView);
-    updateResolution();
+    updateResolution(false);
 }
 
 Size Director::getFrameSize() const {
     return view ? view->getFrameSize() : designSize;
 }
 
+void Director::setFrameSize(Size pixels) {
+    if (!view || !(pixels.width >= 1) || !(pixels.height >= 1)) return;
+    if (pixels == view->getFrameSize()) return;
+    view->setFrameSize(pixels);
+    updateResolution(true);
+    if (runningScene) tellSceneOfVisibleArea(*runningScene);
+}
+
+void Director::tellSceneOfVisibleArea(Scene& scene) {
+    Ptr<Scene> keep(&scene);
+    scene.setContentSize(winSize);
+    scene.onVisibleAreaChanged();
+}
+
 void Director::setDesignResolutionSize(Size design, ResolutionPolicy policy) {
     designSize = design;
     resolutionPolicy = policy;
-    updateResolution();
+    updateResolution(false);
 }
 
-void Director::updateResolution() {
+void Director::updateResolution(bool keepsCentre) {
+    const Vec2 centre = visibleOrigin + Vec2{winSize.width / 2, winSize.height / 2};
     const Size frame = getFrameSize();
     if (frame.width <= 0 || frame.height <= 0 || designSize.width <= 0 || designSize.height <= 0) {
         winSize = designSize;
         frameScale = 1;
+        visibleOrigin = {};
         return;
     }
-    if (resolutionPolicy == ResolutionPolicy::FixedWidth) {
+    ResolutionPolicy policy = resolutionPolicy;
+    if (policy == ResolutionPolicy::ShowAll) {
+        const bool isTaller = frame.height / frame.width > designSize.height / designSize.width;
+        policy = isTaller ? ResolutionPolicy::FixedWidth : ResolutionPolicy::FixedHeight;
+    }
+    if (policy == ResolutionPolicy::FixedWidth) {
         frameScale = frame.width / designSize.width;
         winSize = {designSize.width, frame.height / frameScale};
     } else {
         frameScale = frame.height / designSize.height;
         winSize = {frame.width / frameScale, designSize.height};
     }
+    visibleOrigin = keepsCentre ? centre - Vec2{winSize.width / 2, winSize.height / 2} : Vec2{};
 }
 
 Vec2 Director::convertFrameToWorld(Vec2 pixel) const {
     const Size frame = getFrameSize();
-    return {pixel.x / frameScale, (frame.height - pixel.y) / frameScale};
+    return visibleOrigin + Vec2{pixel.x / frameScale, (frame.height - pixel.y) / frameScale};
 }
 
 void Director::reset() {

@@ -23,6 +23,9 @@ namespace engine {
 enum class ResolutionPolicy {
     FixedWidth,   // keep the design width; the visible height follows the screen's proportion
     FixedHeight,  // keep the design height; the visible width follows the screen's proportion
+    // The whole design stays visible: FixedWidth on frames taller than the design's proportion,
+    // FixedHeight on the others, chosen again for every new frame size.
+    ShowAll,
 };
 
 class Director {
@@ -49,11 +52,17 @@ class Director {
     View* getView() const { return view.get(); }
     void setView(Ptr<View> newView);
     Size getFrameSize() const;
+    // The view's frame changed (a resized window): the design is fitted again by its policy
+    // around the world point at the centre of the screen, so nothing drawn moves in the world,
+    // and the running scene is told (Scene::onVisibleAreaChanged). Sizes under a pixel (a
+    // window minimised to nothing) are ignored.
+    void setFrameSize(Size pixels);
+    // Fits the design to the frame as at start: the visible area begins at the world origin.
     void setDesignResolutionSize(Size design, ResolutionPolicy policy);
     Size getDesignResolutionSize() const { return designSize; }
     Size getWinSize() const { return winSize; }
     Size getVisibleSize() const { return winSize; }
-    Vec2 getVisibleOrigin() const { return {}; }
+    Vec2 getVisibleOrigin() const { return visibleOrigin; }
     float getFrameScale() const { return frameScale; }  // pixels per point
     void setContentScaleFactor(float factor) { contentScaleFactor = factor; }
     float getContentScaleFactor() const { return contentScaleFactor; }
@@ -79,7 +88,8 @@ class Director {
     Director() = default;
     void applyPendingScene();
     void dispatchQueuedInput();
-    void updateResolution();
+    void updateResolution(bool keepsCentre);
+    void tellSceneOfVisibleArea(Scene& scene);
     void draw();
 
     double animationInterval = 1.0 / 60.0;
@@ -94,6 +104,7 @@ class Director {
     Size designSize{720, 1280};
     ResolutionPolicy resolutionPolicy = ResolutionPolicy::FixedWidth;
     Size winSize{720, 1280};
+    Vec2 visibleOrigin;
     float frameScale = 1;
     float contentScaleFactor = 1;
 

@@ -153,6 +153,10 @@ void Label::relayout() {
     const Measured m = measureText(fontPath, text, fontSize, std::max(0.0f, dimensions.width));
     isFontUsable = m.font != nullptr;
     lineCount = std::max<int>(1, static_cast<int>(m.block.lines.size()));
+    lineHeight = m.block.lineHeight;
+    lineWidths.clear();
+    for (const auto& line : m.block.lines)
+        lineWidths.push_back(line.width);
     const float width = dimensions.width > 0 ? dimensions.width : std::ceil(m.block.width);
     const float height = dimensions.height > 0 ? dimensions.height : std::ceil(m.block.height());
     setContentSize({width, height});
@@ -172,24 +176,9 @@ Texture* Label::getTexture() {
     }
 
     std::vector<float> lineX;
-    for (const auto& line : m.block.lines) {
-        const float room = static_cast<float>(width) - line.width;
-        switch (hAlignment) {
-            case TextHAlignment::Left:
-                lineX.push_back(0);
-                break;
-            case TextHAlignment::Center:
-                lineX.push_back(std::floor(room / 2));
-                break;
-            case TextHAlignment::Right:
-                lineX.push_back(std::floor(room));
-                break;
-        }
-    }
-    const float spare = static_cast<float>(height) - m.block.height();
-    float top = 0;
-    if (vAlignment == TextVAlignment::Center) top = std::floor(spare / 2);
-    if (vAlignment == TextVAlignment::Bottom) top = std::floor(spare);
+    for (const auto& line : m.block.lines)
+        lineX.push_back(lineLeft(line.width, static_cast<float>(width)));
+    const float top = textTop(m.block.height(), static_cast<float>(height));
 
     // White everywhere, the coverage in alpha: the quad colour gives the text its colour.
     std::vector<std::uint8_t> rgba(
@@ -203,6 +192,44 @@ Texture* Label::getTexture() {
         texture = make<Texture>("<label>", width, height, std::move(rgba));
     }
     return texture.get();
+}
+
+float Label::lineLeft(float lineWidth, float boxWidth) const {
+    const float room = boxWidth - lineWidth;
+    switch (hAlignment) {
+        case TextHAlignment::Center:
+            return std::floor(room / 2);
+        case TextHAlignment::Right:
+            return std::floor(room);
+        case TextHAlignment::Left:
+            break;
+    }
+    return 0;
+}
+
+float Label::textTop(float textHeight, float boxHeight) const {
+    const float spare = boxHeight - textHeight;
+    switch (vAlignment) {
+        case TextVAlignment::Center:
+            return std::floor(spare / 2);
+        case TextVAlignment::Bottom:
+            return std::floor(spare);
+        case TextVAlignment::Top:
+            break;
+    }
+    return 0;
+}
+
+Rect Label::getLineRect(int index) const {
+    // The box as the glyph texture has it: whole pixels.
+    const Size size = getContentSize();
+    const float boxWidth = std::ceil(size.width), boxHeight = std::ceil(size.height);
+    const std::size_t lines = std::max<std::size_t>(1, lineWidths.size());
+    const std::size_t i = std::min(static_cast<std::size_t>(std::max(0, index)), lines - 1);
+    const float width = i < lineWidths.size() ? lineWidths[i] : 0;
+    const float top = textTop(lineHeight * static_cast<float>(lines), boxHeight) +
+                      lineHeight * static_cast<float>(i);
+    return {lineLeft(width, boxWidth), boxHeight - top - lineHeight, width, lineHeight};
 }
 
 void Label::draw(Renderer& renderer, const DrawState& state) {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Color.h"
 #include "Node.h"
@@ -61,11 +62,20 @@ class Label : public Node {
     Texture* getTexture();
     // Number of lines after wrapping (1 for empty text).
     int getLineCount() const { return lineCount; }
+    // Baseline to baseline, in points.
+    float getLineHeight() const { return lineHeight; }
+    // Where line `index` of the text is drawn, in the label's node space (y up), as its
+    // alignments place it; empty text has one line of width 0.
+    Rect getLineRect(int index) const;
 
     void draw(Renderer& renderer, const DrawState& state) override;
 
   private:
     void relayout();
+    // The left edge of a line of that width, and the top of the first line from the top of
+    // the box, as the alignments have them in a box of that size.
+    float lineLeft(float lineWidth, float boxWidth) const;
+    float textTop(float textHeight, float boxHeight) const;
 
     std::string text;
     std::string fontName;
@@ -78,6 +88,8 @@ class Label : public Node {
     bool isFontUsable = false;
     bool isTextureDirty = true;
     int lineCount = 1;
+    float lineHeight = 0;
+    std::vector<float> lineWidths;
     Ptr<Texture> texture;
 };
 

@@ -10,6 +10,10 @@ class Scene : public Node {
     static Ptr<Scene> create();
     // A scene covers the visible area; its content size is set from the Director's design size.
     Scene();
+
+    // The visible area changed size (the frame was resized); the content size is already the
+    // new one. Scenes that pin nodes to its edges place them again here, as they did at start.
+    virtual void onVisibleAreaChanged() {}
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "TextField.h"
 
+#include <cmath>
+
 #include "Director.h"
 #include "FontRasterizer.h"
 #include "TouchDispatcher.h"
@@ -8,6 +10,8 @@ namespace engine {
 
 namespace {
 TextField* attachedField = nullptr;
+constexpr double kCaretPeriod = 1.0;  // seconds: on for the first half, off for the second
+constexpr float kCaretWidth = 2;
 }  // namespace
 
 Ptr<TextField> TextField::create() {
@@ -122,6 +126,7 @@ void TextField::attachWithIME() {
     if (attachedField && attachedField != this) attachedField->detachWithIME();
     isAttached = true;
     attachedField = this;
+    restartCaret();
     fire(TextFieldEvent::Attach);
 }
 
@@ -143,6 +148,7 @@ void TextField::insertText(const std::string& utf8Text) {
     if (!added.empty()) {
         text += added;
         refreshLabel();
+        restartCaret();
         fire(TextFieldEvent::InsertText);
     }
     if (newline != std::string::npos) detachWithIME();
@@ -160,6 +166,7 @@ void TextField::replaceText(const std::string& utf8Text) {
 void TextField::deleteBackward() {
     if (!utf8::popBack(text)) return;
     refreshLabel();
+    restartCaret();
     fire(TextFieldEvent::DeleteBackward);
 }
 
@@ -176,7 +183,47 @@ void TextField::refreshLabel() {
     label->setDimensions(hasFixedSize ? getContentSize() : Size{});
     if (!hasFixedSize) Node::setContentSize(label->getContentSize());
     const Size size = getContentSize();
+    // A box with no room for a second line is a one-line field: its line sits in the middle.
+    const bool isOneLine = hasFixedSize && size.height < 2 * label->getLineHeight();
+    label->setVerticalAlignment(isOneLine ? TextVAlignment::Center : TextVAlignment::Top);
     label->setPosition(size.width / 2, size.height / 2);
+}
+
+void TextField::restartCaret() {
+    caretSince = Director::instance().getTotalTime();
+}
+
+Rect TextField::getCaretRect() const {
+    if (!isAttached) return {};
+    const double shown = std::max(0.0, Director::instance().getTotalTime() - caretSince);
+    if (std::fmod(shown, kCaretPeriod) >= kCaretPeriod / 2) return {};
+    // After the last character; before the placeholder, where typing starts.
+    const int lastLine = text.empty() ? 0 : label->getLineCount() - 1;
+    const Rect line = label->getLineRect(lastLine);
+    float x = line.maxX();
+    if (text.empty()) {
+        const TextHAlignment align = label->getHorizontalAlignment();
+        x = align == TextHAlignment::Left     ? line.minX()
+            : align == TextHAlignment::Center ? line.midX()
+                                              : line.maxX();
+    }
+    const Size labelSize = label->getContentSize();
+    const Vec2 labelOrigin =
+        label->getPosition() - Vec2{labelSize.width * label->getAnchorPoint().x,
+                                    labelSize.height * label->getAnchorPoint().y};
+    return {labelOrigin.x + x, labelOrigin.y + line.minY(), kCaretWidth, line.size.height};
+}
+
+void TextField::draw(Renderer& renderer, const DrawState& state) {
+    const Rect caret = getCaretRect();
+    if (caret.size.width <= 0) return;
+    const Color4B colour{
+        static_cast<std::uint8_t>(textColor.r * state.color.r / 255),
+        static_cast<std::uint8_t>(textColor.g * state.color.g / 255),
+        static_cast<std::uint8_t>(textColor.b * state.color.b / 255),
+        static_cast<std::uint8_t>(textColor.a * state.opacity / 255),
+    };
+    renderer.drawQuad(makeQuad(state.transform, caret, nullptr, Rect(0, 0, 1, 1), colour));
 }
 
 void TextField::fire(TextFieldEvent event) {

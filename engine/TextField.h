@@ -1,8 +1,11 @@
 // A one-line text input: text, placeholder, font, size and an optional maximum length, fed
 // by the platform's input method (attach, insert, delete, detach). A touch that begins and
 // ends on it attaches it. It draws through a Label child (the text, or the placeholder in the
-// placeholder colour while the text is empty). Owned by its parent; at most one field is
-// attached at a time, and getAttached() is a non-owning view of it for the shell's keyboard.
+// placeholder colour while the text is empty); a box that holds a single line centres it
+// vertically, a taller one starts at its top. While attached it draws a caret after the text
+// that blinks on the Director's clock (on for half of each second, counted from the last
+// attach or edit). Owned by its parent; at most one field is attached at a time, and
+// getAttached() is a non-owning view of it for the shell's keyboard.
 #pragma once
 
 #include <cstddef>
@@ -70,8 +73,13 @@ class TextField : public Node {
     void onEnter() override;
     void onExit() override;
 
+    // The caret in the field's node space while it shows, or an empty rectangle.
+    Rect getCaretRect() const;
+    void draw(Renderer& renderer, const DrawState& state) override;
+
   private:
     void refreshLabel();
+    void restartCaret();
     void fire(TextFieldEvent event);
     bool hitTest(Vec2 worldPoint) const;
 
@@ -83,6 +91,7 @@ class TextField : public Node {
     bool isMaxLengthOn = false;
     bool isAttached = false;
     bool hasFixedSize = false;
+    double caretSince = 0;  // Director time of the last attach or edit
     Ptr<Label> label;
     Ptr<TouchListener> listener;
     EventHandler onEvent;

@@ -309,14 +309,10 @@ void DesktopShell::handleKey(const SDL_KeyboardEvent& event) {
     }
 }
 
-// The frame is the drawable in pixels, so high-DPI screens draw at their full resolution.
+// The frame is the drawable in pixels, so high-DPI screens draw at their full resolution. The
+// Director fits the design again and the running scene lays itself out anew.
 void DesktopShell::updateFrameSize() {
-    auto& director = engine::Director::instance();
-    if (!director.getView()) return;
-    const engine::Size size = drawableSize(window);
-    if (size.width < 1 || size.height < 1) return;  // minimised to nothing
-    director.getView()->setFrameSize(size);
-    GameApplication::applyResolutionPolicy();
+    engine::Director::instance().setFrameSize(drawableSize(window));
 }
 
 void DesktopShell::enterBackground() {

@@ -414,6 +414,18 @@ bool Runner::runLine(const std::string& line, int lineNumber) {
         }
         return true;
     }
+    if (command == "frame-size") {
+        // As a resized window: the screen is laid out again before the next frame.
+        int width = 0, height = 0;
+        char x = 0, extra = 0;
+        if (w.size() != 2 ||
+            std::sscanf(w[1].c_str(), "%d%c%d%c", &width, &x, &height, &extra) != 3 || x != 'x' ||
+            width < 1 || height < 1 || width > 16384 || height > 16384) {
+            return fail(lineNumber, line, "frame-size takes WxH, each 1 to 16384 pixels");
+        }
+        director.setFrameSize({static_cast<float>(width), static_cast<float>(height)});
+        return true;
+    }
     if (command == "background") {
         recorder->application->applicationDidEnterBackground();
         return true;

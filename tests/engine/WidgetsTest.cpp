@@ -17,6 +17,7 @@
 
 using engine::Director;
 using engine::ProgressBar;
+using engine::Rect;
 using engine::ScrollView;
 using engine::Size;
 using engine::TextField;
@@ -149,6 +150,94 @@ TEST_F(WidgetsTest, TouchingATextFieldAttachesItAndDetachesAnother) {
     // Leaving the scene drops the attachment quietly.
     second->removeFromParent();
     EXPECT_EQ(TextField::getAttached(), nullptr);
+}
+
+// The caret as drawn: the frame's one plain quad, or an empty rectangle.
+Rect drawnCaret(const engine::RecordingRenderer& renderer) {
+    Rect caret;
+    int plain = 0;
+    for (const auto& quad : renderer.quads) {
+        if (quad.texture) continue;
+        ++plain;
+        caret = {quad.vertices[0], Size{quad.vertices[3].x - quad.vertices[0].x,
+                                        quad.vertices[3].y - quad.vertices[0].y}};
+    }
+    EXPECT_LE(plain, 1);
+    return caret;
+}
+
+TEST_F(WidgetsTest, AnAttachedTextFieldBlinksACaretAfterItsText) {
+    auto field = TextField::create("E-mail", "Arial", 26);
+    field->setContentSize({490, 56});
+    field->setPosition(360, 640);
+    scene->addChild(field);
+    const float left = 360 - 245, bottom = 640 - 28;
+    frames(1);
+    EXPECT_EQ(drawnCaret(renderer), Rect{}) << "a caret before the field is attached";
+
+    field->attachWithIME();
+    frames(1);
+    Rect caret = drawnCaret(renderer);
+    EXPECT_NEAR(caret.minX(), left, 0.5f) << "with no text the caret stands where typing starts";
+    EXPECT_GT(caret.size.height, 20);
+    EXPECT_NEAR(caret.midY(), bottom + 28, 2) << "the line is in the middle of the box";
+
+    field->insertText("abc");
+    frames(1);
+    caret = drawnCaret(renderer);
+    const Rect line = field->getLabel()->getLineRect(0);
+    EXPECT_GT(line.size.width, 20);
+    EXPECT_NEAR(caret.minX(), left + line.maxX(), 0.5f) << "the caret follows the text";
+    // On for half a second, off for the next half, counted from the last edit.
+    frames(28);
+    EXPECT_NE(drawnCaret(renderer), Rect{});
+    frames(2);
+    EXPECT_EQ(drawnCaret(renderer), Rect{});
+    frames(28);
+    EXPECT_EQ(drawnCaret(renderer), Rect{});
+    frames(2);
+    EXPECT_NE(drawnCaret(renderer), Rect{});
+    frames(30);
+    EXPECT_EQ(drawnCaret(renderer), Rect{});
+    field->deleteBackward();
+    frames(1);
+    EXPECT_LT(drawnCaret(renderer).minX(), caret.minX()) << "an edit shows the caret at once";
+
+    field->detachWithIME();
+    frames(1);
+    EXPECT_EQ(drawnCaret(renderer), Rect{});
+}
+
+// The rows of a label's glyph texture that hold any ink, from the top.
+std::pair<int, int> inkedRows(engine::Label& label) {
+    engine::Texture* texture = label.getTexture();
+    if (!texture) return {-1, -1};
+    int first = -1, last = -1;
+    for (int y = 0; y < texture->getHeight(); ++y) {
+        for (int x = 0; x < texture->getWidth(); ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * texture->getWidth() + x) * 4 + 3;
+            if (texture->getPixels()[i] == 0) continue;
+            if (first < 0) first = y;
+            last = y;
+            break;
+        }
+    }
+    return {first, last};
+}
+
+TEST_F(WidgetsTest, AOneLineTextFieldCentresItsTextATallerOneStartsAtTheTop) {
+    auto email = TextField::create("", "Arial", 26);
+    email->setContentSize({490, 56});
+    email->setString("someone@example.org");
+    const auto [top, bottom] = inkedRows(*email->getLabel());
+    ASSERT_GE(top, 0);
+    EXPECT_NEAR(top, 56 - 1 - bottom, 4) << "ink from row " << top << " to " << bottom;
+
+    auto comment = TextField::create("", "Arial", 26);
+    comment->setContentSize({490, 196});
+    comment->setString("Nice game");
+    EXPECT_LT(inkedRows(*comment->getLabel()).first, 10);
+    EXPECT_FLOAT_EQ(comment->getLabel()->getLineRect(0).maxY(), 196);
 }
 
 // --- ProgressBar -------------------------------------------------------------------------

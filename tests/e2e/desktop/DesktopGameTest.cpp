@@ -118,9 +118,25 @@ Expected simulate(std::uint32_t seed, const std::vector<std::string>& lines,
     return e;
 }
 
+// How world points fall on a window's pixels: the window of `kWindowWidth` x `kWindowHeight`
+// at start, or the same game after a resize (the world point at its centre stays).
+struct Mapping {
+    float scale = kScale;
+    engine::Vec2 origin;  // the world point at the bottom-left corner
+    float worldHeight = kWorldHeight;
+
+    static Mapping resizedTo(int width, int height) {
+        const float w = static_cast<float>(width), h = static_cast<float>(height);
+        const float scale = h / w > kWorldHeight / 720.0f ? w / 720.0f : h / kWorldHeight;
+        return {scale, engine::Vec2{360 - w / scale / 2, kWorldHeight / 2 - h / scale / 2},
+                h / scale};
+    }
+};
+
 // A screenshot, with world coordinates mapped to its pixels.
 struct Shot {
     engine::DecodedImage image;
+    Mapping mapping;
 
     std::array<int, 3> pixel(int x, int y) const {
         const std::size_t i = (static_cast<std::size_t>(y) * image.width + x) * 4;
@@ -129,11 +145,13 @@ struct Shot {
     // The pixels of a world rectangle, clipped to the picture.
     std::vector<std::array<int, 3>> pixels(const engine::Rect& world) const {
         std::vector<std::array<int, 3>> list;
-        const int x0 = std::max(0, static_cast<int>(world.minX() * kScale));
-        const int x1 = std::min(image.width - 1, static_cast<int>(world.maxX() * kScale));
-        const int y0 = std::max(0, static_cast<int>((kWorldHeight - world.maxY()) * kScale));
-        const int y1 =
-            std::min(image.height - 1, static_cast<int>((kWorldHeight - world.minY()) * kScale));
+        const Mapping& m = mapping;
+        const float top = m.origin.y + m.worldHeight;
+        const int x0 = std::max(0, static_cast<int>((world.minX() - m.origin.x) * m.scale));
+        const int x1 =
+            std::min(image.width - 1, static_cast<int>((world.maxX() - m.origin.x) * m.scale));
+        const int y0 = std::max(0, static_cast<int>((top - world.maxY()) * m.scale));
+        const int y1 = std::min(image.height - 1, static_cast<int>((top - world.minY()) * m.scale));
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x)
                 list.push_back(pixel(x, y));
@@ -295,7 +313,7 @@ class DesktopGameTest : public testing::Test {
     }
 
     // Waits for the next screenshot and takes it away under `name`.
-    Shot takeShot(const std::string& name) {
+    Shot takeShot(const std::string& name, int width = kWindowWidth, int height = kWindowHeight) {
         const fs::path shot = dir / "shot.png";
         const auto deadline = Clock::now() + std::chrono::seconds(120);
         while (!fs::exists(shot)) {
@@ -318,12 +336,15 @@ class DesktopGameTest : public testing::Test {
             ADD_FAILURE() << "screenshot " << name << ": " << problem;
             return {};
         }
-        EXPECT_EQ(image->width, kWindowWidth);
-        EXPECT_EQ(image->height, kWindowHeight);
+        EXPECT_EQ(image->width, width);
+        EXPECT_EQ(image->height, height);
         if (const char* keep = std::getenv("ZELVONIC_E2E_SHOTS")) {
             fs::copy_file(dir / name, fs::path(keep) / name, fs::copy_options::overwrite_existing);
         }
-        return {std::move(*image)};
+        const Mapping mapping = width == kWindowWidth && height == kWindowHeight
+                                    ? Mapping{}
+                                    : Mapping::resizedTo(width, height);
+        return {std::move(*image), mapping};
     }
 
     std::string windowId() {
@@ -331,13 +352,13 @@ class DesktopGameTest : public testing::Test {
     }
 
     // Presses at `from`, moves to `to` in small steps, a little apart, and lets go.
-    void drag(engine::Vec2 from, engine::Vec2 to) {
+    void drag(engine::Vec2 from, engine::Vec2 to, const Mapping& m = {}) {
         const std::string window = windowId();
         ASSERT_FALSE(window.empty()) << "xdotool finds no window of the game";
         auto at = [&](engine::Vec2 p) {
             return " mousemove --window " + window + " " +
-                   std::to_string(static_cast<int>(p.x * kScale)) + " " +
-                   std::to_string(static_cast<int>((kWorldHeight - p.y) * kScale));
+                   std::to_string(static_cast<int>((p.x - m.origin.x) * m.scale)) + " " +
+                   std::to_string(static_cast<int>((m.origin.y + m.worldHeight - p.y) * m.scale));
         };
         std::string command = "xdotool" + at(from) + " sleep 0.1 mousedown 1 sleep 0.1";
         const int steps = 8;
@@ -587,6 +608,46 @@ TEST_F(DesktopGameTest, BarsThatCameInFromTheTrayShowOnTheBoard) {
     const Shot shot = takeShot("game-bars.png");
     ASSERT_FALSE(shot.image.rgba.empty());
     expectBarsAsSimulated(shot, start);
+    quit();
+}
+
+// The window made wider, then taller than the design: the screen is laid out again each time,
+// with the board where the runner has it, the pause button under the window's top-right
+// corner, and the mouse still moving the bar under it.
+TEST_F(DesktopGameTest, AResizedWindowShowsTheWholeGameLaidOutAgain) {
+    const Expected start = simulate(3, {"advance 8"});
+    const Expected moved =
+        simulate(3, {"advance 8", "drag 1 0 2", "advance 11"}, /*sampleSeconds=*/1.5);
+    ASSERT_EQ(moved.gameState, GAME_TUTORIAL_02);
+    launch(3, {8, 10, 20});
+    ASSERT_FALSE(takeShot("resize-0.png").image.rgba.empty());
+    const std::string window = windowId();
+    ASSERT_FALSE(window.empty()) << "xdotool finds no window of the game";
+    const struct { int width, height; } sizes[] = {{780, 600}, {400, 900}};
+    for (const auto& size : sizes) {
+        const std::string command = "xdotool windowsize " + window + " " +
+                                    std::to_string(size.width) + " " + std::to_string(size.height);
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::string name = "resize-" + std::to_string(size.width) + ".png";
+        const Shot shot = takeShot(name, size.width, size.height);
+        ASSERT_FALSE(shot.image.rgba.empty());
+        // The pause button's blue (the background is a greyer navy), even under the
+        // tutorial's veil, just inside the window's top-right corner.
+        const auto corner = shot.pixel(size.width - static_cast<int>(64 * shot.mapping.scale),
+                                       static_cast<int>(52 * shot.mapping.scale));
+        EXPECT_TRUE(corner[2] > 90 && corner[1] > corner[0] + 20)
+            << name << ": the top-right corner looks " << describe(corner);
+        if (size.width == 780) {
+            expectBarsAsSimulated(shot, start);
+            // The tutorial's first move: the 3-wide bar of row 1 two cells right.
+            const engine::Vec2 centre = start.centres[1][1];
+            drag(centre, centre + engine::Vec2{150, 0}, shot.mapping);
+        } else {
+            // The move was taken: the finger shows the second step. (The rows that came in
+            // since depend on when the move was made, so the bars are not compared.)
+            EXPECT_GT(shot.skinPixels(moved.fingerBox), 40) << "no finger for the second step";
+        }
+    }
     quit();
 }
 

@@ -1,0 +1,30 @@
+// Sound through Web Audio, from the same MP3 files as the desktop (read from the packed
+// resources and decoded by the browser once each). Browsers keep sound off until the player
+// touches the page, so unlock() is called from the first touch; sounds asked for before that
+// are skipped, music waits and starts then. suspend() and resume() pause everything while the
+// page is hidden.
+#pragma once
+
+#include "engine/AudioEngine.h"
+
+class WebAudioEngine final : public engine::AudioEngine {
+  public:
+    WebAudioEngine();
+    ~WebAudioEngine() override;
+
+    static void unlock();   // inside a touch or click handler
+    static void suspend();  // the page went to the background
+    static void resume();
+
+    void preloadEffect(const std::string& file) override;
+    void stopEffect(int id) override;
+    void stopAllEffects() override;
+    void stopBackgroundMusic() override;
+    bool isBackgroundMusicPlaying() const override;
+    void end() override;
+
+  protected:
+    int startEffect(const std::string& file, bool loop, float pitch, float pan,
+                    float gain) override;
+    void startBackgroundMusic(const std::string& file, bool loop) override;
+};

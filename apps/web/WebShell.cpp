@@ -1,0 +1,370 @@
+#include "WebShell.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "GameApplication.h"
+#include "GameScene.h"
+#include "GameSettings.h"
+#include "NetLogTool.h"
+#include "WebAudioEngine.h"
+#include "WebServices.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/KeyValueStore.h"
+#include "engine/Label.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "engine/TextField.h"
+#include "engine/View.h"
+#include "engine/WallClock.h"
+#include "engine/gles/GlesRenderer.h"
+#include "platform/DesktopPlatformSide.h"
+
+namespace {
+
+constexpr double kLongestStep = 0.1;  // a stall (a hidden tab, a debugger) is not replayed
+const char* const kSystemFont = "res/fonts/DejaVuSans.ttf";
+const char* const kCanvas = "#canvas";
+
+WebShell* shell = nullptr;  // the page's one shell, for the C callbacks below
+
+// The settings the page takes, and whether each one takes a value.
+struct QueryName {
+    const char* name;
+    bool hasValue;
+};
+constexpr QueryName kQueryNames[] = {{"seed", true},
+                                     {"stats-url", true},
+                                     {"store-host", true},
+                                     {"no-ads", false},
+                                     {"virtual-time", false}};
+
+EM_BOOL onFrame(double nowMs, void*) {
+    return shell->frame(nowMs) ? EM_TRUE : EM_FALSE;
+}
+
+EM_BOOL onResize(int, const EmscriptenUiEvent*, void*) {
+    shell->updateFrameSize();
+    return EM_FALSE;
+}
+
+// Only the first finger down plays; others are ignored until it lifts.
+int fingerId = -1;
+
+EM_BOOL onTouch(int type, const EmscriptenTouchEvent* event, void*) {
+    WebAudioEngine::unlock();  // browsers allow sound from inside a touch handler
+    // A finger the shell let go (the page was hidden mid-drag) never sends its end here.
+    if (!shell->isFingerDown()) fingerId = -1;
+    for (int i = 0; i < event->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = event->touches[i];
+        if (!t.isChanged) continue;
+        const engine::Vec2 point{static_cast<float>(t.clientX), static_cast<float>(t.clientY)};
+        if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+            if (shell->isFingerDown()) continue;
+            fingerId = t.identifier;
+            shell->fingerDown(point);
+        } else if (t.identifier == fingerId) {
+            if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+                shell->fingerMoved(point);
+            } else {
+                fingerId = -1;
+                shell->fingerUp(point, type == EMSCRIPTEN_EVENT_TOUCHCANCEL);
+            }
+        }
+    }
+    return EM_TRUE;  // no scroll, zoom or mouse events made up from the touch
+}
+
+EM_BOOL onMouse(int type, const EmscriptenMouseEvent* event, void*) {
+    if (event->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
+    const engine::Vec2 point{static_cast<float>(event->clientX),
+                             static_cast<float>(event->clientY)};
+    if (!shell->isFingerDown()) fingerId = -1;
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
+        WebAudioEngine::unlock();
+        if (fingerId < 0 && !shell->isFingerDown()) shell->fingerDown(point);
+        return EM_TRUE;
+    }
+    if (fingerId >= 0 || !shell->isFingerDown()) return EM_FALSE;  // the finger is a touch
+    if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+        shell->fingerMoved(point);
+    } else {
+        shell->fingerUp(point, false);
+    }
+    return EM_TRUE;
+}
+
+EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
+    if (event->hidden) {
+        shell->enterBackground();
+    } else {
+        shell->enterForeground();
+    }
+    return EM_FALSE;
+}
+
+// Typed keys go to the attached text field (desktop browsers; a phone's keyboard needs a
+// real input).
+EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* event, void*) {
+    engine::TextField* field = engine::TextField::getAttached();
+    if (!field) return EM_FALSE;
+    const std::string key = event->key;
+    if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
+        if (key == "Backspace") {
+            field->deleteBackward();
+            return EM_TRUE;
+        }
+        if (key == "Enter") {
+            field->detachWithIME();
+            return EM_TRUE;
+        }
+        return EM_FALSE;
+    }
+    // keypress: one character, as UTF-8 in `key`.
+    if (key.empty() || event->ctrlKey || event->metaKey || key.size() > 4) return EM_FALSE;
+    field->insertText(key);
+    return EM_TRUE;
+}
+
+// pagehide comes where visibilitychange may not (a tab closed, a page left for another).
+// clang-format off
+EM_JS(void, js_listen_page, (), {
+    window.addEventListener("pagehide", () => _zelvonic_page_hidden());
+    window.addEventListener("pageshow", () => _zelvonic_page_shown());
+    const canvas = document.getElementById("canvas");
+    canvas.addEventListener("contextmenu", e => e.preventDefault());
+    const loading = document.getElementById("loading");
+    if (loading) loading.remove();
+});
+// clang-format on
+
+bool isPageHidden() {
+    EmscriptenVisibilityChangeEvent status;
+    return emscripten_get_visibility_status(&status) == EMSCRIPTEN_RESULT_SUCCESS && status.hidden;
+}
+
+// clang-format off
+EM_JS(void, js_set_test_state, (const char* json), {
+    Module.testState = JSON.parse(UTF8ToString(json));
+});
+// clang-format on
+
+}  // namespace
+
+// For the browser tests: the game screen's board (row 0 first), score and state, the runner's
+// names, and the game time in seconds, on Module.testState (only the time before the game
+// screen opens).
+extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_state() {
+    const double time = engine::Director::instance().getTotalTime();
+    if (!pGameScene) {
+        js_set_test_state(nlohmann::json{{"time", time}}.dump().c_str());
+        return;
+    }
+    nlohmann::json board = nlohmann::json::array();
+    for (const auto& row : pGameScene->board)
+        board.push_back(nlohmann::json(std::vector<int>(row.begin(), row.end())));
+    const nlohmann::json state = {{"time", time},
+                                  {"board", board},
+                                  {"score", pGameScene->score},
+                                  {"gameState", static_cast<int>(pGameScene->gameState)},
+                                  {"tutorialFinished", pGameScene->tutorialFinished}};
+    js_set_test_state(state.dump().c_str());
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_page_hidden() {
+    if (shell) shell->enterBackground();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_page_shown() {
+    if (shell && !isPageHidden()) shell->enterForeground();
+}
+
+DesktopSettings parseQuerySettings(const std::vector<std::pair<std::string, std::string>>& query) {
+    DesktopSettings settings;
+    for (const auto& [name, value] : query) {
+        const QueryName* known = nullptr;
+        for (const QueryName& candidate : kQueryNames) {
+            if (name == candidate.name) known = &candidate;
+        }
+        if (!known) {
+            engine::log(
+                "zelvonic: ignoring the page setting '%s': not one of seed, stats-url, "
+                "store-host, no-ads, virtual-time",
+                name.c_str());
+            continue;
+        }
+        std::vector<std::string> args{"--" + name};
+        if (known->hasValue) args.back() += "=" + value;
+        // The desktop's own check, one setting at a time, so one bad value spoils no other.
+        SettingsParse one = parseDesktopSettings(
+            args, [](const char*) { return nullptr; }, settings.resourceDir);
+        if (!one.error.empty()) {
+            engine::log("zelvonic: ignoring the page setting %s: %s", name.c_str(),
+                        one.error.c_str());
+            continue;
+        }
+        if (name == "seed") settings.seed = one.settings.seed;
+        if (name == "stats-url") settings.statsUrl = one.settings.statsUrl;
+        if (name == "store-host") settings.storeHost = one.settings.storeHost;
+        if (name == "no-ads") settings.hasHouseAds = false;
+        if (name == "virtual-time") settings.isVirtualTime = true;
+    }
+    return settings;
+}
+
+WebShell::WebShell(DesktopSettings webSettings) : settings(std::move(webSettings)) {
+    shell = this;
+}
+
+WebShell::~WebShell() {
+    if (shell == this) shell = nullptr;
+}
+
+bool WebShell::start() {
+    installServices();
+    application = std::make_unique<GameApplication>();
+    application->initSurfaceAttributes();
+    if (!openContext()) return false;
+    auto& director = engine::Director::instance();
+    director.setRenderer(renderer.get());
+    director.setView(engine::View::create("Zelvonic", {1, 1}));
+    updateFrameSize();
+    if (!application->applicationDidFinishLaunching()) {
+        engine::log("zelvonic: the game did not start");
+        return false;
+    }
+    listen();
+    if (isPageHidden()) enterBackground();
+    emscripten_request_animation_frame_loop(onFrame, nullptr);
+    return true;
+}
+
+void WebShell::installServices() {
+    engine::FileUtils::instance().setResourceRoot("/");
+    engine::setWallClock(std::make_unique<engine::SystemWallClock>());
+    const std::uint32_t seed =
+        settings.seed.value_or(static_cast<std::uint32_t>(engine::wallClock().nowSeconds()));
+    engine::Random::shared().seed(seed);
+    engine::log("zelvonic: seed %u (?seed=%u plays this game again)", seed, seed);
+
+    GameSettings::current().storeHost = settings.storeHost;
+    NetLogTool::setBaseUrl(settings.statsUrl);
+    engine::setKeyValueStore(
+        std::make_unique<engine::WebKeyValueStore>(std::make_unique<LocalStorageSlot>()));
+    engine::setHttpClient(std::make_unique<WebHttpClient>());
+    engine::setUrlOpener(std::make_unique<WebUrlOpener>());
+    platform = std::make_unique<DesktopPlatformSide>(ZELVONIC_VERSION, settings.hasHouseAds);
+    platform->install();
+    engine::Label::setSystemFontFile(kSystemFont);
+    engine::setAudioEngine(std::make_unique<WebAudioEngine>());
+}
+
+bool WebShell::openContext() {
+    const engine::SurfaceAttributes& a = engine::View::getSurfaceAttributes();
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 1;
+    attributes.minorVersion = 0;
+    attributes.alpha = EM_FALSE;  // the page shows through nowhere
+    attributes.depth = a.depthBits > 0;
+    attributes.stencil = a.stencilBits > 0;
+    attributes.antialias = a.multisamplingCount > 0;
+    attributes.premultipliedAlpha = EM_TRUE;
+    context = emscripten_webgl_create_context(kCanvas, &attributes);
+    if (context <= 0) {
+        engine::log("zelvonic: this browser gives no WebGL context (%d)", context);
+        return false;
+    }
+    emscripten_webgl_make_context_current(context);
+    renderer = std::make_unique<engine::GlesRenderer>();
+    return renderer->isReady();
+}
+
+void WebShell::listen() {
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onResize);
+    emscripten_set_touchstart_callback(kCanvas, nullptr, EM_FALSE, onTouch);
+    emscripten_set_touchmove_callback(kCanvas, nullptr, EM_FALSE, onTouch);
+    emscripten_set_touchend_callback(kCanvas, nullptr, EM_FALSE, onTouch);
+    emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_FALSE, onTouch);
+    emscripten_set_mousedown_callback(kCanvas, nullptr, EM_FALSE, onMouse);
+    // Moves and the release anywhere in the window, so a drag that leaves the canvas ends.
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onMouse);
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onKey);
+    emscripten_set_keypress_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onKey);
+    js_listen_page();
+}
+
+bool WebShell::frame(double nowMs) {
+    auto& director = engine::Director::instance();
+    if (!director.isAnimating() || isInBackground) {
+        lastFrameMs = -1;
+        return true;
+    }
+    double dt = director.getAnimationInterval();
+    if (!settings.isVirtualTime && lastFrameMs >= 0) dt = (nowMs - lastFrameMs) / 1000.0;
+    lastFrameMs = nowMs;
+    director.step(static_cast<float>(std::clamp(dt, 0.0, kLongestStep)));
+    return true;
+}
+
+// The canvas's pixels are its CSS size times the device pixel ratio, so a 3x phone is sharp.
+void WebShell::updateFrameSize() {
+    double cssWidth = 0, cssHeight = 0;
+    emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
+    pixelRatio = std::max(0.25, emscripten_get_device_pixel_ratio());
+    const int w = std::max(1, static_cast<int>(std::lround(cssWidth * pixelRatio)));
+    const int h = std::max(1, static_cast<int>(std::lround(cssHeight * pixelRatio)));
+    emscripten_set_canvas_element_size(kCanvas, w, h);
+    auto& director = engine::Director::instance();
+    if (!director.getView()) return;
+    director.getView()->setFrameSize({static_cast<float>(w), static_cast<float>(h)});
+    GameApplication::applyResolutionPolicy();
+}
+
+engine::Vec2 WebShell::worldPoint(engine::Vec2 cssPoint) const {
+    const auto ratio = static_cast<float>(pixelRatio);
+    return engine::Director::instance().convertFrameToWorld(
+        {cssPoint.x * ratio, cssPoint.y * ratio});
+}
+
+void WebShell::fingerDown(engine::Vec2 cssPoint) {
+    hasFinger = true;
+    engine::Director::instance().queueTouch(engine::Director::TouchPhase::Began,
+                                            worldPoint(cssPoint));
+}
+
+void WebShell::fingerMoved(engine::Vec2 cssPoint) {
+    if (!hasFinger) return;
+    engine::Director::instance().queueTouch(engine::Director::TouchPhase::Moved,
+                                            worldPoint(cssPoint));
+}
+
+void WebShell::fingerUp(engine::Vec2 cssPoint, bool isCancelled) {
+    if (!hasFinger) return;
+    hasFinger = false;
+    using Phase = engine::Director::TouchPhase;
+    engine::Director::instance().queueTouch(isCancelled ? Phase::Cancelled : Phase::Ended,
+                                            isCancelled ? engine::Vec2{} : worldPoint(cssPoint));
+}
+
+void WebShell::enterBackground() {
+    if (isInBackground) return;
+    isInBackground = true;
+    if (hasFinger) fingerUp({}, true);
+    WebAudioEngine::suspend();
+    application->applicationDidEnterBackground();
+}
+
+void WebShell::enterForeground() {
+    if (!isInBackground) return;
+    isInBackground = false;
+    application->applicationWillEnterForeground();
+    WebAudioEngine::resume();
+}

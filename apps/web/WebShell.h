@@ -1,0 +1,66 @@
+// The web shell: a WebGL 1 context on the page's canvas, the browser's services (localStorage,
+// fetch, Web Audio, new tabs, the in-process platform side with its house ads) and the frame
+// loop on the browser's animation frames, which feeds Director::step real time clamped as on
+// the desktop. The canvas fills the viewport at the device pixel ratio and the design is fitted
+// again on every resize. The first touch (or the left mouse button) is the finger; a hidden
+// page is the background, and the game is saved as it goes there.
+//
+// main makes one and calls start() once; it lives as long as the page.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DesktopSettings.h"
+#include "engine/Geometry.h"
+
+class GameApplication;
+class DesktopPlatformSide;
+
+namespace engine {
+class GlesRenderer;
+}
+
+// The page's query string as name/value pairs ("?seed=7&no-ads"), checked as the desktop
+// checks its flags: seed, stats-url, store-host, no-ads and virtual-time are read; anything
+// else, or a bad value, is logged and left at its default, so a stale link still plays.
+DesktopSettings parseQuerySettings(const std::vector<std::pair<std::string, std::string>>& query);
+
+class WebShell {
+  public:
+    explicit WebShell(DesktopSettings settings);
+    ~WebShell();
+    WebShell(const WebShell&) = delete;
+    WebShell& operator=(const WebShell&) = delete;
+
+    // Sets everything up and starts the frame loop; false (logged) when the game cannot run.
+    bool start();
+
+    // The browser's events, from the callbacks in WebShell.cpp.
+    bool frame(double nowMs);
+    void updateFrameSize();
+    void fingerDown(engine::Vec2 cssPoint);
+    void fingerMoved(engine::Vec2 cssPoint);
+    void fingerUp(engine::Vec2 cssPoint, bool isCancelled);
+    void enterBackground();
+    void enterForeground();
+    bool isFingerDown() const { return hasFinger; }
+
+  private:
+    void installServices();
+    bool openContext();
+    void listen();
+    engine::Vec2 worldPoint(engine::Vec2 cssPoint) const;
+
+    DesktopSettings settings;
+    int context = 0;  // EMSCRIPTEN_WEBGL_CONTEXT_HANDLE
+    std::unique_ptr<engine::GlesRenderer> renderer;
+    std::unique_ptr<DesktopPlatformSide> platform;
+    std::unique_ptr<GameApplication> application;
+    double lastFrameMs = -1;
+    double pixelRatio = 1;
+    bool hasFinger = false;
+    bool isInBackground = false;
+};

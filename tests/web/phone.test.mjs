@@ -1,0 +1,229 @@
+// The web build in Debian's chromium as a phone (390 x 844 CSS pixels at 3x, touch): the page
+// loads with no console error, the loading screen passes, the tutorial's three moves are made
+// by touch and leave the board the headless runner leaves for the same seed and moves, and a
+// reload finds the tutorial finished and the saved game whole, and with the network cut a
+// reload still starts and plays (the service worker's cache). A screenshot of each step is
+// kept in build/web-test/shots/.
+//
+// Run by scripts/test: node --test tests/web/ (after scripts/build-web).
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const require = createRequire(path.join(root, 'build/web-test/'));
+const { chromium } = require('playwright-core');
+
+const shots = path.join(root, 'build/web-test/shots');
+const sim = path.join(root, 'build/release/apps/sim/zelvonic-sim');
+const seed = 7;
+const phone = { width: 390, height: 844 };
+const designWidth = 720;  // world points across the screen on a phone taller than 16:9
+
+// The tutorial's moves as the runner takes them: the bar over (row, col), moved by cells.
+const moves = [[1, 0, 2], [3, 6, -2], [0, 0, 2]];
+// Where a cell's centre is in world points (the board's left edge, its bottom row, 75 a cell).
+const cellWorld = (row, col) => ({ x: 97.5 + 75 * col, y: 436 + 75 * row });
+// World points (origin bottom left) to CSS pixels (origin top left).
+const toCss = ({ x, y }) => {
+  const scale = phone.width / designWidth;
+  return { x: x * scale, y: phone.height - y * scale };
+};
+
+function findChromium() {
+  for (const dir of (process.env.PATH || '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      try {
+        const candidate = path.join(dir, name);
+        execFileSync('test', ['-x', candidate]);
+        return candidate;
+      } catch {}
+    }
+  }
+  throw new Error('no chromium on PATH (scripts/setup installs it)');
+}
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    const server = spawn('python3', [path.join(root, 'scripts/serve-web.py'),
+                                     path.join(root, 'build/web'), '0']);
+    server.on('error', reject);
+    server.stdout.on('data', chunk => {
+      const found = /http:\/\/127\.0\.0\.1:\d+\//.exec(String(chunk));
+      if (found) resolve({ server, url: found[0] });
+    });
+    server.stderr.on('data', chunk => process.stderr.write(chunk));
+  });
+}
+
+// The runner's state after the same moves.
+function runnerDump() {
+  const script = ['advance 6', ...moves.flatMap(([r, c, n]) => [`drag ${r} ${c} ${n}`, 'advance 3']),
+                  'background', 'dump', ''].join('\n');
+  const out = execFileSync(sim, ['--seed', String(seed)], { input: script }).toString();
+  const dump = JSON.parse(out.trim().split('\n').filter(l => l.startsWith('{')).pop());
+  return gameOf(dump);
+}
+
+const gameOf = s => s.board && { board: s.board, score: s.score, gameState: s.gameState,
+                           tutorialFinished: s.tutorialFinished };
+
+// The page's game time and game screen, through the shell's test hook.
+const webState = page => page.evaluate(() => {
+  if (!window.Module || !Module.calledRun) return { time: -1 };
+  Module._zelvonic_test_state();
+  return Module.testState;
+});
+const webGame = page => webState(page).then(gameOf);
+
+// Waits until the game's own clock has run `seconds` past `since` (the page's frames are slow
+// under a software renderer, so wall time says little).
+async function waitForGameTime(page, since, seconds) {
+  const end = Date.now() + 120000;
+  for (;;) {
+    const { time } = await webState(page);
+    if (since >= 0 && time >= since + seconds) return time;
+    if (since < 0 && time >= seconds) return time;
+    assert.ok(Date.now() < end, `the game's clock stopped at ${time} s`);
+    await page.waitForTimeout(100);
+  }
+}
+const gameTime = page => webState(page).then(s => s.time);
+
+const savedGame = store => Object.fromEntries(Object.entries(store)
+  .filter(([k]) => k.startsWith('savedata') || k === 'savedScore' || k === 'highScore'));
+
+async function webStore(page) {
+  const text = await page.evaluate(() => localStorage.getItem('zelvonic.store'));
+  if (!text) return {};
+  const values = JSON.parse(text).values;
+  return Object.fromEntries(Object.entries(values).map(([k, v]) => [k, Object.values(v)[0]]));
+}
+
+// One finger from a cell's centre, sideways by `cells`, a frame or so a step, then lifted.
+async function swipe(touch, page, row, col, cells) {
+  const from = toCss(cellWorld(row, col));
+  const to = toCss({ x: cellWorld(row, col).x + 75 * cells, y: cellWorld(row, col).y });
+  const point = p => [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point(from) });
+  await page.waitForTimeout(50);
+  const steps = 12;
+  for (let i = 1; i <= steps; ++i) {
+    const p = { x: from.x + (to.x - from.x) * i / steps, y: from.y };
+    await touch.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: point(p) });
+    await page.waitForTimeout(20);
+  }
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+test('the game on a phone, by touch', async t => {
+  mkdirSync(shots, { recursive: true });
+  const expected = runnerDump();
+  assert.equal(expected.tutorialFinished, true, 'the runner finishes the tutorial');
+
+  const { server, url } = await startServer();
+  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+  const browser = await chromium.launch({ executablePath: findChromium(), args });
+  t.after(async () => {
+    await browser.close();
+    server.kill();
+  });
+  const context = await browser.newContext({
+    viewport: phone, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('console', m => {
+    if (m.type() === 'error') errors.push(m.text());
+    if (m.type() === 'warning' && !m.text().startsWith('[.WebGL')) console.log('  page:', m.text());
+  });
+  page.on('pageerror', e => errors.push(e.message));
+  page.on('requestfailed', r => errors.push(`request failed: ${r.url()}`));
+  const touch = await context.newCDPSession(page);
+  const shot = name => page.screenshot({ path: path.join(shots, name + '.png') });
+  const save = () => page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
+
+  await t.test('the page loads and the loading screen passes', async () => {
+    await page.goto(`${url}?seed=${seed}&no-ads&virtual-time`);
+    await page.waitForTimeout(1500);
+    await shot('01-loading');
+    const canvas = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      return [c.width, c.height];
+    });
+    assert.deepEqual(canvas, [phone.width * 3, phone.height * 3], 'the canvas is at 3x');
+    // Turned sideways and back: the canvas follows the viewport each time.
+    for (const size of [{ width: 844, height: 390 }, phone]) {
+      await page.setViewportSize(size);
+      await page.waitForTimeout(300);
+      const turned = await page.evaluate(() => {
+        const c = document.getElementById('canvas');
+        return [c.width, c.height];
+      });
+      assert.deepEqual(turned, [size.width * 3, size.height * 3]);
+    }
+    await waitForGameTime(page, -1, 6);  // as the runner's first advance
+    assert.ok(await webGame(page), 'the game screen is open');
+    assert.equal((await webStore(page)).hasOpen, true);
+    await shot('02-tutorial');
+  });
+
+  await t.test('the tutorial is played by touch and the board is the runner\'s', async () => {
+    for (const [i, [row, col, cells]] of moves.entries()) {
+      await swipe(touch, page, row, col, cells);
+      await waitForGameTime(page, await gameTime(page), 3);
+      await shot(`0${3 + i}-move-${i + 1}`);
+    }
+    const sound = await page.evaluate(() => Module.zAudio && Module.zAudio.ctx &&
+                                             [Module.zAudio.ctx.state, Module.zAudio.nextId - 1]);
+    assert.equal(sound[0], 'running', 'sound runs after the first touch');
+    assert.ok(sound[1] > 0, 'effects were played');
+    assert.deepEqual(await webGame(page), expected);
+    await save();
+    assert.equal((await webStore(page)).tutorialFinished, true);
+  });
+
+  await t.test('a reload finds the tutorial finished and the game whole', async () => {
+    const playing = 5;  // GAME_PLAYING
+    await page.reload();
+    await waitForGameTime(page, -1, 7);
+    await shot('06-reloaded');
+    const game = await webGame(page);
+    assert.equal(game.tutorialFinished, true);
+    assert.equal(game.gameState, playing);
+    // Left at the background: the saved game is in localStorage, and a reload finds it there
+    // as it was written and plays on from it.
+    await save();
+    const saved = savedGame(await webStore(page));
+    assert.equal(Object.keys(saved).length, 10 * 8 + 2, 'the board and the score were saved');
+    assert.equal(saved.savedScore, game.score);
+    await page.reload();
+    assert.deepEqual(savedGame(await webStore(page)), saved);
+    await waitForGameTime(page, -1, 7);
+    await shot('07-reloaded-again');
+    const again = await webGame(page);
+    assert.equal(again.gameState, playing);
+    assert.ok(again.score >= saved.savedScore, 'the score goes on from the saved one');
+  });
+
+  await t.test('with the network cut, a reload starts and plays', async () => {
+    const version = await page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.ready;
+      return registration.active.scriptURL;
+    });
+    assert.match(version, /sw\.js$/);
+    await context.setOffline(true);
+    await page.reload();
+    await waitForGameTime(page, -1, 7);
+    await shot('08-offline');
+    const game = await webGame(page);
+    assert.equal(game.gameState, 5);
+    await context.setOffline(false);
+  });
+
+  assert.deepEqual(errors, [], 'no console error');
+});
