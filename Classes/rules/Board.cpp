@@ -38,20 +38,23 @@ std::string validateGrid(const Grid& grid) {
     return {};
 }
 
+// Counts the cells of the bar being read against the value before; on a consistent row this
+// is the cut from the left, and on any other row it gives the bars the game has always made.
 std::vector<BarStart> decodeRow(const Row& row) {
     std::vector<BarStart> starts;
-    int width = 0;
-    int seen = 0;
+    int count = 0;
+    int previous = 0;
     for (int c = 0; c < kCols; ++c) {
-        const int w = row[c];
-        if (w <= 0) continue;
-        if (width == 0 || seen == width) {
-            width = w;
-            seen = 1;
-            starts.push_back({c, w});
-        } else {
-            ++seen;
+        const int v = row[c];
+        if (v == 0) continue;
+        if (count == previous) count = previous = 0;
+        if (v > 0 && count == 0) count = 1;
+        if (v == previous) ++count;
+        if (v >= 1 && count == 1) {
+            starts.push_back({c, v});
+            count = 1;
         }
+        previous = v;
     }
     return starts;
 }

@@ -46,8 +46,9 @@ struct Board {
 // that cannot be cut into whole bars), or an empty text when it could.
 std::string validateGrid(const Grid& grid);
 
-// The first cell of each bar of a consistent row, left to right: a change of value starts a
-// bar, and a run of one width is cut into bars from the left.
+// The first cell of each bar of a row, left to right: a change of value starts a bar, and a
+// run of one width is cut into bars from the left. A row that fails validateGrid still gives
+// bars (a lone 2 is a bar of width 2), as the scene's test boards rely on.
 struct BarStart {
     int col;
     int width;

@@ -96,6 +96,10 @@ TEST(RulesGrid, RowsDecodeIntoBarsFromTheLeft) {
         {{1, 1, 1, 1, 1, 1, 1, 1},
          {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}}},
         {{0, 0, 0, 0, 0, 0, 0, 0}, {}},
+        // Rows the game never makes, read as the scene's test boards expect.
+        {{2, 0, 0, 0, 0, 0, 0, 0}, {{0, 2}}},
+        {{2, 1, 0, 0, 0, 0, 0, 0}, {{0, 2}, {1, 1}}},
+        {{2, 0, 2, 0, 0, 0, 0, 0}, {{0, 2}}},
     };
     for (const auto& [row, starts] : cases)
         EXPECT_EQ(decodeRow(row), starts);
@@ -114,8 +118,8 @@ TEST(RulesGrid, TheTutorialBoardGivesItsFourBarsInListOrder) {
     EXPECT_EQ(toGrid(d.board->bars), grid);
 }
 
-// Every consistent row (and no other) decodes, gives back its cells, and matches the scene's
-// bar-building scan, which counts cells against the value before.
+// Every consistent row (and no other) decodes, gives back its cells, and is read the same as
+// the preview row is read, bar by bar.
 TEST(RulesGrid, EveryValidRowRoundTripsThroughTheDecoder) {
     int valid = 0;
     Row row{};
@@ -128,20 +132,20 @@ TEST(RulesGrid, EveryValidRowRoundTripsThroughTheDecoder) {
         if (!d.board) continue;
         ++valid;
         ASSERT_EQ(toGrid(d.board->bars)[0], row);
+        // The preview's reading: a cell starts a bar when none is being read or the one being
+        // read has all its cells.
         std::vector<BarStart> scan;
-        int count = 0;
-        int previous = 0;
+        int width = 0;
+        int seen = 0;
         for (int j = 0; j < kCols; ++j) {
-            const int v = row[j];
-            if (v == 0) continue;
-            if (count == previous) count = previous = 0;
-            if (v > 0 && count == 0) count = 1;
-            if (v == previous) ++count;
-            if (v >= 1 && count == 1) {
-                scan.push_back({j, v});
-                count = 1;
+            if (row[j] == 0) continue;
+            if (width == 0 || seen == width) {
+                width = row[j];
+                seen = 1;
+                scan.push_back({j, width});
+            } else {
+                ++seen;
             }
-            previous = v;
         }
         ASSERT_EQ(decodeRow(row), scan);
     }
