@@ -1,5 +1,6 @@
-// The rules core against the scene: on the same boards, a settling pass and a clearing pass of
-// the core give the grid, the bar list, the rows and the points that the game gives.
+// The rules core against the scene: on the same boards the core's falls, drag ranges, snaps,
+// settling and clearing passes give the grid, the bar list, the rows and the points the game
+// gives.
 #include <random>
 
 #include "rules/Board.h"
@@ -71,6 +72,40 @@ TEST_F(RulesCoreTest, SettlingGivesTheScenesGridAndListOrder) {
         EXPECT_EQ(!rules::settle(board).empty(), fell) << n;
         ASSERT_EQ(game().board, board.grid) << n;
         ASSERT_EQ(sceneBars(), coreBars(board)) << n;
+    }
+}
+
+TEST_F(RulesCoreTest, FallsDragRangesAndSnapsAreTheScenes) {
+    std::mt19937 gen(23);
+    for (int n = 0; n < 60; ++n) {
+        const rules::Grid grid = randomGrid(gen, 40);
+        show(grid);
+        const rules::Board board = *rules::fromGrid(grid, {}).board;
+        ASSERT_EQ(board.bars.size(), game().blocks.size());
+        for (std::size_t i = 0; i < board.bars.size(); ++i) {
+            Block* block = game().blocks[i];
+            const rules::Bar& bar = board.bars[i];
+            EXPECT_EQ(game().getCanMoveDownCount(block), rules::fallCount(grid, bar)) << n;
+            const float x = block->getPosition().x;
+            game().pickUpBlock(block);
+            game().calEdge();
+            const rules::DragRange range = rules::dragRange(grid, bar);
+            EXPECT_EQ(game().leftEdge, x - 75.0f * static_cast<float>(range.left)) << n;
+            EXPECT_EQ(game().rightEdge, x + 75.0f * static_cast<float>(range.right)) << n;
+            // Dropped anywhere in its range, it lands where the core's snap says.
+            const float boardLeft = game().cellRects[0][0].origin.x;
+            const float halfWidth = 37.5f * static_cast<float>(bar.width);
+            for (float to = game().leftEdge; to <= game().rightEdge; to += 18.75f) {
+                block->setPositionX(to);
+                const int col = rules::snapColumn(to - halfWidth - boardLeft);
+                game().dropBlock(block);
+                EXPECT_EQ(game().cellOf(block->cells.front()).col, col) << n << " at " << to;
+                game().pickUpBlock(block);
+            }
+            block->setPositionX(x);
+            game().dropBlock(block);
+            ASSERT_EQ(game().board, grid) << n;
+        }
     }
 }
 
