@@ -25,21 +25,20 @@ void GameApplication::initSurfaceAttributes() {
 
 bool GameApplication::applicationDidFinishLaunching() {
     auto& director = engine::Director::instance();
-    // 1. The view; a shell normally made it already.
+    // The view; a shell normally made it already.
     if (!director.getView()) director.setView(engine::View::create("Zelvonic", kDesignSize));
-    // 2.
+    // 60 frames a second.
     director.setAnimationInterval(1.0 / 60.0);
-    // 3.
     applyResolutionPolicy();
-    // 4. Every resolution tier is 720 x 1280, so the factor is always 1.
+    // Every resolution tier is 720 x 1280, so the factor is always 1.
     director.setContentScaleFactor(1.0f);
-    // 5.
+    // The layouts are found by their bare names.
     engine::FileUtils::instance().addSearchPath("res/csb");
     // Texts in the system font (alerts, pop-up texts) use the font the game ships.
     engine::Label::setSystemFontFile(ResourceNames::systemFont);
-    // 6.
+    // Game statistics start with the application.
     NetLogTool::getInstance()->init();
-    // 7.
+    // The loading screen comes first.
     if (auto scene = LoadingScene::create()) director.runWithScene(scene);
     return true;
 }

@@ -70,6 +70,8 @@ class GameScene : public engine::Scene {
     CellPosition getMapPosition(engine::Vec2 point) const;
     void readStoredSettings();
     void restoreSavedBoard();
+    // Why a grid could not have come from the game, or an empty text when it could.
+    static std::string validateGrid(const Grid& grid);
 
     // --- Drag, drop and gravity --------------------------------------------------------------
     bool onTouchBegan(const engine::Touch& touch);

@@ -36,12 +36,12 @@ int fullRowCount(const Grid& grid) {
 // --- Hint search ---------------------------------------------------------------------------
 
 bool GameScene::tipUser() {
-    // 1. An earlier hint stops first: the search moves bars from their resting places.
+    // An earlier hint stops first: the search moves bars from their resting places.
     for (Block* block : blocks)
         stopNudge(block);
     sortBlocksByRow();
     if (blocks.empty()) return false;
-    // 2. Bars lowest row first; for each, left before right, nearer before farther.
+    // Bars lowest row first; for each, left before right, nearer before farther.
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (gameState == GAME_TUTORIAL_01 && i != 2) continue;
         Block* block = blocks[i];
@@ -64,17 +64,15 @@ bool GameScene::tipUser() {
             }
         }
     }
-    // 3.
     return false;
 }
 
 void GameScene::showTip(Block* block, engine::Vec2 home, int direction, int cells) {
-    // 1.
     engine::log(direction < 0 ? "这个块移动向左后可以" : "这个块向右移动后可以");
-    // 2-3. The bar wiggles around its own place.
+    // The bar wiggles around its own place.
     block->setPosition(home);
     block->runAction(makeNudge(direction));
-    // 4. The arrow at the bar's leading end.
+    // The arrow at the bar's leading end.
     if (promptArrow) {
         promptArrow->setVisible(true);
         promptArrow->setScaleX(direction < 0 ? -1.0f : 1.0f);
@@ -83,7 +81,7 @@ void GameScene::showTip(Block* block, engine::Vec2 home, int direction, int cell
         promptArrow->stopAllActions();
         promptArrow->runAction(makeNudge(direction));
     }
-    // 5. The highlight where the bar's centre would be after the move.
+    // The highlight where the bar's centre would be after the move.
     if (promptArrow2) {
         promptArrow2->setSpriteFrame("light_" + std::to_string(block->width) + ".png");
         promptArrow2->setVisible(true);
@@ -191,14 +189,13 @@ void GameScene::showItemCounts() {
 }
 
 void GameScene::onReturnButton() {
-    // 1.
+    // Only between moves, while nothing is moving.
     if (isAddingPreData || isPaused || isBreakingActinRunning || blocksIsRunningAction() ||
         (gameState != GAME_PLAYING && gameState != GAME_TUTORIAL_END)) {
         return;
     }
-    // 2.
     if (!isMuteEffect) playEffect(ResourceNames::pauseSound);
-    // 3. The counter is tested first: an empty one offers an advertisement.
+    // The counter is tested first: an empty one offers an advertisement.
     if (itemReturn < 1) {
         if (isRewardedReady()) {
             pendingRewardKind = 1;
@@ -208,7 +205,7 @@ void GameScene::onReturnButton() {
         }
         return;
     }
-    // 4-5.
+    // One undo, of the last move only.
     if (!hasLastStep) {
         engine::log("第一步不能回退");
         showAlertText("No move history");
@@ -219,7 +216,6 @@ void GameScene::onReturnButton() {
         showAlertText("Can only take a step back");
         return;
     }
-    // 6.
     hasReturned = true;
     --itemReturn;
     showItemCounts();
@@ -228,15 +224,15 @@ void GameScene::onReturnButton() {
 }
 
 void GameScene::onTipButton() {
-    // 1.
+    // Only between moves, while nothing is moving or due.
     if ((gameState != GAME_PLAYING && gameState != GAME_TUTORIAL_END) || blocksIsRunningAction() ||
         isNeedAddPreData || isNeedAddTwoPreData || isBreakingActinRunning || isReliving) {
         return;
     }
-    // 2-3. One hint per turn: a second press only clicks.
+    // One hint per turn: a second press only clicks.
     if (!isMuteEffect) playEffect(ResourceNames::pauseSound);
     if (isTipShown) return;
-    // 4.
+    // An empty counter offers an advertisement.
     if (itemTip < 1) {
         if (isRewardedReady()) {
             pendingRewardKind = 2;
@@ -246,7 +242,7 @@ void GameScene::onTipButton() {
         }
         return;
     }
-    // 5. A hint that finds nothing costs nothing.
+    // A hint that finds nothing costs nothing.
     if (tipUser()) {
         isTipShown = true;
         --itemTip;
@@ -261,15 +257,14 @@ void GameScene::onTipButton() {
 void GameScene::returnToLastStep() {
     // The bars are made anew: a bar still under a finger is let go first.
     cancelHold();
-    // 1.
     board = lastStepBoard;
-    // 2.
+    // The bars are made anew from the grid of the move before.
     for (Block* block : blocks) {
         block->isMoving = true;
         block->removeFromParent(true);
     }
     blocks.clear();
-    // 3. New bars from the cells, coloured by their widths.
+    // New bars from the cells, coloured by their widths.
     for (int r = 0; r < kBoardRows; ++r) {
         for (const rules::BarStart& bar : rules::decodeRow(board[r])) {
             auto block = Block::create(bar.width, bar.width);

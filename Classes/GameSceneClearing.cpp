@@ -34,20 +34,20 @@ Frames comboFrames(int combo) {
 }  // namespace
 
 int GameScene::checkElimination() {
-    // 1. Bomb look-ahead, decided once for the whole pass.
+    // Bomb look-ahead, decided once for the whole pass.
     for (int r = 0; r < kBoardRows; ++r) {
         if (!isFull(board[r])) continue;
         for (Block* block : blocks) {
             if (block->row == r && block->isBreakBlock) isBreakingActinRunning = true;
         }
     }
-    // 2. Clear the rows that are full when visited, bottom first.
+    // Clear the rows that are full when visited, bottom first.
     int rowsCleared = 0;
     int bonusWidth = 0;
     for (int r = 0; r < kBoardRows; ++r) {
         if (!isFull(board[r])) continue;
         board[r].fill(0);
-        // 2.2 Bombs of this row take the bars directly above and below each of their cells.
+        // Bombs of this row take the bars directly above and below each of their cells.
         const std::vector<Block*> inList = blocks;
         for (Block* bomb : inList) {
             if (bomb->row != r || !bomb->isBreakBlock) continue;
@@ -73,16 +73,15 @@ int GameScene::checkElimination() {
                 }
             }
         }
-        // 2.3
+        // The bars a bomb took leave the list.
         std::erase_if(blocks, [](Block* b) { return b->isReady; });
-        // 2.4
+        // Touches and the turn wait while the explosion plays.
         if (isBreakingActinRunning) {
             scheduleOnce([this](float) { isBreakingActinRunning = false; }, 0.7f,
                          "reset isBreakingActinRunning");
         }
-        // 2.5
         ++rowsCleared;
-        // 2.6 The row's own bars go, later while a bomb is exploding.
+        // The row's own bars go, later while a bomb is exploding.
         for (Block* block : std::vector<Block*>(blocks)) {
             if (block->row != r) continue;
             if (isBreakingActinRunning) {
@@ -93,34 +92,32 @@ int GameScene::checkElimination() {
             removeFromBlocks(block);
         }
     }
-    // 3.
     if (rowsCleared == 0) return 0;
-    // 4. Counters.
+    // Counters.
     eliminateRowCount = std::min(eliminateRowCount + rowsCleared, kMaxEliminateRowCount);
     const int previousCombo = comboCount;
     ++comboCount;
-    // 5. Points, at the level of the score before them.
+    // Points, at the level of the score before them.
     const double raw = std::pow(2.0, rowsCleared - 1) * rowsCleared * std::pow(2.0, previousCombo) *
                        getLevel() * (bonusWidth + 8);
     const int points = static_cast<int>(std::min(std::trunc(raw), double{kMaxPassScore}));
     addScore(points);
-    // 6.
     engine::log("本次消除了%d行, 连续次数为%d, 得分%d", rowsCleared, comboCount, points);
-    // 7. A big combo in ordinary play toggles the chance of a fixed run.
+    // A big combo in ordinary play toggles the chance of a fixed run.
     if (gameState == GAME_PLAYING && comboCount >= 5)
         fixedModeChance = fixedModeChance < 4 ? 10 : 0;
-    // 8. Combo banner; a single row on the first pass shows none.
+    // Combo banner; a single row on the first pass shows none.
     if (comboTimeline && (comboCount > 1 || rowsCleared >= 2)) {
         const Frames frames = comboFrames(comboCount);
         comboTimeline->gotoFrameAndPlay(frames.from, frames.to, false);
     }
-    // 9. A low board after a combo asks for rows.
+    // A low board after a combo asks for rows.
     if (comboCount >= 2) {
         const int height = getMaxRow();
         if (tutorialFinished && height <= 6) isNeedAddPreData = true;
         if (!tutorialFinished && height <= 3 && !isNeedAddTwoPreData) isNeedAddTwoPreData = true;
     }
-    // 10. Sounds, their names fixed now.
+    // Sounds, their names fixed now.
     if (!isMuteEffect) {
         const int n = eliminateRowCount;
         const float delay = isBreakingActinRunning ? 0.5f : 0.18f;
@@ -135,29 +132,29 @@ int GameScene::checkElimination() {
 }
 
 void GameScene::addScore(int points) {
-    // 1. The tutorial steps score nothing.
+    // The tutorial steps score nothing.
     if (gameState < GAME_TUTORIAL_END) return;
-    // 2. The best score is reached during this game.
+    // The best score is reached during this game.
     if (score < highScore && saturatingAdd(score, points) >= highScore) {
         if (newRecordTimeline) newRecordTimeline->gotoFrameAndPlay(0, 115, false);
         if (!isMuteEffect) playEffect(ResourceNames::reachHighScoreSound);
         if (!useHardPreset && engine::random(1, 100) < 50) choosePresetTable();
     }
-    // 3-4.
+    // The score and, when passed, the best.
     score = saturatingAdd(score, points);
     if (scoreLabel) scoreLabel->setString(std::to_string(score));
     if (score > highScore) {
         highScore = score;
         if (bestLabel) bestLabel->setString(std::to_string(highScore));
     }
-    // 5. Score pop-up.
+    // Score pop-up.
     if (auto* label = dynamic_cast<engine::BitmapLabel*>(
             scoreEffectNode->getChildByName("BitmapFontLabel_1"))) {
         label->setString(std::to_string(points));
     }
     scoreEffectNode->setOpacity(255);
     scoreEffectTimeline->gotoFrameAndPlay(0, 60, false);
-    // 6.
+    // The label counts up to the new score.
     pendingScoreShow = saturatingAdd(pendingScoreShow, points);
 }
 

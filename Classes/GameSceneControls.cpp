@@ -113,7 +113,7 @@ void GameScene::rate() {
 
 void GameScene::showFeedBack() {
     const std::string& file = ResourceNames::feedbackLayout;
-    // 1-2.
+    // The form opens showing the stars given, at the centre of the visible area.
     auto form = engine::LayoutLoader::createNode(file);
     auto timeline = engine::LayoutLoader::createTimeline(file);
     form->runAction(timeline);
@@ -125,7 +125,7 @@ void GameScene::showFeedBack() {
     form->setPosition(center);
     addChild(form, 1500);
     feedbackLayout = form.get();
-    // 3. The form goes once its "sent" animation has played.
+    // The form goes once its "sent" animation has played.
     engine::Node* formNode = form.get();
     timeline->setLastFrameCallback([this, formNode, timeline = timeline.get()] {
         const auto suc = timeline->getAnimationInfo(ResourceNames::feedbackSentAnimation);
@@ -134,7 +134,7 @@ void GameScene::showFeedBack() {
             closeFeedBack(formNode);
         }
     });
-    // 4.
+    // Its body at the visible centre too; without any of its parts the form cannot work.
     if (engine::Node* body = form->getChildByName("ScrollView_1")) {
         body->setPosition(body->getParent()->convertToNodeSpace(center));
     }
@@ -150,28 +150,27 @@ void GameScene::showFeedBack() {
         closeFeedBack(formNode);
         return;
     }
-    // 5.
     closeButton->setTouchEndedHandler([this, formNode](engine::Button*) {
         engine::log("btn_close_feedBack");
         closeFeedBack(formNode);
     });
-    // 6-8. Send only with a comment.
+    // Send only with a comment.
     sendButton->setEnabled(false);
     comment->setString("");
     comment->setEventHandler([sendButton](engine::TextField* field, engine::TextFieldEvent) {
         sendButton->setEnabled(!field->getString().empty());
     });
     email->setString("");
-    // 9.
-    sendButton->setTouchEndedHandler(
-        [this, comment, email, timeline = timeline.get()](engine::Button* button) {
-            if (!button->isEnabled()) return;
-            engine::log("btn_send");
-            engine::log("comment = %s, addr = %s", comment->getString().c_str(),
-                        email->getString().c_str());
-            NetLogTool::getInstance()->logComment(rateStars, comment->getString(), email->getString());
-            timeline->play(ResourceNames::feedbackSentAnimation, false);
-        });
+    // Sending reports the comment and the address, then plays the "sent" animation.
+    sendButton->setTouchEndedHandler([this, comment, email,
+                                      timeline = timeline.get()](engine::Button* button) {
+        if (!button->isEnabled()) return;
+        engine::log("btn_send");
+        engine::log("comment = %s, addr = %s", comment->getString().c_str(),
+                    email->getString().c_str());
+        NetLogTool::getInstance()->logComment(rateStars, comment->getString(), email->getString());
+        timeline->play(ResourceNames::feedbackSentAnimation, false);
+    });
 }
 
 void GameScene::closeFeedBack(engine::Node* form) {

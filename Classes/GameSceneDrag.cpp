@@ -16,17 +16,17 @@ const engine::Color3B kHeldTint{200, 200, 200};
 }  // namespace
 
 bool GameScene::onTouchBegan(const engine::Touch& touch) {
-    // 1. Any touch stops the aid buttons' attention animations.
+    // Any touch stops the aid buttons' attention animations.
     if (tipGuideTimeline) tipGuideTimeline->gotoFrameAndPause(0);
     if (returnGuideTimeline) returnGuideTimeline->gotoFrameAndPause(0);
-    // 2. Busy.
+    // No bar is taken while the board is busy, paused or over.
     if (blocksIsRunningAction() || isNeedAddPreData || isNeedAddTwoPreData ||
         isBreakingActinRunning || isReliving || isPaused || gameState == GAME_OVER) {
         return false;
     }
-    // 3.
+    // A second finger while a bar is held changes nothing.
     if (pressingBlock) return true;
-    // 4. The first bar under the finger.
+    // The first bar under the finger.
     const engine::Vec2 p = touch.location;
     for (Block* block : blocks) {
         if (!block->getBoundingBox().containsPoint(p)) continue;
@@ -55,12 +55,12 @@ bool GameScene::onTouchBegan(const engine::Touch& touch) {
 
 void GameScene::onTouchMoved(const engine::Touch& touch) {
     if (!pressingBlock) return;
-    // 1. Follow the finger sideways, between the row's obstacles.
+    // Follow the finger sideways, between the row's obstacles.
     float x = pressingBlock->getPosition().x + touch.getDelta().x;
     x = std::max(x, leftEdge);
     x = std::min(x, rightEdge);
     pressingBlock->setPositionX(x);
-    // 2. The band stands where the bar would land now.
+    // The band stands where the bar would land now.
     const CellPosition cell = cellOf(pressingBlock->cells.front());
     if (cell.row < 0 || cell.col < 0) return;
     const engine::Vec2 landing = boardNode->convertToNodeSpace(cellCenters[cell.row][cell.col]);
@@ -70,7 +70,7 @@ void GameScene::onTouchMoved(const engine::Touch& touch) {
 
 void GameScene::onTouchEnded(const engine::Touch&) {
     if (pressingBlock) {
-        // 1. In the tutorial the bar must reach its target, or it goes back where it was taken.
+        // In the tutorial the bar must reach its target, or it goes back where it was taken.
         if (const TutorialStep* step = tutorialStepOf(gameState)) {
             const engine::Rect& target = cellRects[step->target.row][step->target.col];
             if (!target.containsPoint(pressingBlock->getPosition())) {
@@ -79,7 +79,7 @@ void GameScene::onTouchEnded(const engine::Touch&) {
                 return;
             }
         }
-        // 2.
+        // The bar lands; the drag visuals go.
         dropBlock(pressingBlock);
         columnHighlight->setVisible(false);
         dragGhost->setVisible(false);
@@ -109,14 +109,14 @@ void GameScene::calEdge() {
     const int w = pressingBlock->width;
     const Row& row = board[first.row];
     const float x = pressingBlock->getPosition().x;
-    // 1. Empty cells to the left, up to the first obstacle.
+    // Empty cells to the left, up to the first obstacle.
     int left = 0;
     if (first.col >= 1) {
         for (int c = first.col - 1; c >= 0 && row[c] == 0; --c)
             ++left;
     }
     leftEdge = x - kCell * static_cast<float>(left);
-    // 2. And to the right.
+    // And to the right.
     int right = 0;
     if (first.col + w <= 7) {
         for (int c = first.col + w; c <= 7 && row[c] == 0; ++c)
@@ -140,7 +140,7 @@ void GameScene::dropBlock(Block* block) {
         block->setPosition(barCenter(pickUpRow, pickUpCol, block->width));
         break;
     }
-    // 3. A bar that landed elsewhere is a move.
+    // A bar that landed elsewhere is a move.
     const CellPosition first = cellOf(block->cells.front());
     if (first.col != pickUpCol || first.row != pickUpRow) {
         isNeedAddPreData = true;
@@ -153,7 +153,7 @@ void GameScene::dropBlock(Block* block) {
         if (gameState == GAME_TUTORIAL_02) changeGameState(GAME_TUTORIAL_03);
         if (gameState == GAME_TUTORIAL_01) changeGameState(GAME_TUTORIAL_02);
     }
-    // 4-5. Each marker lands in the cell that contains it; the bar centres on those cells.
+    // Each marker lands in the cell that contains it; the bar centres on those cells.
     engine::Vec2 sum;
     int landed = 0;
     for (engine::Sprite* marker : block->cells) {
@@ -164,7 +164,7 @@ void GameScene::dropBlock(Block* block) {
         ++landed;
     }
     if (landed > 0) block->setPosition(sum / static_cast<float>(landed));
-    // 6.
+    // The hold is over.
     pressingBlock = nullptr;
 }
 
@@ -240,9 +240,9 @@ void GameScene::sortBlocksByRow() {
 }
 
 bool GameScene::check() {
-    // 1.
+    // Lowest bars first, so each falls onto settled ones.
     sortBlocksByRow();
-    // 2. Each bar falls as far as it can; the grid changes before the next bar is tested.
+    // Each bar falls as far as it can; the grid changes before the next bar is tested.
     bool hasFallen = false;
     for (Block* block : blocks) {
         const int k = getCanMoveDownCount(block);

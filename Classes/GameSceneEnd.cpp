@@ -17,7 +17,7 @@ void GameScene::gameOver() {
     gameState = GAME_OVER;
     reportHighScoreToGameCenter(highScore);
     engine::keyValueStore().setInt("highScore", highScore);
-    // 5. A game that reaches or ties the best is a record game; the third one asks for a rating.
+    // A game that reaches or ties the best is a record game; the third one asks for a rating.
     if (score == highScore) {
         const int records = countUpStored("highScoreCount");
         if (records == 3) {
@@ -26,12 +26,12 @@ void GameScene::gameOver() {
             return;
         }
     }
-    // 6. No offer twice in a game, and none without an advertisement to pay for it.
+    // No offer twice in a game, and none without an advertisement to pay for it.
     if (isRelifeUsed || !isRewardedReady()) {
         realOver(true);
         return;
     }
-    // 7.
+    // Otherwise the continue offer, with its countdown.
     logFireBaseEvent("rewarded_ShSh");
     isContinueOfferOpen = true;
     if (continueTimeline) continueTimeline->gotoFrameAndPlay(0, 375, false);
@@ -55,10 +55,10 @@ void GameScene::onContinueFrameEvent(const std::string& event) {
 }
 
 void GameScene::realOver(bool isShowingAd) {
-    // 1.
+    // A round played to its end.
     NetLogTool::getInstance()->onEventPlayRound();
     NetLogTool::getInstance()->onEventFinishedLevel();
-    // 2.
+    // The result panel with this game's score and the best.
     gameOverLayout->setVisible(true);
     if (auto* l = gameOverLayout->getChildByPath<engine::BitmapLabel>(
             "nod_middle/bg/text_score_gameOver")) {
@@ -68,12 +68,12 @@ void GameScene::realOver(bool isShowingAd) {
             "nod_middle/bg/text_best_game0ver")) {
         l->setString(std::to_string(highScore));
     }
-    // 3-4. The bars stay until the restart, out of sight.
+    // The bars stay until the restart, out of sight.
     for (Block* block : blocks)
         block->setVisible(false);
     for (engine::Sprite* sprite : preBlockSprites)
         sprite->setOpacity(0);
-    // 5. The panel comes a second later.
+    // The panel comes a second later.
     scheduleOnce(
         [this, isShowingAd](float) {
             if (score == highScore) {
@@ -93,10 +93,10 @@ void GameScene::realOver(bool isShowingAd) {
             if (isShowingAd) showGameOverAd();
         },
         1.0f, "show_game_over_timeline");
-    // 6-7.
+    // The board's closing animation; the music stops.
     rootTimeline->gotoFrameAndPlay(300, 360, false);
     engine::audioEngine().stopBackgroundMusic();
-    // 8.
+    // The closing sound; a record gets its own, with the panel.
     if (isMuteEffect) return;
     if (score != highScore) {
         playEffect(ResourceNames::gameOverSound);
@@ -109,21 +109,21 @@ void GameScene::realOver(bool isShowingAd) {
 void GameScene::restart() {
     // A finger may still hold a bar of the game that ends.
     cancelHold();
-    // 1-2.
+    // Play resumes with the board's opening animation, then its loop.
     isPaused = false;
     rootTimeline->gotoFrameAndPlay(0, 130, false);
     scheduleOnce([this](float) { rootTimeline->gotoFrameAndPlay(130, 300, true); }, 2.0f,
                  "scene_loop");
-    // 3.
+    // The alarm may sound again at once.
     canPlayAlarm = true;
     unschedule("resetCanPlayAlarm");
-    // 4-5. An empty board.
+    // An empty board.
     for (Row& row : board)
         row.fill(0);
     for (Block* block : blocks)
         block->removeFromParent(true);
     blocks.clear();
-    // 6-8.
+    // A fresh score, combo, undo and revive; the preview shows again.
     score = 0;
     if (scoreLabel) scoreLabel->setString("0");
     comboCount = 0;
@@ -134,14 +134,13 @@ void GameScene::restart() {
     fixedModeChance = 10;
     for (engine::Sprite* sprite : preBlockSprites)
         sprite->setOpacity(255);
-    // 9.
+    // One more game counted; it may change the table of preset rows.
     flushRoundCount();
-    // 10.
+    // A finished game's result panel goes.
     if (gameState == GAME_OVER) {
         gameState = GAME_PLAYING;
         gameOverTimeline->gotoFrameAndPlay(0, 0, false);
     }
-    // 11.
     if (!isMuteMusic)
         engine::audioEngine().playBackgroundMusic(ResourceNames::backgroundMusic, true);
     cancelEndedGame();

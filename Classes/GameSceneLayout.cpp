@@ -57,7 +57,7 @@ engine::Ptr<engine::Timeline> runOnCarrier(engine::Node* carrier, const std::str
 
 void GameScene::initMap() {
     const char* mainFile = ResourceNames::mainLayout.c_str();
-    // 1. Main layout.
+    // The main layout: its opening animation, then its loop; the score and the best on it.
     Loaded main{engine::LayoutLoader::createNode(ResourceNames::mainLayout),
                 engine::LayoutLoader::createTimeline(ResourceNames::mainLayout)};
     rootLayout = main.node.get();
@@ -87,7 +87,7 @@ void GameScene::initMap() {
     if (scoreLabel) scoreLabel->setString(std::to_string(score));
     if (bestLabel) bestLabel->setString(std::to_string(highScore));
 
-    // 2. The pause button; the aid buttons, hidden until the opening animation reveals them,
+    // The pause button; the aid buttons, hidden until the opening animation reveals them,
     // and their counters.
     if (auto* b = find<engine::Button>(rootLayout, mainFile, "ZZ/top_right/btn_pause")) {
         b->setTouchEndedHandler([this](engine::Button*) { onPauseButton(); });
@@ -112,7 +112,7 @@ void GameScene::initMap() {
     itemTip = store.getInt("item_tip", 0);
     showItemCounts();
 
-    // 3. The guide and warning animations on their carriers.
+    // The guide and warning animations on their carriers.
     tipGuideTimeline =
         runOnCarrier(find(rootLayout, mainFile, "ZZ/tip_tips"), ResourceNames::tipGuideLayout);
     returnGuideTimeline =
@@ -120,7 +120,7 @@ void GameScene::initMap() {
     alarmLightTimeline =
         runOnCarrier(find(rootLayout, mainFile, "ZZ/FileNode_3"), ResourceNames::alarmLightLayout);
 
-    // 4. Pause menu.
+    // Pause menu.
     Loaded pause = loadLayout(ResourceNames::pauseLayout);
     pauseLayout = pause.node.get();
     pauseTimeline = pause.timeline;
@@ -150,7 +150,7 @@ void GameScene::initMap() {
         b->setTouchEndedHandler([this](engine::Button*) { onPauseCloseButton(); });
     }
 
-    // 5. Result panel.
+    // Result panel, hidden until the game ends.
     Loaded over{engine::LayoutLoader::createNode(ResourceNames::gameOverLayout),
                 engine::LayoutLoader::createTimeline(ResourceNames::gameOverLayout)};
     gameOverLayout = over.node.get();
@@ -190,7 +190,7 @@ void GameScene::initMap() {
     }
     addChild(over.node, 1100);
 
-    // 6. Continue offer.
+    // Continue offer.
     Loaded offer{engine::LayoutLoader::createNode(ResourceNames::continueLayout),
                  engine::LayoutLoader::createTimeline(ResourceNames::continueLayout)};
     continueLayout = offer.node.get();
@@ -210,7 +210,7 @@ void GameScene::initMap() {
         b->setTouchEndedHandler([this](engine::Button*) { closeContinueOffer(); });
     }
 
-    // 7. Item-reward pop-up and combo banner at the visible centre.
+    // Item-reward pop-up and combo banner at the visible centre.
     Loaded reward = loadLayout(ResourceNames::itemRewardLayout);
     itemRewardLayout = reward.node.get();
     itemRewardTimeline = reward.timeline;
@@ -222,10 +222,10 @@ void GameScene::initMap() {
     comboLayout->setPosition(visibleCenter());
     addChild(combo.node, 300);
 
-    // 8.
+    // The counters once more, with every layout in place.
     showItemCounts();
 
-    // 9. Advertisement notice.
+    // Advertisement notice.
     Loaded ad = loadLayout(ResourceNames::adLayout);
     adLayout = ad.node.get();
     adTimeline = ad.timeline;
@@ -236,11 +236,11 @@ void GameScene::initMap() {
     adTipText = find<engine::Label>(adLayout, ResourceNames::adLayout.c_str(), "Node_1/textTip");
     if (adTipText) adTipText->setString("Great! This is the reward you won.");
 
-    // 10. New-record animation.
+    // New-record animation.
     newRecordTimeline =
         runOnCarrier(find(rootLayout, mainFile, "new_recoard"), ResourceNames::newRecordLayout);
 
-    // 11. Rating pop-up.
+    // Rating pop-up.
     Loaded rating = loadLayout(ResourceNames::rateLayout);
     rateLayout = rating.node.get();
     rateTimeline = rating.timeline;

@@ -5,12 +5,12 @@
 #include "engine/IntervalActions.h"
 
 void GameScene::reLife() {
-    // 1-3.
+    // One revive a game: the offer closes and play resumes, the turn held until the flash ends.
     isRelifeUsed = true;
     isReliving = true;
     closeContinueOffer();
     gameState = GAME_PLAYING;
-    // 4. The bars of rows 0..3 leave the list now and flash away a second later.
+    // The bars of rows 0..3 leave the list now and flash away a second later.
     for (int r = 0; r <= 3; ++r) {
         board[r].fill(0);
         for (Block* block : std::vector<Block*>(blocks)) {
@@ -19,7 +19,7 @@ void GameScene::reLife() {
             removeFromBlocks(block);
         }
     }
-    // 5. The blast over the cleared area.
+    // The blast over the cleared area.
     scheduleOnce(
         [this](float) {
             auto blast = engine::Sprite::create(ResourceNames::blastImage);
@@ -32,7 +32,7 @@ void GameScene::reLife() {
                  engine::RemoveSelf::create()}));
         },
         0.1f, "guanggmang");
-    // 6. The turn goes on once the flash is over.
+    // The turn goes on once the flash is over.
     scheduleOnce(
         [this](float) {
             isReliving = false;

@@ -64,14 +64,13 @@ void GameScene::choosePresetTable() {
 }
 
 void GameScene::flushPreData() {
-    // 1.
     int level = getLevel();
     const int f = engine::random(0, 1000);
-    // 2. Sometimes a short run of hand-made rows in ordinary play.
+    // Sometimes a short run of hand-made rows in ordinary play.
     if (tutorialFinished && !isFixedMode && gameState == GAME_PLAYING && !useHardPreset) {
         if (engine::random(0, 100) < fixedModeChance) enterFixedMode();
     }
-    // 3.
+    // A fixed run hands out its four rows, then ends.
     bool isFixedRow = false;
     if (isFixedMode) {
         if (fixedRowIndex < 4) {
@@ -84,7 +83,7 @@ void GameScene::flushPreData() {
         }
     }
     if (!isFixedRow) {
-        // 4. A preset pattern, never the one drawn last.
+        // A preset pattern, never the one drawn last.
         int index = 0;
         do {
             if (f <= 99 && level >= 2) level = engine::random(1, level - 1);
@@ -93,14 +92,14 @@ void GameScene::flushPreData() {
         } while (presetRows[index] == presetRows[lastPresetIndex]);
         lastPresetIndex = index;
         preData = presetRows[index];
-        // 5. The tutorial's scripted rows take precedence while it lasts.
+        // The tutorial's scripted rows take precedence while it lasts.
         if ((!tutorialFinished || gameState < GAME_PLAYING) && tutorialRowIndex <= 38) {
             preData = tutorialRows[tutorialRowIndex];
             const int handedOut = tutorialRowIndex++;
             if (handedOut >= 36) changeGameState(GAME_PLAYING);
         }
     }
-    // 6. Colours and bombs, cell by cell.
+    // Colours and bombs, cell by cell.
     for (int& cell : preData) {
         if (cell == 0) continue;
         const int w = cell;
@@ -108,7 +107,7 @@ void GameScene::flushPreData() {
         const int c = engine::random(1, 5);
         cell = r <= 3 ? 10 * w + c + 100 : 10 * w + c;
     }
-    // 7. Show it: each bar's picture starts at its first column and extends right.
+    // Show it: each bar's picture starts at its first column and extends right.
     for (engine::Sprite* sprite : preBlockSprites)
         sprite->setVisible(false);
     Row widths{};
@@ -133,12 +132,12 @@ void GameScene::enterFixedMode() {
 }
 
 void GameScene::addPreDataToBoard() {
-    // 1-2. Everything moves up one row; the preview becomes row 0.
+    // Everything moves up one row; the preview becomes row 0.
     for (int r = kBoardRows - 1; r >= 1; --r)
         board[r] = board[r - 1];
     for (int c = 0; c < kBoardCols; ++c)
         board[0][c] = rules::widthOfCell(preData[c]);
-    // 3. The new bars, one row below the board, at the front of the list.
+    // The new bars, one row below the board, at the front of the list.
     for (const rules::BarStart& bar : rules::decodeRow(board[0])) {
         const int cell = preData[bar.col];
         auto block = Block::create(bar.width, rules::colorOfCell(cell));
@@ -150,7 +149,7 @@ void GameScene::addPreDataToBoard() {
         boardNode->addChild(block, 10);
         blocks.insert(blocks.begin(), block.get());  // so the row's last bar ends up first
     }
-    // 4. Lift every bar by one row; a hint's wiggle ends first.
+    // Lift every bar by one row; a hint's wiggle ends first.
     for (Block* block : blocks) {
         stopNudge(block);
         block->isMoving = true;
@@ -159,13 +158,13 @@ void GameScene::addPreDataToBoard() {
             {engine::EaseCubicIn::create(engine::MoveBy::create(kLiftTime, {0, 75})),
              engine::CallFunc::create([block] { block->isMoving = false; })}));
     }
-    // 5.
+    // The sound when the rows have lifted.
     scheduleOnce(
         [this](float) {
             if (!isMuteEffect) playEffect(ResourceNames::addBlockSound);
         },
         kLiftTime, "play_add_sfx");
-    // 6. One empty row left: the warning light, and the alarm at most every 30 s.
+    // One empty row left: the warning light, and the alarm at most every 30 s.
     if (getEmptyRowCount() == 1) {
         if (alarmLightTimeline) alarmLightTimeline->gotoFrameAndPlay(0, 80, false);
         if (!isMuteEffect && canPlayAlarm) {
@@ -174,6 +173,6 @@ void GameScene::addPreDataToBoard() {
             scheduleOnce([this](float) { canPlayAlarm = true; }, 30.0f, "resetCanPlayAlarm");
         }
     }
-    // 7.
+    // The next preview row.
     flushPreData();
 }

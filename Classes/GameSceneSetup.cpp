@@ -60,28 +60,24 @@ GameScene::GameScene() {
 GameScene::~GameScene() = default;
 
 bool GameScene::init() {
-    // 1. The scene base is set up by the constructor.
-    // 2. Sprite sheets.
+    // Sprite sheets first: the layouts and bars below take their frames from them.
     auto& frames = engine::SpriteFrameCache::instance();
     frames.addSpriteFramesWithFile(ResourceNames::effectSheet);
     frames.addSpriteFramesWithFile(ResourceNames::blockSheet);
     frames.addSpriteFramesWithFile(ResourceNames::photoSheet);
-    // 3.
     isTipShown = false;
     pGameScene = this;
-    // 4.
     preloadAnimation();
-    // 5. Stored settings.
+    // Stored settings.
     readStoredSettings();
-    // 6. The day of the first start.
+    // The day of the first start.
     engine::KeyValueStore& store = engine::keyValueStore();
     if (store.getInt("firstOpenDay", 0) == 0) {
         store.setInt("firstOpenDay", dayNumber(engine::wallClock().nowSeconds()));
     }
-    // 7.
     if (!isMuteMusic)
         engine::audioEngine().playBackgroundMusic(ResourceNames::backgroundMusic, true);
-    // 8. Score pop-up, resting invisible at the centre of the visible area.
+    // Score pop-up, resting invisible at the centre of the visible area.
     auto& director = engine::Director::instance();
     const engine::Vec2 visibleCenter =
         director.getVisibleOrigin() +
@@ -94,27 +90,27 @@ bool GameScene::init() {
     scoreEffectTimeline = engine::LayoutLoader::createTimeline(ResourceNames::scoreLayout);
     scoreEffectNode->runAction(scoreEffectTimeline);
     scoreEffectTimeline->gotoFrameAndPause(0);
-    // 9. Touches.
+    // Touches.
     auto listener = engine::TouchListener::create();
     listener->onTouchBegan = [this](const engine::Touch& t) { return onTouchBegan(t); };
     listener->onTouchMoved = [this](const engine::Touch& t) { onTouchMoved(t); };
     listener->onTouchEnded = [this](const engine::Touch& t) { onTouchEnded(t); };
     director.getTouchDispatcher().addListener(listener, this);
-    // 10.
+    // Effects, layouts, then the board, which needs the layout's geometry.
     initEmitterSettingMap();
     initMap();
     initData();
-    // 11.
+    // A first launch starts in the tutorial; a finished one plays with the banner.
     if (tutorialFinished) {
         changeGameState(GAME_PLAYING);
         showBanner();
     } else {
         changeGameState(GAME_TUTORIAL_01);
     }
-    // 12.
+    // The preset table for this game and the first preview row.
     flushRoundCount();
     flushPreData();
-    // 13. Drag visuals: the band under the held bar and the ghost where it was taken from.
+    // Drag visuals: the band under the held bar and the ghost where it was taken from.
     auto band = engine::Sprite::create(ResourceNames::whiteImage);
     columnHighlight = band.get();
     columnHighlight->setOpacity(30);
@@ -126,7 +122,7 @@ bool GameScene::init() {
     auto ghost = engine::Sprite::create();
     dragGhost = ghost.get();
     boardNode->addChild(ghost, 10);
-    // 14. Hint pointers.
+    // Hint pointers.
     auto arrow = engine::Sprite::createWithSpriteFrameName("PromptArrow.png");
     auto arrow2 = engine::Sprite::createWithSpriteFrameName("PromptArrow.png");
     promptArrow = arrow.get();
@@ -135,10 +131,10 @@ bool GameScene::init() {
     promptArrow2->setVisible(false);
     addChild(arrow, 20);
     addChild(arrow2, 10);
-    // 15.
+    // The bars of the starting board, settled.
     initBlock();
     check();
-    // 16. The turn cycle and the score count-up.
+    // The turn cycle and the score count-up.
     schedule([this](float dt) { tick(dt); }, 0.1f, "tick");
     schedule([this](float dt) { countUpScore(dt); }, 0.05f, "score_count_up");
     return true;
@@ -173,20 +169,20 @@ void GameScene::readStoredSettings() {
 }
 
 void GameScene::initData() {
-    // 1-2. The start pattern: the tutorial board on a first launch, else empty.
+    // The start pattern: the tutorial board on a first launch, else empty.
     Grid start{};
     if (!tutorialFinished) {
         for (int r = 0; r < kBoardRows; ++r)
             copyPattern(tutorialStartTable[kBoardRows - 1 - r], start[r]);
     }
     board = start;
-    // 3. A finished tutorial means a saved game may be waiting.
+    // A finished tutorial means a saved game may be waiting.
     if (tutorialFinished) restoreSavedBoard();
-    // 4-5.
+    // The tutorial's scripted rows, in the order they come in.
     copyedBoard = start;
     for (int i = 0; i < kTutorialRowCount; ++i)
         copyPattern(tutorialTable[i], tutorialRows[i]);
-    // 6. Geometry around "board_center".
+    // Geometry around "board_center".
     engine::Node* center = rootLayout->getChildByPath("board_center");
     const engine::Vec2 c = center ? worldPosition(center) : engine::Vec2{360, 640};
     if (!center)
@@ -201,7 +197,7 @@ void GameScene::initData() {
         }
     }
     boardRect = {cellRects[0][0].origin, {600, 750}};
-    // 7. The preview sprites, one per column at the height of "pre_block_position".
+    // The preview sprites, one per column at the height of "pre_block_position".
     engine::Node* pre = rootLayout->getChildByPath("pre_block_position");
     const float previewY = pre ? worldPosition(pre).y : cellCenters[0][0].y - kCell;
     if (!pre)
@@ -247,6 +243,10 @@ void GameScene::restoreSavedBoard() {
         return;
     }
     board = saved;
+}
+
+std::string GameScene::validateGrid(const Grid& grid) {
+    return rules::validateGrid(grid);
 }
 
 // Every cell rectangle that contains the point is a match and a later match wins, so the

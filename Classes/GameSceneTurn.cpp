@@ -39,21 +39,20 @@ engine::Ptr<engine::Action> fingerGesture(engine::Ptr<engine::FiniteTimeAction> 
 }  // namespace
 
 void GameScene::tick(float) {
-    // 1. Wait while anything is in motion or pending.
+    // Wait while anything is in motion or pending.
     if (isBreakingActinRunning || gameState == GAME_OVER || pressingBlock ||
         blocksIsRunningAction() || isAddingPreData || isReliving) {
         return;
     }
-    // 2. Gravity.
+    // Gravity first, then one clearing pass, each a tick of its own.
     if (check()) return;
-    // 3. One clearing pass.
     if (checkElimination() > 0) return;
-    // 4. No empty row left.
+    // No empty row left ends the game.
     if (getEmptyRowCount() == 0) {
         gameOver();
         return;
     }
-    // 5. Two rows due: one now, one a moment later.
+    // Two rows due: one now, one a moment later.
     if (isNeedAddTwoPreData) {
         isNeedAddTwoPreData = false;
         isNeedAddPreData = false;
@@ -67,7 +66,7 @@ void GameScene::tick(float) {
         addPreDataToBoard();
         return;
     }
-    // 6. One row due; a board left very low gets a second one a moment later.
+    // One row due; a board left very low gets a second one a moment later.
     if (isNeedAddPreData) {
         isNeedAddPreData = false;
         addPreDataToBoard();
@@ -81,14 +80,14 @@ void GameScene::tick(float) {
                 0.01f, kLowBoardPushTimer);
         }
     }
-    // 7. Keep the board at least three rows high; the tutorial pushes its rows one per tick.
+    // Keep the board at least three rows high; the tutorial pushes its rows one per tick.
     if ((gameState == GAME_PLAYING || gameState == GAME_TUTORIAL_END) && getMaxRow() <= 2) {
         addPreDataToBoard();
     } else if (pendingRowCount > 0) {
         --pendingRowCount;
         addPreDataToBoard();
     }
-    // 8. Pressure: a row on the next tick without any move.
+    // Pressure: a row on the next tick without any move.
     const int s = score;
     const int h = getMaxRow();
     const bool isPressed =
@@ -115,7 +114,7 @@ bool GameScene::mayTakeInTutorial(const Block* block) const {
 }
 
 void GameScene::changeGameState(GameState state) {
-    // 1. Common part.
+    // Every state change drops the rows due and the hint arrow.
     gameState = state;
     isNeedAddPreData = false;
     isNeedAddTwoPreData = false;

@@ -28,14 +28,14 @@ bool LoadingScene::init() {
     const engine::Vec2 v = director.getVisibleOrigin();
     const engine::Size s = director.getVisibleSize();
     const engine::Vec2 center = v + engine::Vec2{s.width / 2, s.height / 2};
-    // 1-2. The layout, centred, with its edge anchors pinned to the visible area.
+    // The layout, centred, with its edge anchors pinned to the visible area.
     auto made = engine::LayoutLoader::createNode(ResourceNames::loadingLayout);
     layout = made.get();
     layout->setPosition(center - engine::Vec2{layout->getContentSize().width / 2,
                                               layout->getContentSize().height / 2});
     addChild(made);
     pinAnchors();
-    // 3.
+    // The progress bar starts empty.
     loadingBar = layout->getChildByPath<engine::ProgressBar>("Node_1/T2_3/LoadingBar_1");
     if (loadingBar) {
         loadingBar->setPercent(0);
@@ -43,7 +43,7 @@ bool LoadingScene::init() {
         engine::log("Error: layout %s has no progress bar \"Node_1/T2_3/LoadingBar_1\"",
                     ResourceNames::loadingLayout.c_str());
     }
-    // 4-5. The ad notice in its resting pose.
+    // The ad notice in its resting pose.
     auto ad = engine::LayoutLoader::createNode(ResourceNames::adLayout);
     adLayout = ad.get();
     adLayout->setPosition(center);
@@ -52,7 +52,7 @@ bool LoadingScene::init() {
     adTimeline = engine::LayoutLoader::createTimeline(ResourceNames::adLayout);
     adLayout->runAction(adTimeline);
     adTimeline->gotoFrameAndPlay(0, 0, false);
-    // 6.
+    // The bar fills over time; the game opens once the advertisements are ready.
     scheduleUpdate();
     return true;
 }

@@ -190,13 +190,13 @@ const std::string& NetLogTool::getBaseUrl() {
 }
 
 NetLogTool::NetLogTool() {
-    // 1-4.
+    // What this device and this start are.
     const std::int64_t now = engine::wallClock().nowSeconds();
     systemType = 1;
     frameSize = engine::Director::instance().getFrameSize();
     virtualDeviceId = takeBuffer(getDeviceId());
     openTime = now;
-    // 5-6.
+    // When the game was first opened, and whether this is its first launch.
     readFirstOpenTime();
     engine::KeyValueStore& store = engine::keyValueStore();
     isFirstLaunch = store.getBool("isFirstLaunch_ntlt", true);

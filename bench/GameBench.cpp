@@ -6,6 +6,7 @@
 #include <ctime>
 #include <sstream>
 
+#include "CrowdedBoard.h"
 #include "GameScene.h"
 #include "Runner.h"
 #include "engine/Log.h"
@@ -31,16 +32,7 @@ void BM_TickOnCrowdedBoard(benchmark::State& state) {
     runner.runLine("store tutorialFinished true", 2);
     runner.runLine("advance 6", 3);
     GameScene& g = *pGameScene;
-    const char* rows[] = {"11221111", "12211221", "33301221", "22022011", "10111011",
-                          "33302211", "11110111", "22012211", "10101011", "00000000"};
-    for (Block* b : g.blocks)
-        b->removeFromParent(true);
-    g.blocks.clear();
-    for (int r = 0; r < kBoardRows; ++r) {
-        for (int c = 0; c < kBoardCols; ++c)
-            g.board[r][c] = rows[r][c] - '0';
-    }
-    g.initBlock();
+    bench::layCrowdedBoard(g, true);
     const Grid board = g.board;
     const std::vector<Block*> blocks = g.blocks;
     std::vector<int> barRows, zOrders;

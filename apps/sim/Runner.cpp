@@ -40,6 +40,8 @@ constexpr std::int64_t kWallClockStart = 1767225600;
 constexpr double kLongestAdvance = 24 * 60 * 60;
 // How far `wallclock` lines may move the wall clock from its start, in all: 100 years.
 constexpr std::int64_t kWallClockReach = 36525LL * 24 * 60 * 60;
+// The most cells one `drag` line moves a bar, either way (a board is 8 wide).
+constexpr std::int64_t kMaxDragCells = 64;
 // An error quotes at most this many characters of its line.
 constexpr std::size_t kQuotedLineLength = 80;
 
@@ -339,6 +341,11 @@ bool Runner::runLine(const std::string& line, int lineNumber) {
         const auto cells = w.size() == 4 ? parseInteger(w[3]) : std::nullopt;
         if (!row || !col || !cells)
             return fail(lineNumber, line, "drag takes a row, a column and a number of cells");
+        // Far more than a board's width, and each step is a frame: such a line is a mistake.
+        if (*cells < -kMaxDragCells || *cells > kMaxDragCells)
+            return fail(
+                lineNumber, line,
+                "drag moves at most " + std::to_string(kMaxDragCells) + " cells either way");
         if (!pGameScene) return fail(lineNumber, line, "the game screen is not open");
         Block* found = nullptr;
         for (Block* block : pGameScene->blocks) {

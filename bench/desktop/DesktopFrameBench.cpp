@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 
+#include "../CrowdedBoard.h"
 #include "GameScene.h"
 #include "Runner.h"
 #include "XServer.h"
@@ -24,23 +25,6 @@ namespace {
 
 SDL_Window* window = nullptr;
 engine::GlesRenderer* renderer = nullptr;
-
-// Nine crowded rows; with `isFullRowBelow` the bottom one is full, so each laying clears it
-// with its effects and particles and lifts the rest.
-void layBoard(GameScene& g, bool isFullRowBelow) {
-    const char* rows[] = {"11221111", "12211221", "33301221", "22022011", "10111011",
-                          "33302211", "11110111", "22012211", "10101011", "00000000"};
-    for (Block* b : g.blocks)
-        b->removeFromParent(true);
-    g.blocks.clear();
-    for (int r = 0; r < kBoardRows; ++r) {
-        for (int c = 0; c < kBoardCols; ++c)
-            g.board[r][c] = rows[r][c] - '0';
-    }
-    if (!isFullRowBelow) g.board[0][3] = 0, g.board[0][2] = 1, g.board[0][1] = 1;
-    g.initBlock();
-    g.isBreakingActinRunning = false;
-}
 
 void runFrames(benchmark::State& state, bool isFullRowBelow) {
     std::ostringstream out;
@@ -57,7 +41,7 @@ void runFrames(benchmark::State& state, bool isFullRowBelow) {
         state.SkipWithError("the game screen did not open");
         return;
     }
-    layBoard(*pGameScene, isFullRowBelow);
+    bench::layCrowdedBoard(*pGameScene, isFullRowBelow);
     // Drawing from here on; the first frames upload every texture and are not measured.
     director.setRenderer(renderer);
     for (int i = 0; i < 10; ++i)
@@ -73,7 +57,7 @@ void runFrames(benchmark::State& state, bool isFullRowBelow) {
             // A fresh crowded board every two seconds of game, so it never empties out.
             state.PauseTiming();
             SDL_GL_SwapWindow(window);
-            layBoard(*pGameScene, isFullRowBelow);
+            bench::layCrowdedBoard(*pGameScene, isFullRowBelow);
             state.ResumeTiming();
         }
     }

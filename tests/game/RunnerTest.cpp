@@ -124,6 +124,8 @@ TEST(RunnerTest, ABadLineStopsTheRunAndNamesItsNumber) {
         {"advance soon\n", "line 1"},
         {"start\nstore roundCount 3\n", "line 2"},
         {"advance 6\ndrag 9 9 1\n", "line 2"},
+        {"advance 6\ndrag 1 0 290000000\n", "line 2"},
+        {"advance 6\ndrag 1 0 -65\n", "line 2"},
         {"touch sideways 1 2\n", "line 1"},
         {"touch down 1e300 5\n", "line 1"},
         {"store item_tip lots\n", "line 1"},

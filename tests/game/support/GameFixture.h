@@ -48,7 +48,8 @@ class GameFixture : public testing::Test {
     // run; `tutorialDone` skips the first-launch tutorial.
     void openGame(bool tutorialDone = true) {
         if (tutorialDone) {
-            run("store hasOpen true\nstore tutorialFinished true\nstore item_return 3\nstore item_tip 3");
+            run("store hasOpen true\nstore tutorialFinished true\nstore item_return 3\nstore "
+                "item_tip 3");
         }
         run("start");
         for (int frame = 0; frame < 60 * 20; ++frame) {
