@@ -9,10 +9,10 @@
 #include "engine/IntervalActions.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
+#include "rules/Board.h"
 
 namespace {
 constexpr float kCell = 75.0f;
-constexpr float kHalfCell = 37.5f;
 constexpr int kNudgeTag = 3591;
 
 // The hint's wiggle: three little moves in the hint's direction and back, a pause, forever.
@@ -266,26 +266,12 @@ void GameScene::returnToLastStep() {
     blocks.clear();
     // New bars from the cells, coloured by their widths.
     for (int r = 0; r < kBoardRows; ++r) {
-        int run = 0;
-        int prev = 0;
-        for (int c = 0; c < kBoardCols; ++c) {
-            const int v = board[r][c];
-            if (v == 0) continue;
-            if (run == prev) run = prev = 0;
-            if (run == 0) {
-                run = 1;
-            } else if (v == prev) {
-                ++run;
-            }
-            if (run == 1) {
-                auto block = Block::create(v, v);
-                block->setPosition(cellCenters[r][c] +
-                                   engine::Vec2{kHalfCell * static_cast<float>(v - 1), 0});
-                block->row = r;
-                addChild(block, 10);
-                blocks.push_back(block.get());
-            }
-            prev = v;
+        for (const rules::BarStart& bar : rules::decodeRow(board[r])) {
+            auto block = Block::create(bar.width, bar.width);
+            block->setPosition(barCenter(r, bar.col, bar.width));
+            block->row = r;
+            addChild(block, 10);
+            blocks.push_back(block.get());
         }
     }
 }

@@ -9,45 +9,11 @@
 #include "engine/IntervalActions.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
+#include "rules/Board.h"
 
 namespace {
 constexpr float kHalfCell = 37.5f;
 constexpr float kLiftTime = 0.23333333f;
-
-// A preview cell: 100 * bomb + 10 * width + colour.
-int widthOf(int cell) {
-    return (cell / 10) % 10;
-}
-int colorOf(int cell) {
-    return cell % 10;
-}
-bool isBombCell(int cell) {
-    return cell >= 100 && cell <= 199;
-}
-
-// The first cell of each bar of a row, left to right, with its width.
-struct BarStart {
-    int col;
-    int width;
-};
-template <class WidthOf>
-std::vector<BarStart> decodeRow(const Row& row, WidthOf widthOfCell) {
-    std::vector<BarStart> bars;
-    int width = 0;
-    int seen = 0;
-    for (int c = 0; c < kBoardCols; ++c) {
-        const int w = widthOfCell(row[c]);
-        if (w == 0) continue;
-        if (width == 0 || seen == width) {
-            width = w;
-            seen = 1;
-            bars.push_back({c, w});
-        } else {
-            ++seen;
-        }
-    }
-    return bars;
-}
 
 // Level ranges of the normal table.
 struct IndexRange {
@@ -144,13 +110,16 @@ void GameScene::flushPreData() {
     // Show it: each bar's picture starts at its first column and extends right.
     for (engine::Sprite* sprite : preBlockSprites)
         sprite->setVisible(false);
-    for (const BarStart& bar : decodeRow(preData, widthOf)) {
+    Row widths{};
+    for (int c = 0; c < kBoardCols; ++c)
+        widths[c] = rules::widthOfCell(preData[c]);
+    for (const rules::BarStart& bar : rules::decodeRow(widths)) {
         engine::Sprite* sprite = preBlockSprites[bar.col];
         const int cell = preData[bar.col];
         sprite->setVisible(true);
-        sprite->setSpriteFrame(isBombCell(cell)
-                                   ? ResourceNames::bombFrame(bar.width)
-                                   : ResourceNames::blockFrame(bar.width, colorOf(cell)));
+        sprite->setSpriteFrame(rules::isBombCell(cell) ? ResourceNames::bombFrame(bar.width)
+                                                       : ResourceNames::blockFrame(
+                                                             bar.width, rules::colorOfCell(cell)));
         sprite->setAnchorPoint({0.5f / static_cast<float>(bar.width), 0.5f});
     }
 }
@@ -167,11 +136,11 @@ void GameScene::addPreDataToBoard() {
     for (int r = kBoardRows - 1; r >= 1; --r)
         board[r] = board[r - 1];
     for (int c = 0; c < kBoardCols; ++c)
-        board[0][c] = widthOf(preData[c]);
+        board[0][c] = rules::widthOfCell(preData[c]);
     // The new bars, one row below the board, at the front of the list.
-    for (const BarStart& bar : decodeRow(board[0], [](int v) { return v; })) {
+    for (const rules::BarStart& bar : rules::decodeRow(board[0])) {
         const int cell = preData[bar.col];
-        auto block = Block::create(bar.width, colorOf(cell));
+        auto block = Block::create(bar.width, rules::colorOfCell(cell));
         block->setPosition(boardNode->convertToNodeSpace(
             cellCenters[0][bar.col] +
             engine::Vec2{static_cast<float>(bar.width - 1) * kHalfCell, -75}));

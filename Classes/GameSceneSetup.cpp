@@ -16,6 +16,7 @@
 #include "engine/SpriteFrameCache.h"
 #include "engine/TouchListener.h"
 #include "engine/WallClock.h"
+#include "rules/Board.h"
 
 GameScene* pGameScene = nullptr;
 bool gameSceneEntered = false;
@@ -212,25 +213,14 @@ void GameScene::initData() {
 }
 
 void GameScene::initBlock() {
+    // Row by row from the bottom, each bar with a colour drawn in turn.
     for (int r = 0; r < kBoardRows; ++r) {
-        int count = 0;
-        int previous = 0;
-        for (int j = 0; j < kBoardCols; ++j) {
-            const int v = board[r][j];
-            if (v == 0) continue;
-            if (count == previous) count = previous = 0;
-            if (v > 0 && count == 0) count = 1;
-            if (v == previous) ++count;
-            if (v >= 1 && count == 1) {
-                auto block = Block::create(v, engine::random(1, 5));
-                block->setPosition(cellCenters[r][j] +
-                                   engine::Vec2{static_cast<float>(v - 1) * kHalfCell, 0});
-                block->row = r;
-                blocks.push_back(block.get());
-                addChild(block, 10);
-                count = 1;
-            }
-            previous = v;
+        for (const rules::BarStart& bar : rules::decodeRow(board[r])) {
+            auto block = Block::create(bar.width, engine::random(1, 5));
+            block->setPosition(barCenter(r, bar.col, bar.width));
+            block->row = r;
+            blocks.push_back(block.get());
+            addChild(block, 10);
         }
     }
 }
@@ -245,10 +235,10 @@ void GameScene::restoreSavedBoard() {
             saved[r][c] = store.getInt("savedata" + std::to_string(r) + std::to_string(c), 0);
         }
     }
-    const std::string problem = validateGrid(saved);
-    if (!problem.empty()) {
+    const rules::Decoded decoded = rules::fromGrid(saved, {});
+    if (!decoded.board) {
         engine::log("Error: the saved game in the store is broken (%s); starting a new game",
-                    problem.c_str());
+                    decoded.error.c_str());
         score = 0;
         return;
     }
@@ -256,25 +246,7 @@ void GameScene::restoreSavedBoard() {
 }
 
 std::string GameScene::validateGrid(const Grid& grid) {
-    for (int r = 0; r < kBoardRows; ++r) {
-        int c = 0;
-        while (c < kBoardCols) {
-            const int v = grid[r][c];
-            if (v < 0 || v > 4) {
-                return "cell " + std::to_string(r) + "," + std::to_string(c) + " holds " +
-                       std::to_string(v);
-            }
-            int run = 1;
-            while (c + run < kBoardCols && grid[r][c + run] == v)
-                ++run;
-            if (v > 0 && run % v != 0) {
-                return "row " + std::to_string(r) + " has a run of " + std::to_string(run) +
-                       " cells of width " + std::to_string(v);
-            }
-            c += run;
-        }
-    }
-    return {};
+    return rules::validateGrid(grid);
 }
 
 // Every cell rectangle that contains the point is a match and a later match wins, so the

@@ -1,0 +1,143 @@
+// The rules core against the scene: on the same boards the core's falls, drag ranges, snaps,
+// settling and clearing passes give the grid, the bar list, the rows and the points the game
+// gives.
+#include <random>
+
+#include "rules/Board.h"
+#include "support/GameFixture.h"
+
+using gametest::GameFixture;
+
+namespace {
+
+class RulesCoreTest : public GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        openGame();
+    }
+
+    // A consistent grid, fuller than not, with bars floating anywhere.
+    static rules::Grid randomGrid(std::mt19937& gen, int gapPercent) {
+        std::uniform_int_distribution<int> percent(0, 99);
+        std::vector<rules::Bar> bars;
+        for (int r = 0; r < rules::kRows - 2; ++r) {
+            for (int c = 0; c < rules::kCols;) {
+                if (percent(gen) < gapPercent) {
+                    ++c;
+                    continue;
+                }
+                const int w =
+                    std::uniform_int_distribution<int>(1, std::min(4, rules::kCols - c))(gen);
+                bars.push_back({0, r, c, w});
+                c += w;
+            }
+        }
+        return rules::toGrid(bars);
+    }
+
+    void show(const rules::Grid& grid) {
+        std::vector<std::string> rows;
+        for (int r = rules::kRows - 1; r >= 0; --r) {
+            std::string row;
+            for (int v : grid[r])
+                row += static_cast<char>('0' + v);
+            rows.push_back(row);
+        }
+        setBoard(rows);
+    }
+
+    // The scene's bars as the core sees them, in list order.
+    std::vector<std::array<int, 3>> sceneBars() {
+        std::vector<std::array<int, 3>> bars;
+        for (Block* b : game().blocks)
+            bars.push_back({b->row, game().cellOf(b->cells.front()).col, b->width});
+        return bars;
+    }
+    static std::vector<std::array<int, 3>> coreBars(const rules::Board& board) {
+        std::vector<std::array<int, 3>> bars;
+        for (const rules::Bar& b : board.bars)
+            bars.push_back({b.row, b.col, b.width});
+        return bars;
+    }
+};
+
+TEST_F(RulesCoreTest, SettlingGivesTheScenesGridAndListOrder) {
+    std::mt19937 gen(21);
+    for (int n = 0; n < 150; ++n) {
+        const rules::Grid grid = randomGrid(gen, 45);
+        show(grid);
+        rules::Board board = *rules::fromGrid(grid, {}).board;
+        const bool fell = game().check();
+        EXPECT_EQ(!rules::settle(board).empty(), fell) << n;
+        ASSERT_EQ(game().board, board.grid) << n;
+        ASSERT_EQ(sceneBars(), coreBars(board)) << n;
+    }
+}
+
+TEST_F(RulesCoreTest, FallsDragRangesAndSnapsAreTheScenes) {
+    std::mt19937 gen(23);
+    for (int n = 0; n < 60; ++n) {
+        const rules::Grid grid = randomGrid(gen, 40);
+        show(grid);
+        const rules::Board board = *rules::fromGrid(grid, {}).board;
+        ASSERT_EQ(board.bars.size(), game().blocks.size());
+        for (std::size_t i = 0; i < board.bars.size(); ++i) {
+            Block* block = game().blocks[i];
+            const rules::Bar& bar = board.bars[i];
+            EXPECT_EQ(game().getCanMoveDownCount(block), rules::fallCount(grid, bar)) << n;
+            const float x = block->getPosition().x;
+            game().pickUpBlock(block);
+            game().calEdge();
+            const rules::DragRange range = rules::dragRange(grid, bar);
+            EXPECT_EQ(game().leftEdge, x - 75.0f * static_cast<float>(range.left)) << n;
+            EXPECT_EQ(game().rightEdge, x + 75.0f * static_cast<float>(range.right)) << n;
+            // Dropped anywhere in its range, it lands where the core's snap says.
+            const float boardLeft = game().cellRects[0][0].origin.x;
+            const float halfWidth = 37.5f * static_cast<float>(bar.width);
+            for (float to = game().leftEdge; to <= game().rightEdge; to += 18.75f) {
+                block->setPositionX(to);
+                const int col = rules::snapColumn(to - halfWidth - boardLeft);
+                game().dropBlock(block);
+                EXPECT_EQ(game().cellOf(block->cells.front()).col, col) << n << " at " << to;
+                game().pickUpBlock(block);
+            }
+            block->setPositionX(x);
+            game().dropBlock(block);
+            ASSERT_EQ(game().board, grid) << n;
+        }
+    }
+}
+
+TEST_F(RulesCoreTest, ClearingGivesTheScenesRowsPointsAndBars) {
+    std::mt19937 gen(22);
+    std::uniform_int_distribution<int> percent(0, 99);
+    int bombPasses = 0;
+    for (int n = 0; n < 150; ++n) {
+        rules::Board board = *rules::fromGrid(randomGrid(gen, 6), {}).board;
+        rules::settle(board);
+        rules::sortByRow(board.bars);
+        board = *rules::fromGrid(board.grid, {}).board;  // in the scene's list order
+        show(board.grid);
+        for (std::size_t i = 0; i < board.bars.size(); ++i) {
+            board.bars[i].bomb = percent(gen) < 15;
+            if (board.bars[i].bomb) game().blocks[i]->setAsBreakBlock();
+        }
+        game().score = 0;
+        game().highScore = 100000;
+        game().comboCount = 0;
+        game().eliminateRowCount = 0;
+        const int rows = game().checkElimination();
+        const rules::Cleared cleared = rules::clearRows(board);
+        ASSERT_EQ(rows, cleared.rows) << n;
+        EXPECT_EQ(game().score, rules::passPoints(cleared.rows, 0, 1, cleared.bonusWidth)) << n;
+        EXPECT_EQ(game().isBreakingActinRunning, cleared.bombFired) << n;
+        ASSERT_EQ(game().board, board.grid) << n;
+        ASSERT_EQ(sceneBars(), coreBars(board)) << n;
+        bombPasses += cleared.bonusWidth > 0;
+        game().isBreakingActinRunning = false;
+    }
+    EXPECT_GT(bombPasses, 10);
+}
+
+}  // namespace
