@@ -22,7 +22,7 @@ GAME_COLUMNS = {
 }
 MOVE_COLUMNS = {
     "seed": int, "game": int, "move": int, "kind": str, "points": int, "combo": int,
-    "hard_preset": int, "bombs": int, "presets": str,
+    "height": int, "hard_preset": int, "bombs": int, "presets": str,
 }
 
 
@@ -115,12 +115,25 @@ def summary(games, moves):
         ("hints / undos / revives a game: mean",
          f"{mean('hints'):.2f} / {mean('undos'):.2f} / {mean('revives'):.2f}"),
         ("height at the end: median", f"{statistics.median(g['end_height'] for g in games):.0f}"),
+        ("height after the move before the last: median",
+         f"{statistics.median(heights_before_loss(moves) or [0]):.0f}"),
     ]
 
 
-def integer_bins(values):
+def integer_bins(values, most=60):
+    """Bars one whole number wide (or a few, past `most` of them), centred on the numbers."""
     top = max(values) if values else 0
-    return [b - 0.5 for b in range(0, top + 2)]
+    step = max(1, -(-(top + 1) // most))
+    return [b - 0.5 for b in range(0, top + step + 1, step)]
+
+
+def heights_before_loss(moves):
+    """The board's height after the move before each game's last, the height it was lost from."""
+    last_two = {}
+    for m in moves:
+        key = (m["seed"], m["game"])
+        last_two[key] = (last_two.get(key, (None, None))[1], m["height"])
+    return [before for before, _ in last_two.values() if before is not None]
 
 
 def plots(games, moves, out):
@@ -135,15 +148,25 @@ def plots(games, moves, out):
 
     drawn = []
 
+    from matplotlib.ticker import MaxNLocator
+
     def save(fig, name, title):
+        for ax in fig.axes:
+            ax.xaxis.set_major_locator(MaxNLocator(integer=True))
         fig.suptitle(title)
         fig.tight_layout()
         fig.savefig(os.path.join(out, name), dpi=80)
         plt.close(fig)
         drawn.append((name, title))
 
-    def histogram(name, title, values, xlabel, integer=False, bins=40):
+    def histogram(name, title, values, xlabel, integer=False, bins=40, clip=None):
         fig, ax = plt.subplots(figsize=(7, 3.6))
+        if clip is not None:
+            # A few long games would squeeze the rest into one bar: they join the last one.
+            over = sum(v > clip for v in values)
+            values = [min(v, clip) for v in values]
+            if over:
+                xlabel += f" ({over} games above {clip:g} in the last bar)"
         ax.hist(values, bins=integer_bins(values) if integer else bins, color="#3a7bd5",
                 edgecolor="white")
         ax.set_xlabel(xlabel)
@@ -153,10 +176,13 @@ def plots(games, moves, out):
     def column(key):
         return [g[key] for g in games]
 
-    histogram("scores.png", "Scores", column("score"), "score at the end of the game")
-    histogram("moves.png", "Game length in moves", column("moves"), "moves")
-    histogram("minutes.png", "Game length in minutes", [s / 60 for s in column("seconds")],
-              "minutes of play")
+    scores = column("score")
+    histogram("scores.png", "Scores", scores, "score at the end of the game", bins=50,
+              clip=round(percentile(scores, 99)))
+    histogram("moves.png", "Game length in moves", column("moves"), "moves", integer=True)
+    minutes = [s / 60 for s in column("seconds")]
+    histogram("minutes.png", "Game length in minutes", minutes, "minutes of play",
+              clip=round(percentile(minutes, 99), 2))
 
     fig, (left, right) = plt.subplots(1, 2, figsize=(9, 3.6))
     left.hist(column("most_combo"), bins=integer_bins(column("most_combo")), color="#e07b39",
@@ -196,8 +222,13 @@ def plots(games, moves, out):
         ax.set_ylabel("games")
     save(fig, "aids.png", "Hints, undos and revives used")
 
-    histogram("end_height.png", "Height of the board when the game ends", column("end_height"),
-              "rows of the board holding a bar", integer=True)
+    fig, (left, right) = plt.subplots(1, 2, figsize=(9, 3.6))
+    for ax, values, label in ((left, column("end_height"), "at the end"),
+                              (right, heights_before_loss(moves), "after the move before the last")):
+        ax.hist(values, bins=[b - 0.5 for b in range(12)], color="#8e44ad", edgecolor="white")
+        ax.set_xlabel(f"rows holding a bar {label}")
+        ax.set_ylabel("games")
+    save(fig, "end_height.png", "Height of the board when the game ends")
     return drawn
 
 
@@ -206,8 +237,7 @@ def write_page(games, moves, source, out):
     figures = plots(games, moves, out)
     rows = "\n".join(f"<tr><th>{html.escape(k)}</th><td>{html.escape(v)}</td></tr>"
                      for k, v in summary(games, moves))
-    images = "\n".join(f'<figure><img src="{name}" alt="{html.escape(title)}">'
-                       f"<figcaption>{html.escape(title)}</figcaption></figure>"
+    images = "\n".join(f'<figure><img src="{name}" alt="{html.escape(title)}"></figure>'
                        for name, title in figures)
     page = f"""<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>Zelvonic balancing report</title>
@@ -217,7 +247,6 @@ table {{ border-collapse: collapse; margin-bottom: 2em; }}
 th, td {{ border: 1px solid #ccc; padding: 0.3em 0.8em; text-align: left; }}
 td {{ text-align: right; font-variant-numeric: tabular-nums; }}
 figure {{ display: inline-block; margin: 0 1em 1.5em 0; vertical-align: top; }}
-figcaption {{ font-size: 0.9em; color: #555; }}
 </style></head><body>
 <h1>Zelvonic balancing report</h1>
 <p>{len(games)} games played by the bot, from {html.escape(source)}.</p>
