@@ -71,6 +71,28 @@ bool isRatingOpen(const GameScene& g) {
              t->getEndFrame() == closing->endFrame);
 }
 
+bool isFullRow(const Row& row) {
+    return std::all_of(row.begin(), row.end(), [](int v) { return v != 0; });
+}
+
+// The bombs the next clearing pass sets off: those in full rows that are still full when it
+// reaches them (a bomb under a full row takes bars of it, so that row is no longer full).
+int bombsDue(const GameScene& g) {
+    int due = 0;
+    bool isBelowBombed = false;
+    for (int r = 0; r < kBoardRows; ++r) {
+        const bool isCleared = isFullRow(g.board[r]) && !isBelowBombed;
+        int bombs = 0;
+        if (isCleared) {
+            for (const Block* b : g.blocks)
+                bombs += b->row == r && b->isBreakBlock ? 1 : 0;
+        }
+        due += bombs;
+        isBelowBombed = bombs > 0;
+    }
+    return due;
+}
+
 int heightOf(const Grid& board) {
     int height = 0;
     for (int r = 0; r < kBoardRows; ++r) {
@@ -210,6 +232,7 @@ class CheckedRunner {
         runner->onFrame = [this] {
             ++frames;
             if (broke.empty() && isGameOnScreen()) note(checker.check(*pGameScene, true));
+            if (onEachFrame && isGameOnScreen()) onEachFrame(*pGameScene);
         };
     }
     ~CheckedRunner() { runner.reset(); }
@@ -229,6 +252,7 @@ class CheckedRunner {
     }
     double seconds() const { return static_cast<double>(frames) / 60.0; }
 
+    std::function<void(const GameScene&)> onEachFrame;  // watches the game after the checks
     std::string broke;
     int brokeLine = 0;
     int lineNumber = 0;
@@ -318,6 +342,8 @@ struct GameRecord {
     int revives = 0;
     int mostCombo = 0;
     int rowsCleared = 0;
+    int bombs = 0;
+    int fixedRuns = 0;
     double seconds = 0;
     bool isCapped = false;
 };
@@ -342,6 +368,7 @@ class Session {
         runnerOptions.seed = gameSeed;
         runnerOptions.resourceDir = options.resourceDir;
         runner = std::make_unique<CheckedRunner>(runnerOptions, options.extraRule);
+        runner->onEachFrame = [this](const GameScene& g) { watch(g); };
         const bool isWhole = playGames(tally);
         runner.reset();
         return isWhole;
@@ -392,7 +419,8 @@ class Session {
                          << ',' << record.moves << ',' << record.seconds << ',' << record.hints
                          << ',' << record.undos << ',' << record.revives << ',' << record.mostCombo
                          << ',' << record.rowsCleared << ',' << heightOf(game().board) << ','
-                         << game().roundCount << ',' << record.isCapped << '\n';
+                         << game().roundCount << ',' << record.isCapped << ',' << record.bombs
+                         << ',' << record.fixedRuns << '\n';
             }
             if (onGameDone) onGameDone();
             if (n == games) break;
@@ -410,6 +438,9 @@ class Session {
 
     bool playOneGame(GameRecord& record) {
         const double startSeconds = runner->seconds();
+        gameBombs = 0;
+        bombsAtLastMove = 0;
+        gameFixedRuns = 0;
         if (!send(std::string("platform rewarded-ready ") +
                   (chance(kRewardedReadyRate) ? "1" : "0"))) {
             return false;
@@ -521,6 +552,8 @@ class Session {
         }
         record.score = game().score;
         record.seconds = runner->seconds() - startSeconds;
+        record.bombs = gameBombs;
+        record.fixedRuns = gameFixedRuns;
         return true;
     }
 
@@ -534,12 +567,32 @@ class Session {
         const GameScene& g = game();
         record.mostCombo = std::max(record.mostCombo, g.comboCount);
         record.rowsCleared += g.eliminateRowCount;
+        const int bombs = gameBombs - bombsAtLastMove;
+        bombsAtLastMove = gameBombs;
+        std::string presets;
+        presets.swap(presetsDrawn);
         if (!moveCsv) return;
         *moveCsv << gameSeed << ',' << brokeGame << ',' << record.moves << ','
                  << (isHint ? "hint" : "random") << ',' << move.row << ',' << move.col << ','
                  << move.cells << ',' << g.score - scoreBefore << ',' << g.comboCount << ','
                  << g.eliminateRowCount << ',' << heightOf(g.board) << ',' << g.isFixedMode << ','
-                 << g.useHardPreset << '\n';
+                 << g.useHardPreset << ',' << bombs << ',' << presets << '\n';
+    }
+
+    // Counts, frame by frame, what the game does between the bot's lines: bombs set off when a
+    // clearing pass takes full rows, fixed runs started and preset patterns drawn.
+    void watch(const GameScene& g) {
+        const int due = bombsDue(g);
+        if (lastBombsDue > 0 && due == 0) gameBombs += lastBombsDue;
+        lastBombsDue = due;
+        if (g.isFixedMode && !wasFixedMode) ++gameFixedRuns;
+        wasFixedMode = g.isFixedMode;
+        // A draw never repeats the pattern drawn last, so each one moves the index.
+        if (g.lastPresetIndex != lastPreset) {
+            if (!presetsDrawn.empty()) presetsDrawn += ';';
+            presetsDrawn += (g.useHardPreset ? "h" : "") + std::to_string(g.lastPresetIndex);
+            lastPreset = g.lastPresetIndex;
+        }
     }
 
     const BotOptions& options;
@@ -550,14 +603,21 @@ class Session {
     std::ostream* moveCsv;
     std::mt19937_64 random;  // the bot's own: the game's generator draws only for the game
     std::unique_ptr<CheckedRunner> runner;
+    int gameBombs = 0;
+    int bombsAtLastMove = 0;
+    int lastBombsDue = 0;
+    int gameFixedRuns = 0;
+    bool wasFixedMode = false;
+    int lastPreset = 0;
+    std::string presetsDrawn;
 };
 
 const char* const kGameCsvHeader =
     "seed,game,score,high_score,moves,seconds,hints,undos,revives,most_combo,rows_cleared,"
-    "end_height,round,capped\n";
+    "end_height,round,capped,bombs,fixed_runs\n";
 const char* const kMoveCsvHeader =
     "seed,game,move,kind,row,col,cells,points,combo,rows_cleared,height,fixed_mode,"
-    "hard_preset\n";
+    "hard_preset,bombs,presets\n";
 
 // Writes a break's script and checks that a fresh runner replays it to the same break.
 void reportBreak(const BotOptions& options, const Session& session, std::uint32_t gameSeed,

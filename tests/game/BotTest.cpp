@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <vector>
 
 #include "Bot.h"
 #include "support/GameFixture.h"
@@ -50,6 +52,33 @@ std::size_t lineCount(const std::string& file) {
     return count;
 }
 
+// A report file's lines as column name to field (the bot writes no quoted fields).
+std::vector<std::map<std::string, std::string>> csvRows(const std::string& file) {
+    std::ifstream in(file);
+    auto split = [](const std::string& line) {
+        std::vector<std::string> fields;
+        std::string field;
+        std::istringstream parts(line);
+        while (std::getline(parts, field, ','))
+            fields.push_back(field);
+        if (!line.empty() && line.back() == ',') fields.emplace_back();
+        return fields;
+    };
+    std::string line;
+    std::getline(in, line);
+    const std::vector<std::string> header = split(line);
+    std::vector<std::map<std::string, std::string>> rows;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> fields = split(line);
+        EXPECT_EQ(fields.size(), header.size()) << file << ": " << line;
+        std::map<std::string, std::string> row;
+        for (std::size_t i = 0; i < header.size() && i < fields.size(); ++i)
+            row[header[i]] = fields[i];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 TEST_F(BotTest, ShortRunsPlayWholeGamesWithoutABreak) {
     struct Case {
         int games;
@@ -70,6 +99,30 @@ TEST_F(BotTest, ShortRunsPlayWholeGamesWithoutABreak) {
         EXPECT_EQ(lineCount(dir + "/games.csv"), static_cast<std::size_t>(c.games) + 1);
         EXPECT_GT(lineCount(dir + "/moves.csv"), static_cast<std::size_t>(c.games) * 5);
         EXPECT_FALSE(std::filesystem::exists(dir + "/games-0.csv"));
+        // The frame-by-frame counts: a game's bombs are its moves' bombs, a bomb goes off only
+        // in a move that cleared rows, and these games see bombs, fixed runs and preset draws.
+        std::map<std::string, int> gameBombs, moveBombs;
+        int fixedRuns = 0, presetMoves = 0;
+        for (const auto& g : csvRows(dir + "/games.csv")) {
+            gameBombs[g.at("seed") + "/" + g.at("game")] = std::stoi(g.at("bombs"));
+            fixedRuns += std::stoi(g.at("fixed_runs"));
+        }
+        for (const auto& m : csvRows(dir + "/moves.csv")) {
+            const int bombs = std::stoi(m.at("bombs"));
+            moveBombs[m.at("seed") + "/" + m.at("game")] += bombs;
+            if (bombs > 0) {
+                EXPECT_NE(m.at("rows_cleared"), "0");
+            }
+            presetMoves += m.at("presets").empty() ? 0 : 1;
+        }
+        for (auto& [game, bombs] : moveBombs)
+            EXPECT_EQ(bombs, gameBombs[game]) << game;
+        int allBombs = 0;
+        for (const auto& [game, bombs] : gameBombs)
+            allBombs += bombs;
+        EXPECT_GT(allBombs, 0);
+        EXPECT_GT(fixedRuns, 0);
+        EXPECT_GT(presetMoves, c.games * 5);
     }
 }
 
