@@ -513,6 +513,10 @@ TEST_F(DesktopGameTest, ASettingThatCannotPlayStopsTheGameAtOnceWithOneLine) {
         {{"--window-size", "450x1025"}, {}, 2, "larger than the screen (1280x1024)"},
         {{"--window-size", "16384x16384"}, {}, 2, "--window-size takes WxH up to 8192x8192"},
         {{}, {"DISPLAY", "WAYLAND_DISPLAY"}, 1, "no display to open a window on"},
+        {{"--record", (dir / "nowhere" / "game.txt").string()},
+         {},
+         2,
+         "cannot write the recording"},
     };
     for (const auto& c : cases) {
         const auto [code, output] = runToEnd(c.args, c.unset);
