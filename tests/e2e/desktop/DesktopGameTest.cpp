@@ -21,6 +21,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -772,8 +773,13 @@ TEST_F(DesktopGameTest, ARecordedGamePlaysAgainInTheRunnerMoveForMove) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "quit");
     // Real frame times, not 1/60 s each.
+    std::set<std::string> lengths;
+    for (const std::string& l : lines) {
+        if (l.rfind("frame ", 0) == 0) lengths.insert(l);
+    }
+    EXPECT_GT(lengths.size(), 1u);
     const long frames = std::count_if(
-        lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("frame ", 0) == 0; });
+        lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("frame", 0) == 0; });
     EXPECT_GT(frames, 60 * kGameShown / 2);
     EXPECT_GT(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.rfind("finger move", 0) == 0; }),
