@@ -62,6 +62,11 @@ std::vector<Option> options() {
              s.resourceDir = v;
              return !v.empty();
          }},
+        {"--record", nullptr, "a file path",
+         [](DesktopSettings& s, const std::string& v) {
+             s.recordFile = v;
+             return !v.empty();
+         }},
         {"--screenshot", nullptr, "a file path",
          [](DesktopSettings& s, const std::string& v) {
              s.screenshotFile = v;
@@ -171,6 +176,8 @@ std::string desktopUsage() {
            "                        default 720x1280 scaled to fit the screen; at most the\n"
            "                        screen's size)\n"
            "  --resources DIR       where res/ is found ($ZELVONIC_RESOURCES)\n"
+           "  --record FILE         writes the session as a zelvonic-sim script that plays it\n"
+           "                        again, frame for frame\n"
            "\n"
            "For tests:\n"
            "  --screenshot FILE     where screenshots go (PNG), each one replacing the last\n"

@@ -18,6 +18,7 @@ struct DesktopSettings {
     std::optional<std::uint32_t> seed;       // none: from the wall clock
     std::optional<engine::Size> windowSize;  // none: the design size fitted to the screen
     std::string resourceDir;                 // where "res/..." lives
+    std::string recordFile;                  // empty: the session is not recorded
 
     // Test hooks.
     std::string screenshotFile;           // where screenshots go (PNG), each replacing the last

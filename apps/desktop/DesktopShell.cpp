@@ -13,6 +13,7 @@
 #include "GameSettings.h"
 #include "NetLogTool.h"
 #include "Screenshot.h"
+#include "SessionRecord.h"
 #include "TextInput.h"
 #include "WindowGeometry.h"
 #include "engine/Button.h"
@@ -63,6 +64,13 @@ DesktopShell::~DesktopShell() {
 }
 
 int DesktopShell::run() {
+    if (!settings.recordFile.empty()) {
+        record = std::make_unique<SessionRecord>();
+        if (const std::string problem = record->open(settings.recordFile); !problem.empty()) {
+            engine::log("zelvonic: %s", problem.c_str());
+            return 2;
+        }
+    }
     if (const int code = startVideo(); code != 0) {
         shutDown();
         return code;
@@ -74,6 +82,10 @@ int DesktopShell::run() {
     auto& director = engine::Director::instance();
     director.setRenderer(renderer.get());
     director.setView(engine::View::create("Zelvonic", drawableSize(window)));
+    if (record) {
+        record->line("start");
+        if (drawableSize(window) != kDesignSize) record->frameSize(drawableSize(window));
+    }
     if (!application->applicationDidFinishLaunching()) {
         engine::log("zelvonic: the game did not start");
         shutDown();
@@ -81,16 +93,27 @@ int DesktopShell::run() {
     }
     loop();
     // Closing is leaving for good: the game is saved as when it goes to the background.
-    if (!isInBackground) application->applicationDidEnterBackground();
+    if (!isInBackground) {
+        if (record) record->line("background");
+        application->applicationDidEnterBackground();
+    }
+    if (record) record->line("quit");
     shutDown();
     return 0;
 }
 
 bool DesktopShell::installServices() {
     engine::FileUtils::instance().setResourceRoot(settings.resourceDir);
-    engine::setWallClock(std::make_unique<engine::SystemWallClock>());
-    const std::uint32_t seed =
-        settings.seed.value_or(static_cast<std::uint32_t>(engine::wallClock().nowSeconds()));
+    const std::int64_t startSeconds = engine::SystemWallClock().nowSeconds();
+    if (record) {
+        auto clock = std::make_unique<RecordedWallClock>();
+        clock->start = startSeconds;
+        recordedClock = clock.get();
+        engine::setWallClock(std::move(clock));
+    } else {
+        engine::setWallClock(std::make_unique<engine::SystemWallClock>());
+    }
+    const std::uint32_t seed = settings.seed.value_or(static_cast<std::uint32_t>(startSeconds));
     engine::Random::shared().seed(seed);
     engine::log("zelvonic: seed %u (--seed %u plays this game again)", seed, seed);
 
@@ -112,6 +135,10 @@ bool DesktopShell::installServices() {
     // A platform side that behaves like a real one: house ads that report back.
     platform = std::make_unique<DesktopPlatformSide>(ZELVONIC_VERSION, settings.hasHouseAds);
     platform->install();
+    if (record) {
+        record->writeStart(seed, startSeconds, platform->side.answers.deviceId,
+                           platform->side.answers.version, settings.hasHouseAds);
+    }
 
     engine::Label::setSystemFontFile(kSystemFont);
     engine::setAudioEngine(std::make_unique<engine::SdlAudioEngine>());
@@ -202,6 +229,7 @@ void DesktopShell::loop() {
     Clock::time_point lastStep = Clock::now();
     Clock::time_point nextFrame = lastStep;
     while (isRunning) {
+        keepRecordedClockNearRealTime();
         for (SDL_Event event; SDL_PollEvent(&event);)
             handleEvent(event);
         if (!isRunning) break;
@@ -218,6 +246,16 @@ void DesktopShell::loop() {
                                            : std::chrono::duration<double>(now - lastStep).count();
         lastStep = now;
         dt = std::clamp(dt, 0.0, kLongestStep);
+        if (!settings.isVirtualTime) dt = SessionRecord::frameLength(dt);
+        if (record) {
+            if (settings.isVirtualTime) {
+                record->frame();
+                ++recordedClock->fixedFrames;
+            } else {
+                record->frame(dt);
+                recordedClock->frameSeconds += dt;
+            }
+        }
         director.step(static_cast<float>(dt));
         takeScreenshotsIfDue();
         SDL_GL_SwapWindow(window);
@@ -246,23 +284,31 @@ void DesktopShell::handleEvent(const SDL_Event& event) {
             if (event.button.button != SDL_BUTTON_LEFT || isFingerDown) break;
             isFingerDown = true;
             director.queueTouch(Phase::Began, worldPoint(event.button.x, event.button.y));
+            if (record) record->finger("down", worldPoint(event.button.x, event.button.y));
             break;
         case SDL_MOUSEMOTION:
             if (isFingerDown) {
                 director.queueTouch(Phase::Moved, worldPoint(event.motion.x, event.motion.y));
+                if (record) record->finger("move", worldPoint(event.motion.x, event.motion.y));
             }
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.button != SDL_BUTTON_LEFT || !isFingerDown) break;
             isFingerDown = false;
             director.queueTouch(Phase::Ended, worldPoint(event.button.x, event.button.y));
+            if (record) record->finger("up", worldPoint(event.button.x, event.button.y));
             break;
         case SDL_TEXTINPUT:
-            routeToTextField(event);
+        case SDL_KEYDOWN: {
+            engine::TextField* field = engine::TextField::getAttached();
+            const std::string before = field ? field->getString() : "";
+            if (routeToTextField(event)) {
+                if (record && field->getString() != before) record->typed(*field);
+            } else if (event.type == SDL_KEYDOWN) {
+                handleKey(event.key);
+            }
             break;
-        case SDL_KEYDOWN:
-            if (!routeToTextField(event)) handleKey(event.key);
-            break;
+        }
         default:
             break;
     }
@@ -288,6 +334,7 @@ void DesktopShell::handleWindowEvent(const SDL_WindowEvent& event) {
                 isFingerDown = false;
                 engine::Director::instance().queueTouch(engine::Director::TouchPhase::Cancelled,
                                                         {});
+                if (record) record->fingerCancelled();
             }
             break;
         case SDL_WINDOWEVENT_CLOSE:
@@ -305,6 +352,7 @@ void DesktopShell::handleKey(const SDL_KeyboardEvent& event) {
         return;
     }
     if (auto* pause = pGameScene->rootLayout->getChildByPath<engine::Button>(kPauseButton)) {
+        if (record) record->line(std::string("press root ") + kPauseButton);
         pause->fireTouchEnded();
     }
 }
@@ -313,17 +361,20 @@ void DesktopShell::handleKey(const SDL_KeyboardEvent& event) {
 // Director fits the design again and the running scene lays itself out anew.
 void DesktopShell::updateFrameSize() {
     engine::Director::instance().setFrameSize(drawableSize(window));
+    if (record) record->frameSize(drawableSize(window));
 }
 
 void DesktopShell::enterBackground() {
     if (isInBackground) return;
     isInBackground = true;
+    if (record) record->line("background");
     application->applicationDidEnterBackground();
 }
 
 void DesktopShell::enterForeground() {
     if (!isInBackground) return;
     isInBackground = false;
+    if (record) record->line("foreground");
     application->applicationWillEnterForeground();
 }
 
@@ -362,6 +413,18 @@ engine::Vec2 DesktopShell::worldPoint(int windowX, int windowY) const {
         windowToPixels({static_cast<float>(windowX), static_cast<float>(windowY)},
                        windowSize(window), drawableSize(window));
     return engine::Director::instance().convertFrameToWorld(pixel);
+}
+
+// The recorded wall clock runs on frame time; a while without frames (in the background, a
+// stall) leaves it behind the real one. It catches up in whole seconds, written down, so the
+// runner's clock makes the same move at the same place.
+void DesktopShell::keepRecordedClockNearRealTime() {
+    if (!recordedClock) return;
+    const std::int64_t behind =
+        engine::SystemWallClock().nowSeconds() - recordedClock->nowSeconds();
+    if (behind > -2 && behind < 2) return;
+    recordedClock->offset += behind;
+    record->line("wallclock " + std::to_string(behind));
 }
 
 void DesktopShell::shutDown() {

@@ -16,6 +16,8 @@
 
 class GameApplication;
 class DesktopPlatformSide;
+class SessionRecord;
+class RecordedWallClock;
 struct SDL_Window;
 union SDL_Event;
 struct SDL_WindowEvent;
@@ -53,6 +55,7 @@ class DesktopShell {
     void syncTextInput();
     void takeScreenshotsIfDue();
     engine::Vec2 worldPoint(int windowX, int windowY) const;
+    void keepRecordedClockNearRealTime();
 
     DesktopSettings settings;
     SDL_Window* window = nullptr;
@@ -65,4 +68,6 @@ class DesktopShell {
     bool isInBackground = false;
     bool isFingerDown = false;
     std::size_t screenshotsTaken = 0;
+    std::unique_ptr<SessionRecord> record;       // with --record
+    RecordedWallClock* recordedClock = nullptr;  // the engine's wall clock while recording
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <istream>
@@ -64,11 +65,15 @@ class SendingHttpClient final : public engine::HttpClient {
 class SimWallClock final : public engine::WallClock {
   public:
     std::int64_t nowSeconds() const override {
-        return kWallClockStart + offset + static_cast<std::int64_t>(std::floor(virtualSeconds));
+        return start + offset + static_cast<std::int64_t>(std::floor(virtualSeconds));
     }
+    std::int64_t start = kWallClockStart;
     double virtualSeconds = 0;
     std::int64_t offset = 0;
 };
+
+// The longest `frame` line: a frame of one second.
+constexpr double kLongestFrame = 1;
 
 std::vector<std::string> splitWords(const std::string& line) {
     std::istringstream in(line);
@@ -137,7 +142,8 @@ struct Runner::Recorder {
     std::vector<std::string> alerts;
     std::unique_ptr<GameApplication> application;
     engine::Ptr<GameScene> defaults;  // initial values for the keys before the game exists
-    std::uint64_t frames = 0;
+    std::uint64_t frames = 0;         // frames of 1/60 s
+    double frameLineSeconds = 0;      // what `frame` lines ran, in all
 };
 
 Runner::Runner(RunnerOptions runnerOptions, std::ostream& output)
@@ -221,10 +227,18 @@ void Runner::start() {
     recorder->application->applicationDidFinishLaunching();
 }
 
-void Runner::stepFrame() {
-    ++recorder->frames;
-    recorder->clock->virtualSeconds = static_cast<double>(recorder->frames) / 60.0;
-    engine::Director::instance().step(kFrame);
+double Runner::virtualSeconds() const {
+    return static_cast<double>(recorder->frames) / 60.0 + recorder->frameLineSeconds;
+}
+
+void Runner::stepFrame(std::optional<double> seconds) {
+    if (seconds) {
+        recorder->frameLineSeconds += *seconds;
+    } else {
+        ++recorder->frames;
+    }
+    recorder->clock->virtualSeconds = virtualSeconds();
+    engine::Director::instance().step(seconds ? static_cast<float>(*seconds) : kFrame);
     if (pGameScene && !pGameScene->onAlertShown) {
         pGameScene->onAlertShown = [this](const std::string& text) {
             recorder->alerts.push_back(text);
@@ -274,6 +288,25 @@ bool Runner::runLine(const std::string& line, int lineNumber) {
         } else {
             return fail(lineNumber, line, "the value must be an int, true or false");
         }
+        return true;
+    }
+    if (command == "seed") {
+        const auto seed = w.size() == 2 ? parseInteger(w[1]) : std::nullopt;
+        if (!seed || *seed < 0 || *seed > UINT32_MAX)
+            return fail(lineNumber, line, "seed takes a number from 0 to 4294967295");
+        if (isStarted) return fail(lineNumber, line, "seed is only allowed before start");
+        engine::Random::shared().seed(static_cast<std::uint32_t>(*seed));
+        return true;
+    }
+    if (command == "wallclock-start") {
+        const auto seconds = w.size() == 2 ? parseInteger(w[1]) : std::nullopt;
+        if (!seconds || *seconds < 0 || *seconds > kWallClockStart + kWallClockReach)
+            return fail(lineNumber, line,
+                        "wallclock-start takes whole seconds since 1970 from 0 to " +
+                            std::to_string(kWallClockStart + kWallClockReach));
+        if (isStarted)
+            return fail(lineNumber, line, "wallclock-start is only allowed before start");
+        recorder->clock->start = *seconds;
         return true;
     }
     if (command == "platform") {
@@ -334,6 +367,35 @@ bool Runner::runLine(const std::string& line, int lineNumber) {
             return fail(lineNumber, line, "touch takes down, move or up");
         }
         stepFrame();
+        return true;
+    }
+    if (command == "finger") {
+        using Phase = engine::Director::TouchPhase;
+        if (w.size() == 2 && w[1] == "cancel") {
+            director.queueTouch(Phase::Cancelled, {});
+            return true;
+        }
+        const auto x = w.size() == 4 ? parseCoordinate(w[2]) : std::nullopt;
+        const auto y = w.size() == 4 ? parseCoordinate(w[3]) : std::nullopt;
+        const bool known = w.size() > 1 && (w[1] == "down" || w[1] == "move" || w[1] == "up");
+        if (!x || !y || !known)
+            return fail(lineNumber, line, "finger takes down, move or up and a point, or cancel");
+        director.queueTouch(w[1] == "down"   ? Phase::Began
+                            : w[1] == "move" ? Phase::Moved
+                                             : Phase::Ended,
+                            {*x, *y});
+        return true;
+    }
+    if (command == "frame") {
+        if (w.size() == 1) {
+            stepFrame();
+            return true;
+        }
+        const auto seconds = w.size() == 2 ? parsePlainDecimal(w[1]) : std::nullopt;
+        if (!seconds || *seconds > kLongestFrame)
+            return fail(lineNumber, line,
+                        "frame takes nothing (1/60 s) or seconds as a plain decimal from 0 to 1");
+        stepFrame(*seconds);
         return true;
     }
     if (command == "drag") {
@@ -470,7 +532,7 @@ std::string Runner::dumpJson() {
     using json = nlohmann::ordered_json;
     const GameScene& g = pGameScene ? *pGameScene : *recorder->defaults;
     json j;
-    j["time"] = static_cast<double>(recorder->frames) / 60.0;
+    j["time"] = virtualSeconds();
     engine::Scene* running = engine::Director::instance().getRunningScene();
     j["scene"] = dynamic_cast<GameScene*>(running) ? "game" : "loading";
     j["gameState"] = static_cast<int>(g.gameState);

@@ -46,7 +46,9 @@ class Runner {
   private:
     struct Recorder;
     bool fail(int lineNumber, const std::string& line, const std::string& why);
-    void stepFrame();
+    // One frame: of `seconds` (a `frame` line), or of 1/60 s.
+    void stepFrame(std::optional<double> seconds = std::nullopt);
+    double virtualSeconds() const;
 
     RunnerOptions options;
     std::ostream& out;

@@ -145,6 +145,20 @@ TEST(RunnerTest, ABadLineStopsTheRunAndNamesItsNumber) {
         {"wallclock -3155760001\n", "line 1"},
         {"wallclock 9223372036854775807\n", "line 1"},
         {"wallclock 99999999999999999999\n", "line 1"},
+        // A recorded game's lines.
+        {"frame 1.01\n", "line 1"},
+        {"frame -0.1\n", "line 1"},
+        {"frame 1e-3\n", "line 1"},
+        {"frame 0.1 0.1\n", "line 1"},
+        {"finger down 1\n", "line 1"},
+        {"finger cancel 1 2\n", "line 1"},
+        {"finger press 1 2\n", "line 1"},
+        {"seed 4294967296\n", "line 1"},
+        {"seed -1\n", "line 1"},
+        {"start\nseed 3\n", "line 2"},
+        {"start\nwallclock-start 1800000000\n", "line 2"},
+        {"wallclock-start -5\n", "line 1"},
+        {"wallclock-start 4922985601\n", "line 1"},
     };
     for (const Case& k : cases) {
         const Result r = runSim({}, k.script);
@@ -161,6 +175,37 @@ TEST(RunnerTest, TheLongestGoodAdvanceAndWallClockMovesAreTaken) {
                             "wallclock -3155760000\nwallclock -3155760000\ndump\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NEAR(nlohmann::json::parse(r.out)["time"].get<double>(), 2.75, 1e-9);
+}
+
+// What a recording says (its seed, its clock, touches delivered with frames of any length) gives
+// the game the plain lines give.
+TEST(RunnerTest, ARecordingsLinesPlayAsThePlainOnes) {
+    const Result seeded = runSim({}, std::string("seed 42\n") + kGame);
+    ASSERT_EQ(seeded.exitCode, 0) << seeded.err;
+    EXPECT_EQ(seeded.out, runSim({"--seed", "42"}, kGame).out);
+
+    const std::string start = "store hasOpen true\nstore tutorialFinished true\n";
+    const Result clock = runSim({}, "wallclock-start 1800000000\n" + start + "advance 6\ndump\n");
+    const Result moved = runSim({}, start + "wallclock 32774400\nadvance 6\ndump\n");
+    ASSERT_EQ(clock.exitCode, 0) << clock.err;
+    const auto day = nlohmann::json::parse(clock.out)["store"]["firstOpenDay"];
+    EXPECT_EQ(day, nlohmann::json::parse(moved.out)["store"]["firstOpenDay"]);
+    EXPECT_NE(day, nlohmann::json::parse(
+                       runSim({}, start + "advance 6\ndump\n").out)["store"]["firstOpenDay"]);
+
+    const std::string slide = start + "advance 6\n";
+    const Result touches = runSim(
+        {}, slide + "touch down 60 300\ntouch move 100 300\ntouch up 140 300\nadvance 2\ndump\n");
+    const Result fingers = runSim({}, slide +
+                                          "finger down 60 300\nframe\nfinger move 100 300\nframe\n"
+                                          "finger up 140 300\nframe\nadvance 2\ndump\n");
+    ASSERT_EQ(fingers.exitCode, 0) << fingers.err;
+    EXPECT_EQ(touches.out, fingers.out);
+
+    const Result frames = runSim({}, "frame 0.25\nframe\nframe 0.000001\nframe 0\ndump\n");
+    ASSERT_EQ(frames.exitCode, 0) << frames.err;
+    EXPECT_NEAR(nlohmann::json::parse(frames.out)["time"].get<double>(), 0.25 + 1.0 / 60 + 1e-6,
+                1e-12);
 }
 
 TEST(RunnerTest, AnErrorQuotesOnlyTheStartOfAHugeLine) {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -231,7 +232,9 @@ class DesktopGameTest : public testing::Test {
 
     fs::path storeFile() const { return dir / "store.db"; }
 
-    void launch(std::uint32_t seed, const std::vector<double>& shotTimes) {
+    // `extra` replaces --virtual-time when given.
+    void launch(std::uint32_t seed, const std::vector<double>& shotTimes,
+                const std::vector<std::string>& extra = {"--virtual-time"}) {
         std::vector<std::string> args = {
             ZELVONIC_EXECUTABLE,
             "--store",
@@ -242,10 +245,10 @@ class DesktopGameTest : public testing::Test {
             std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight),
             "--resources",
             RESOURCE_DIR,
-            "--virtual-time",
             "--no-ads",  // the runner it is compared with has no advertisements
             "--screenshot",
             (dir / "shot.png").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
         for (double t : shotTimes) {
             args.push_back("--screenshot-after");
             args.push_back(std::to_string(t));
@@ -511,6 +514,10 @@ TEST_F(DesktopGameTest, ASettingThatCannotPlayStopsTheGameAtOnceWithOneLine) {
         {{"--window-size", "450x1025"}, {}, 2, "larger than the screen (1280x1024)"},
         {{"--window-size", "16384x16384"}, {}, 2, "--window-size takes WxH up to 8192x8192"},
         {{}, {"DISPLAY", "WAYLAND_DISPLAY"}, 1, "no display to open a window on"},
+        {{"--record", (dir / "nowhere" / "game.txt").string()},
+         {},
+         2,
+         "cannot write the recording"},
     };
     for (const auto& c : cases) {
         const auto [code, output] = runToEnd(c.args, c.unset);
@@ -649,6 +656,142 @@ TEST_F(DesktopGameTest, AResizedWindowShowsTheWholeGameLaidOutAgain) {
         }
     }
     quit();
+}
+
+// The recording's whole lines so far (the last one may still be on its way).
+std::vector<std::string> recordedLines(const fs::path& file) {
+    std::ifstream in(file);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
+// Plays a recording in the runner up to the `stopAt`th `background` line (0: to its end) and
+// tells the game as it is there.
+Expected replay(const std::vector<std::string>& lines, int stopAt = 0) {
+    std::ostringstream out;
+    RunnerOptions options;
+    options.resourceDir = RESOURCE_DIR;
+    Expected e;
+    Runner runner(options, out);
+    int number = 0, backgrounds = 0;
+    for (const std::string& line : lines) {
+        if (line == "quit") break;
+        EXPECT_TRUE(runner.runLine(line, ++number)) << runner.errorMessage();
+        if (line == "background" && ++backgrounds == stopAt) break;
+    }
+    EXPECT_TRUE(stopAt == 0 || backgrounds == stopAt)
+        << "the recording went to the background " << backgrounds << " times";
+    const auto state = nlohmann::json::parse(runner.dumpJson());
+    if (pGameScene) {
+        for (int r = 0; r < kBoardRows; ++r) {
+            for (int c = 0; c < kBoardCols; ++c) {
+                e.board[r][c] = pGameScene->board[r][c];
+                e.centres[r][c] = pGameScene->cellCenters[r][c];
+            }
+        }
+    }
+    for (const auto& b : state["blocks"])
+        e.bars.push_back({b["row"], b["col"], b["width"], b["color"]});
+    e.score = state["score"];
+    e.gameState = state["gameState"];
+    return e;
+}
+
+std::string boardText(const Expected& e) {
+    std::string text;
+    for (int r = kBoardRows - 1; r >= 0; --r) {
+        for (int c = 0; c < kBoardCols; ++c)
+            text += std::to_string(e.board[r][c]);
+        text += '\n';
+    }
+    return text;
+}
+
+// A game played with the mouse on real frame times, recorded, and played again by the runner
+// from the recording: after every move (each saved by a trip to the background) the runner has
+// the board and the score the window's game saved.
+TEST_F(DesktopGameTest, ARecordedGamePlaysAgainInTheRunnerMoveForMove) {
+    const fs::path recording = dir / "recording.txt";
+    seedTutorialDoneStore(storeFile());
+    launch(kGameSeed, {kGameShown}, {"--record", recording.string()});
+    ASSERT_FALSE(takeShot("recorded.png").image.rgba.empty());
+    const std::string window = windowId();
+    ASSERT_FALSE(window.empty()) << "xdotool finds no window of the game";
+    auto count = [&](const std::string& wanted) {
+        const auto lines = recordedLines(recording);
+        return std::count(lines.begin(), lines.end(), wanted);
+    };
+    auto waitFor = [&](const std::string& line, long times) {
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (count(line) < times) {
+            if (Clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    };
+
+    constexpr int kMoves = 3;
+    std::vector<std::string> saved;
+    std::vector<int> savedScores;
+    for (int move = 1; move <= kMoves; ++move) {
+        // Where the game is now, from what it recorded so far.
+        const Expected now = replay(recordedLines(recording));
+        ASSERT_EQ(now.gameState, GAME_PLAYING);
+        std::optional<std::pair<engine::Vec2, engine::Vec2>> slide;
+        for (const Bar& bar : now.bars) {
+            for (int step : {1, -1}) {
+                const int target = step > 0 ? bar.col + bar.width : bar.col - 1;
+                if (slide || target < 0 || target >= kBoardCols || now.board[bar.row][target] != 0)
+                    continue;
+                const engine::Vec2 from =
+                    now.centres[bar.row][bar.col] +
+                    engine::Vec2{static_cast<float>(bar.width - 1) * kHalfCell, 0};
+                slide = {{from, from + engine::Vec2{75.0f * static_cast<float>(step), 0}}};
+            }
+        }
+        ASSERT_TRUE(slide) << "no bar can move on this board:\n" << boardText(now);
+        drag(slide->first, slide->second);
+        std::this_thread::sleep_for(std::chrono::seconds(3));  // the new row comes in
+
+        ASSERT_EQ(std::system(("xdotool windowunmap " + window).c_str()), 0);
+        ASSERT_TRUE(waitFor("background", move))
+            << "hiding the window did not go to the background";
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the save is done by then
+        saved.push_back(savedBoard());
+        savedScores.push_back(
+            engine::openKeyValueStore(storeFile().string())->getInt("savedScore"));
+        ASSERT_EQ(std::system(("xdotool windowmap " + window).c_str()), 0);
+        ASSERT_TRUE(waitFor("foreground", move)) << "showing the window did not come back";
+    }
+    quit();
+
+    const std::vector<std::string> lines = recordedLines(recording);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "quit");
+    // Real frame times, not 1/60 s each.
+    std::set<std::string> lengths;
+    for (const std::string& l : lines) {
+        if (l.rfind("frame ", 0) == 0) lengths.insert(l);
+    }
+    EXPECT_GT(lengths.size(), 1u);
+    const long frames = std::count_if(
+        lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("frame", 0) == 0; });
+    EXPECT_GT(frames, 60 * kGameShown / 2);
+    EXPECT_GT(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("finger move", 0) == 0; }),
+              kMoves);
+    for (int move = 1; move <= kMoves; ++move) {
+        const Expected replayed = replay(lines, move);
+        EXPECT_EQ(boardText(replayed), saved[static_cast<std::size_t>(move - 1)])
+            << "after move " << move << " (top row first)";
+        EXPECT_EQ(replayed.score, savedScores[static_cast<std::size_t>(move - 1)])
+            << "after move " << move;
+    }
+    EXPECT_NE(saved.front(), saved.back()) << "the moves changed nothing";
 }
 
 }  // namespace

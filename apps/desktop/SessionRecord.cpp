@@ -1,0 +1,119 @@
+#include "SessionRecord.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "GameScene.h"
+#include "engine/KeyValueStore.h"
+#include "engine/TextField.h"
+
+namespace {
+// Shortest text that gives the same float back.
+std::string point(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    return text;
+}
+}  // namespace
+
+std::int64_t RecordedWallClock::nowSeconds() const {
+    // Summed as the runner sums them, so both floor to the same second.
+    const double seconds = static_cast<double>(fixedFrames) / 60.0 + frameSeconds;
+    return start + offset + static_cast<std::int64_t>(std::floor(seconds));
+}
+
+SessionRecord::~SessionRecord() {
+    if (file) std::fclose(file);
+}
+
+std::string SessionRecord::open(const std::string& path) {
+    file = std::fopen(path.c_str(), "w");
+    if (!file) return "cannot write the recording " + path + ": " + std::strerror(errno);
+    return {};
+}
+
+void SessionRecord::writeStart(std::uint32_t seed, std::int64_t wallClockStart,
+                               const std::string& deviceId, const std::string& version,
+                               bool hasHouseAds) {
+    line("# A game recorded by zelvonic --record; zelvonic-sim --script FILE plays it again.");
+    line("seed " + std::to_string(seed));
+    line("wallclock-start " + std::to_string(wallClockStart));
+    for (const engine::KeyValueEntry& entry : engine::keyValueStore().entries()) {
+        if (const bool* flag = std::get_if<bool>(&entry.value)) {
+            line("store " + entry.key + (*flag ? " true" : " false"));
+        } else if (const int* number = std::get_if<int>(&entry.value)) {
+            line("store " + entry.key + " " + std::to_string(*number));
+        } else {
+            line("# store " + entry.key + " holds text, which a script cannot set");
+        }
+    }
+    line("platform device-id " + deviceId);
+    line("platform version " + version);
+    if (hasHouseAds) {
+        line(
+            "# The house ads this session showed are not in the recording (zelvonic --no-ads "
+            "records a game the runner plays again whole).");
+    }
+}
+
+double SessionRecord::frameLength(double seconds) {
+    return std::round(seconds * 1e6) / 1e6;
+}
+
+void SessionRecord::frame(double seconds) {
+    char text[48];
+    std::snprintf(text, sizeof text, "frame %.6f", seconds);
+    line(text);
+}
+
+void SessionRecord::frame() {
+    line("frame");
+}
+
+void SessionRecord::finger(const char* phase, engine::Vec2 at) {
+    line(std::string("finger ") + phase + " " + point(at.x) + " " + point(at.y));
+}
+
+void SessionRecord::fingerCancelled() {
+    line("finger cancel");
+}
+
+void SessionRecord::frameSize(engine::Size pixels) {
+    line("frame-size " + std::to_string(static_cast<int>(pixels.width)) + "x" +
+         std::to_string(static_cast<int>(pixels.height)));
+}
+
+void SessionRecord::typed(const engine::TextField& field) {
+    if (!pGameScene) return;
+    const struct {
+        const char* name;
+        engine::Node* root;
+    } layouts[] = {
+        {"root", pGameScene->rootLayout},         {"pause", pGameScene->pauseLayout},
+        {"gameover", pGameScene->gameOverLayout}, {"continue", pGameScene->continueLayout},
+        {"rate", pGameScene->rateLayout},         {"feedback", pGameScene->feedbackLayout}};
+    std::vector<const engine::Node*> chain;
+    for (const engine::Node* node = &field; node; node = node->getParent()) {
+        for (const auto& layout : layouts) {
+            if (layout.root && node == layout.root) {
+                std::string path;
+                for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+                    path += (path.empty() ? "" : "/") + (*it)->getName();
+                line(std::string("type ") + layout.name + " " + path + " " + field.getString());
+                return;
+            }
+        }
+        chain.push_back(node);
+    }
+    line("# text typed in a field outside the game's layouts is not recorded");
+}
+
+void SessionRecord::line(const std::string& text) {
+    if (!file) return;
+    std::fputs(text.c_str(), file);
+    std::fputc('\n', file);
+    // Each line is on disk at once: a game that ends badly keeps what it recorded.
+    std::fflush(file);
+}
