@@ -172,6 +172,32 @@ test('the game on a phone, by touch', async t => {
     await shot('02-tutorial');
   });
 
+  await t.test('the page is installable: its manifest parses and its icons load', async () => {
+    const manifest = await page.evaluate(async () => {
+      const link = document.querySelector('link[rel="manifest"]');
+      const answer = await fetch(link.href);
+      const json = await answer.json();
+      const icons = await Promise.all(json.icons.map(icon => new Promise(resolve => {
+        const image = new Image();
+        image.onload = () => resolve({ ...icon, width: image.naturalWidth, height: image.naturalHeight });
+        image.onerror = () => resolve({ ...icon, width: 0, height: 0 });
+        image.src = new URL(icon.src, link.href).href;
+      })));
+      return { ...json, icons, type: answer.headers.get('content-type') };
+    });
+    assert.equal(manifest.type, 'application/manifest+json');
+    assert.equal(manifest.name, 'Zelvonic');
+    assert.ok(manifest.short_name);
+    assert.equal(manifest.display, 'standalone');
+    assert.equal(manifest.orientation, 'portrait');
+    assert.match(manifest.theme_color, /^#[0-9a-f]{6}$/);
+    for (const size of [192, 512]) {
+      const icon = manifest.icons.find(i => i.sizes === `${size}x${size}`);
+      assert.ok(icon, `an icon of ${size} pixels`);
+      assert.deepEqual([icon.width, icon.height], [size, size], `${icon.src} is ${size} pixels`);
+    }
+  });
+
   await t.test('the tutorial is played by touch and the board is the runner\'s', async () => {
     for (const [i, [row, col, cells]] of moves.entries()) {
       await swipe(touch, page, row, col, cells);
