@@ -9,6 +9,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
+import http from 'node:http';
 import { createRequire } from 'node:module';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
@@ -45,6 +46,40 @@ function findChromium() {
     }
   }
   throw new Error('no chromium on PATH (scripts/setup installs it)');
+}
+
+// The statistics server: every request's path as it arrives, answered with the CORS header
+// a page from another origin needs.
+function startStatsServer() {
+  return new Promise(resolve => {
+    const paths = [];
+    const server = http.createServer((request, response) => {
+      paths.push(request.url);
+      response.writeHead(200, { 'Access-Control-Allow-Origin': '*', 'Content-Type': 'text/plain' });
+      response.end('ok');
+    });
+    server.listen(0, '127.0.0.1', () =>
+      resolve({ server, paths, url: `http://127.0.0.1:${server.address().port}/stats` }));
+  });
+}
+
+// Waits until the statistics server has a request whose path starts with `prefix`.
+async function waitForReport(page, paths, prefix) {
+  const end = Date.now() + 60000;
+  for (;;) {
+    const found = paths.find(p => p.startsWith(prefix));
+    if (found) return found;
+    assert.ok(Date.now() < end, `no report ${prefix} arrived; the server had ${paths.join(' ')}`);
+    await page.waitForTimeout(100);
+  }
+}
+
+// One finger down and up at a point in CSS pixels.
+async function tap(touch, page, { x, y }) {
+  const point = [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point });
+  await page.waitForTimeout(80);
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
 }
 
 function startServer() {
@@ -126,29 +161,36 @@ test('the game on a phone, by touch', async t => {
   assert.equal(expected.tutorialFinished, true, 'the runner finishes the tutorial');
 
   const { server, url } = await startServer();
+  const stats = await startStatsServer();
   const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
   const browser = await chromium.launch({ executablePath: findChromium(), args });
   t.after(async () => {
     await browser.close();
     server.kill();
+    stats.server.close();
   });
   const context = await browser.newContext({
     viewport: phone, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
   });
   const page = await context.newPage();
   const errors = [];
+  // With the network cut, the reports the game sends fail as they should.
+  let isOffline = false;
+  const isReport = text => isOffline && text.includes(stats.url);
   page.on('console', m => {
-    if (m.type() === 'error') errors.push(m.text());
+    if (m.type() === 'error' && !isReport(m.text() + ' ' + m.location().url)) errors.push(m.text());
     if (m.type() === 'warning' && !m.text().startsWith('[.WebGL')) console.log('  page:', m.text());
   });
   page.on('pageerror', e => errors.push(e.message));
-  page.on('requestfailed', r => errors.push(`request failed: ${r.url()}`));
+  page.on('requestfailed', r => {
+    if (!isReport(r.url())) errors.push(`request failed: ${r.url()}`);
+  });
   const touch = await context.newCDPSession(page);
   const shot = name => page.screenshot({ path: path.join(shots, name + '.png') });
   const save = () => page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
 
   await t.test('the page loads and the loading screen passes', async () => {
-    await page.goto(`${url}?seed=${seed}&no-ads&virtual-time`);
+    await page.goto(`${url}?seed=${seed}&no-ads&virtual-time&stats-url=${encodeURIComponent(stats.url)}`);
     await page.waitForTimeout(1500);
     await shot('01-loading');
     const canvas = await page.evaluate(() => {
@@ -236,19 +278,49 @@ test('the game on a phone, by touch', async t => {
     assert.ok(again.score >= saved.savedScore, 'the score goes on from the saved one');
   });
 
+  await t.test('the feedback form: a tap on a field, typing, and the comment is sent', async () => {
+    const stars = 2;
+    await page.evaluate(s => Module._zelvonic_test_open_feedback(s), stars);
+    await waitForGameTime(page, await gameTime(page), 1);  // the form has come in
+    const fields = page.locator('input.zfield');
+    assert.equal(await fields.count(), 2, 'a page input over each of the form\'s two fields');
+    await shot('08-feedback');
+    const typed = [['Too hard, but fun é', 'me@example.org']];
+    for (const [i, text] of typed[0].entries()) {
+      const box = await fields.nth(i).boundingBox();
+      await tap(touch, page, { x: box.x + box.width / 2, y: box.y + box.height / 2 });
+      assert.equal(await page.evaluate(() => document.activeElement.id), `zfield-${i}`,
+                   'the tap puts the keyboard on the field');
+      await page.keyboard.type(text);
+    }
+    await shot('09-feedback-typed');
+    const { sendButton } = await webState(page);
+    assert.ok(sendButton, 'the form shows its send button');
+    await tap(touch, page, { x: sendButton[0], y: sendButton[1] });
+    const [comment, email] = typed[0].map(encodeURIComponent);
+    const report = await waitForReport(page, stats.paths, '/stats/app/comment.php');
+    assert.equal(report, `/stats/app/comment.php?app_type=18&version=1.0.0&star=${stars}` +
+                         `&comment=${comment}&email=${email}`);
+    await waitForGameTime(page, await gameTime(page), 2);  // the "sent" animation, then gone
+    await shot('10-feedback-sent');
+    assert.equal(await fields.count(), 0, 'the inputs go with the form');
+  });
+
   await t.test('with the network cut, a reload starts and plays', async () => {
     const version = await page.evaluate(async () => {
       const registration = await navigator.serviceWorker.ready;
       return registration.active.scriptURL;
     });
     assert.match(version, /sw\.js$/);
+    isOffline = true;
     await context.setOffline(true);
     await page.reload();
     await waitForGameTime(page, -1, 7);
-    await shot('08-offline');
+    await shot('11-offline');
     const game = await webGame(page);
     assert.equal(game.gameState, 5);
     await context.setOffline(false);
+    isOffline = false;
   });
 
   assert.deepEqual(errors, [], 'no console error');
