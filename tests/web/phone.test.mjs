@@ -323,5 +323,23 @@ test('the game on a phone, by touch', async t => {
     isOffline = false;
   });
 
+  await t.test('statistics reports reach their server with their exact paths', async () => {
+    // With the house ads on: a page back from the background after a while shows one, and
+    // the game reports it.
+    await page.goto(`${url}?seed=${seed}&virtual-time&stats-url=${encodeURIComponent(stats.url)}`);
+    await waitForGameTime(page, -1, 7);
+    await save();
+    await page.waitForTimeout(3500);  // the wall clock's whole seconds: more than two
+    await page.evaluate(() => window.dispatchEvent(new Event('pageshow')));
+    const report = await waitForReport(page, stats.paths, '/stats/app/AdShow.php');
+    await shot('12-house-ad');
+    const device = (await webStore(page)).platform_device_id;
+    assert.ok(device, 'the device has its id');
+    assert.equal(report, `/stats/app/AdShow.php?app_type=18&virtual_device_id=` +
+                         `${encodeURIComponent(device)}&version=1.0.0`);
+    // Every report went to the server's own paths, none doubled its slashes or lost its query.
+    for (const path of stats.paths) assert.match(path, /^\/stats\/app\/[A-Za-z]+\.php\?[^?#]+$/);
+  });
+
   assert.deepEqual(errors, [], 'no console error');
 });
