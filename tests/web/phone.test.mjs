@@ -1,9 +1,11 @@
 // The web build in Debian's chromium as a phone (390 x 844 CSS pixels at 3x, touch): the page
 // loads with no console error, the loading screen passes, the tutorial's three moves are made
 // by touch and leave the board the headless runner leaves for the same seed and moves, and a
-// reload finds the tutorial finished and the saved game whole, and with the network cut a
-// reload still starts and plays (the service worker's cache). A screenshot of each step is
-// kept in build/web-test/shots/.
+// reload finds the tutorial finished and the saved game whole; the page is installable (its
+// manifest and icons); the feedback form's page inputs take a tap and typing, and its comment
+// reaches a local statistics server; with the network cut a reload still starts and plays
+// (the service worker's cache); and the reports reach the server with their exact paths. A
+// screenshot of each step is kept in build/web-test/shots/.
 //
 // Run by scripts/test: node --test tests/web/ (after scripts/build-web).
 import { test } from 'node:test';
