@@ -4,8 +4,9 @@
 // reload finds the tutorial finished and the saved game whole; the page is installable (its
 // manifest and icons); the feedback form's page inputs take a tap and typing, and its comment
 // reaches a local statistics server; with the network cut a reload still starts and plays
-// (the service worker's cache); and the reports reach the server with their exact paths. A
-// screenshot of each step is kept in build/web-test/shots/.
+// (the service worker's cache); the reports reach the server with their exact paths; and a
+// new build's worker replaces the cached files. A screenshot of each step is kept in
+// build/web-test/shots/.
 //
 // Run by scripts/test: node --test tests/web/ (after scripts/build-web).
 import { test } from 'node:test';
@@ -13,7 +14,7 @@ import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
 import http from 'node:http';
 import { createRequire } from 'node:module';
-import { mkdirSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -84,10 +85,9 @@ async function tap(touch, page, { x, y }) {
   await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
 }
 
-function startServer() {
+function startServer(folder) {
   return new Promise((resolve, reject) => {
-    const server = spawn('python3', [path.join(root, 'scripts/serve-web.py'),
-                                     path.join(root, 'build/web'), '0']);
+    const server = spawn('python3', [path.join(root, 'scripts/serve-web.py'), folder, '0']);
     server.on('error', reject);
     server.stdout.on('data', chunk => {
       const found = /http:\/\/127\.0\.0\.1:\d+\//.exec(String(chunk));
@@ -162,7 +162,10 @@ test('the game on a phone, by touch', async t => {
   const expected = runnerDump();
   assert.equal(expected.tutorialFinished, true, 'the runner finishes the tutorial');
 
-  const { server, url } = await startServer();
+  // A copy of the build is served, so that a step can put a new build in its place.
+  const served = mkdtempSync(path.join(root, 'build/web-test/served-'));
+  cpSync(path.join(root, 'build/web'), served, { recursive: true });
+  const { server, url } = await startServer(served);
   const stats = await startStatsServer();
   const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
   const browser = await chromium.launch({ executablePath: findChromium(), args });
@@ -170,6 +173,7 @@ test('the game on a phone, by touch', async t => {
     await browser.close();
     server.kill();
     stats.server.close();
+    rmSync(served, { recursive: true, force: true });
   });
   const context = await browser.newContext({
     viewport: phone, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
@@ -341,6 +345,35 @@ test('the game on a phone, by touch', async t => {
                          `${encodeURIComponent(device)}&version=1.0.0`);
     // Every report went to the server's own paths, none doubled its slashes or lost its query.
     for (const path of stats.paths) assert.match(path, /^\/stats\/app\/[A-Za-z]+\.php\?[^?#]+$/);
+  });
+
+  await t.test('an update replaces the old files', async () => {
+    const cached = () => page.evaluate(async () => {
+      const names = await caches.keys();
+      const page = names.length === 1 &&
+                   await (await caches.open(names[0])).match(new URL('index.html', location.href));
+      return { names, page: page ? await page.text() : '' };
+    });
+    const before = await cached();
+    assert.equal(before.names.length, 1, 'one build is cached');
+    // A new build: another page, and its worker stamped with the new contents.
+    const marker = '<!-- a new build -->';
+    const index = path.join(served, 'index.html');
+    writeFileSync(index, readFileSync(index, 'utf8') + marker + '\n');
+    const files = JSON.parse(/const FILES = (\[.*\]);/.exec(readFileSync(path.join(served, 'sw.js'), 'utf8'))[1]);
+    execFileSync('python3', [path.join(root, 'apps/web/stamp_offline.py'),
+                             path.join(root, 'apps/web/sw.js'), served, ...files]);
+    await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+    const end = Date.now() + 30000;
+    let after;
+    for (;;) {
+      after = await cached();
+      if (after.names.length === 1 && after.names[0] !== before.names[0]) break;
+      assert.ok(Date.now() < end, `the caches are ${after.names.join(', ')}`);
+      await page.waitForTimeout(200);
+    }
+    assert.ok(after.page.includes(marker), 'the new page is cached');
+    assert.ok(!before.page.includes(marker));
   });
 
   assert.deepEqual(errors, [], 'no console error');
