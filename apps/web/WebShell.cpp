@@ -108,11 +108,60 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
     return EM_FALSE;
 }
 
-// Typed keys go to the attached text field (desktop browsers; a phone's keyboard needs a
-// real input).
+// The page's inputs over the engine's text fields (class "zfield", one per field, in the
+// fields' order), so that a phone's keyboard opens on them. Each keystroke hands the whole
+// text to the engine; Enter ends the input, and a touch on the canvas takes the focus away.
+// clang-format off
+EM_JS(bool, js_is_editing, (), {
+    const active = document.activeElement;
+    return !!(active && active.classList && active.classList.contains("zfield"));
+});
+EM_JS(void, js_place_input, (int index, bool isNew, float x, float y, float w, float h,
+                             float fontPx, const char* text, const char* placeholder,
+                             int maxLength), {
+    const id = "zfield-" + index;
+    let input = document.getElementById(id);
+    if (input && isNew) { input.remove(); input = null; }
+    if (!input) {
+        input = document.createElement("input");
+        input.id = id;
+        input.className = "zfield";
+        input.type = "text";
+        input.autocomplete = "off";
+        input.value = UTF8ToString(text);
+        input.placeholder = UTF8ToString(placeholder);
+        if (maxLength > 0) input.maxLength = maxLength;
+        const hand = value => {
+            const size = lengthBytesUTF8(value) + 1;
+            const copy = _malloc(size);
+            stringToUTF8(value, copy, size);
+            _zelvonic_field_typed(index, copy);
+            _free(copy);
+        };
+        input.addEventListener("input", () => hand(input.value));
+        input.addEventListener("focus", () => _zelvonic_field_focused(index, 1));
+        input.addEventListener("blur", () => _zelvonic_field_focused(index, 0));
+        input.addEventListener("keydown", e => { if (e.key === "Enter") input.blur(); });
+        document.body.appendChild(input);
+    }
+    const style = input.style;
+    style.left = x + "px";
+    style.top = y + "px";
+    style.width = w + "px";
+    style.height = h + "px";
+    style.fontSize = fontPx + "px";
+});
+EM_JS(void, js_trim_inputs, (int count), {
+    for (const input of [...document.querySelectorAll(".zfield")]) {
+        if (Number(input.id.slice(7)) >= count) input.remove();
+    }
+});
+// clang-format on
+
+// Typed keys go to the attached text field (desktop browsers, with no page input focused).
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* event, void*) {
     engine::TextField* field = engine::TextField::getAttached();
-    if (!field) return EM_FALSE;
+    if (!field || js_is_editing()) return EM_FALSE;  // a page input takes its own keys
     const std::string key = event->key;
     if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
         if (key == "Backspace") {
@@ -138,6 +187,12 @@ EM_JS(void, js_listen_page, (), {
     window.addEventListener("pageshow", () => _zelvonic_page_shown());
     const canvas = document.getElementById("canvas");
     canvas.addEventListener("contextmenu", e => e.preventDefault());
+    const leaveInput = () => {
+        const active = document.activeElement;
+        if (active && active.classList.contains("zfield")) active.blur();
+    };
+    canvas.addEventListener("touchstart", leaveInput, {passive: true});
+    canvas.addEventListener("mousedown", leaveInput);
     const loading = document.getElementById("loading");
     if (loading) loading.remove();
 });
@@ -168,12 +223,38 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_state() {
     nlohmann::json board = nlohmann::json::array();
     for (const auto& row : pGameScene->board)
         board.push_back(nlohmann::json(std::vector<int>(row.begin(), row.end())));
-    const nlohmann::json state = {{"time", time},
-                                  {"board", board},
-                                  {"score", pGameScene->score},
-                                  {"gameState", static_cast<int>(pGameScene->gameState)},
-                                  {"tutorialFinished", pGameScene->tutorialFinished}};
+    nlohmann::json state = {{"time", time},
+                            {"board", board},
+                            {"score", pGameScene->score},
+                            {"gameState", static_cast<int>(pGameScene->gameState)},
+                            {"tutorialFinished", pGameScene->tutorialFinished}};
+    // The feedback form's send button, where a finger taps it (CSS pixels).
+    if (pGameScene->feedbackLayout && shell) {
+        if (auto* send =
+                pGameScene->feedbackLayout->getChildByPath("ScrollView_1/Node_bg/Button_send")) {
+            const engine::Size size = send->getContentSize();
+            const engine::Vec2 centre =
+                shell->cssPoint(send->convertToWorldSpace({size.width / 2, size.height / 2}));
+            state["sendButton"] = {centre.x, centre.y};
+        }
+    }
     js_set_test_state(state.dump().c_str());
+}
+
+// For the browser tests, in virtual-time mode only: the feedback form opened as the rating
+// pop-up opens it for a rating of `stars`.
+extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_open_feedback(int stars) {
+    if (!shell || !shell->isVirtualTime() || !pGameScene || pGameScene->feedbackLayout) return;
+    pGameScene->rateStars = stars;
+    pGameScene->showFeedBack();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_field_typed(int index, const char* text) {
+    if (shell) shell->fieldTyped(index, text);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_field_focused(int index, int hasFocus) {
+    if (shell) shell->fieldFocused(index, hasFocus != 0);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_page_hidden() {
@@ -311,7 +392,81 @@ bool WebShell::frame(double nowMs) {
     if (!settings.isVirtualTime && lastFrameMs >= 0) dt = (nowMs - lastFrameMs) / 1000.0;
     lastFrameMs = nowMs;
     director.step(static_cast<float>(std::clamp(dt, 0.0, kLongestStep)));
+    placeTextInputs();
     return true;
+}
+
+namespace {
+
+// Every text field of the running scene that shows, in tree order.
+void findTextFields(engine::Node* node, std::vector<engine::TextField*>& found) {
+    if (!node || !node->isVisible()) return;
+    if (auto* field = dynamic_cast<engine::TextField*>(node)) found.push_back(field);
+    for (const auto& child : node->getChildren())
+        findTextFields(child.get(), found);
+}
+
+std::vector<engine::TextField*> shownTextFields() {
+    std::vector<engine::TextField*> found;
+    findTextFields(engine::Director::instance().getRunningScene(), found);
+    return found;
+}
+
+}  // namespace
+
+// One page input over each field that shows, on the field's box; a field gone takes its
+// input with it.
+void WebShell::placeTextInputs() {
+    const std::vector<engine::TextField*> fields = shownTextFields();
+    if (fields.empty() && overlaid.empty()) return;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        engine::TextField* field = fields[i];
+        const bool isNew = i >= overlaid.size() || overlaid[i] != field;
+        const engine::Size size = field->getContentSize();
+        const engine::Vec2 topLeft = cssPoint(field->convertToWorldSpace({0, size.height}));
+        const engine::Vec2 bottomRight = cssPoint(field->convertToWorldSpace({size.width, 0}));
+        const float perPoint = cssPoint({1, 0}).x - cssPoint({0, 0}).x;
+        const int maxLength =
+            field->isMaxLengthEnabled() ? static_cast<int>(field->getMaxLength()) : 0;
+        js_place_input(static_cast<int>(i), isNew, topLeft.x, topLeft.y,
+                       std::max(1.0f, bottomRight.x - topLeft.x),
+                       std::max(1.0f, bottomRight.y - topLeft.y), field->getFontSize() * perPoint,
+                       field->getString().c_str(), field->getPlaceHolder().c_str(), maxLength);
+    }
+    js_trim_inputs(static_cast<int>(fields.size()));
+    overlaid = fields;
+}
+
+// The field under input `index`, if it is still in the scene.
+engine::TextField* WebShell::overlaidField(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= overlaid.size()) return nullptr;
+    engine::TextField* field = overlaid[static_cast<std::size_t>(index)];
+    const std::vector<engine::TextField*> fields = shownTextFields();
+    return std::find(fields.begin(), fields.end(), field) != fields.end() ? field : nullptr;
+}
+
+// The page input's whole text replaces the field's, with the insert event the game listens to.
+void WebShell::fieldTyped(int index, const std::string& text) {
+    if (engine::TextField* field = overlaidField(index)) field->replaceText(text);
+}
+
+void WebShell::fieldFocused(int index, bool hasFocus) {
+    engine::TextField* field = overlaidField(index);
+    if (!field) return;
+    if (hasFocus) {
+        field->attachWithIME();
+    } else {
+        field->detachWithIME();
+    }
+}
+
+engine::Vec2 WebShell::cssPoint(engine::Vec2 world) const {
+    const auto& director = engine::Director::instance();
+    const auto ratio = static_cast<float>(pixelRatio);
+    const float perPoint = director.getFrameScale() / ratio;
+    const engine::Vec2 origin = director.getVisibleOrigin();
+    return {(world.x - origin.x) * perPoint,
+            director.getFrameSize().height / ratio - (world.y - origin.y) * perPoint};
 }
 
 // The canvas's pixels are its CSS size times the device pixel ratio, so a 3x phone is sharp.

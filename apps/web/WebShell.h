@@ -21,7 +21,8 @@ class DesktopPlatformSide;
 
 namespace engine {
 class GlesRenderer;
-}
+class TextField;
+}  // namespace engine
 
 // The page's query string as name/value pairs ("?seed=7&no-ads"), checked as the desktop
 // checks its flags: seed, stats-url, store-host, no-ads and virtual-time are read; anything
@@ -47,12 +48,22 @@ class WebShell {
     void enterBackground();
     void enterForeground();
     bool isFingerDown() const { return hasFinger; }
+    bool isVirtualTime() const { return settings.isVirtualTime; }
+
+    // The page's inputs over the engine's text fields: the text typed into input `index`
+    // (the whole of it), and its focus coming or going.
+    void fieldTyped(int index, const std::string& text);
+    void fieldFocused(int index, bool hasFocus);
+    // World points to CSS pixels (origin top left).
+    engine::Vec2 cssPoint(engine::Vec2 world) const;
 
   private:
     void installServices();
     bool openContext();
     void listen();
     engine::Vec2 worldPoint(engine::Vec2 cssPoint) const;
+    void placeTextInputs();
+    engine::TextField* overlaidField(int index) const;
 
     DesktopSettings settings;
     int context = 0;  // EMSCRIPTEN_WEBGL_CONTEXT_HANDLE
@@ -63,4 +74,7 @@ class WebShell {
     double pixelRatio = 1;
     bool hasFinger = false;
     bool isInBackground = false;
+    // The fields that have a page input over them, in the inputs' order. Only compared with
+    // the fields found in the scene, never followed on their own: a field may be gone.
+    std::vector<engine::TextField*> overlaid;
 };

@@ -1,16 +1,20 @@
 // The web build in Debian's chromium as a phone (390 x 844 CSS pixels at 3x, touch): the page
 // loads with no console error, the loading screen passes, the tutorial's three moves are made
 // by touch and leave the board the headless runner leaves for the same seed and moves, and a
-// reload finds the tutorial finished and the saved game whole, and with the network cut a
-// reload still starts and plays (the service worker's cache). A screenshot of each step is
-// kept in build/web-test/shots/.
+// reload finds the tutorial finished and the saved game whole; the page is installable (its
+// manifest and icons); the feedback form's page inputs take a tap and typing, and its comment
+// reaches a local statistics server; with the network cut a reload still starts and plays
+// (the service worker's cache); the reports reach the server with their exact paths; and a
+// new build's worker replaces the cached files. A screenshot of each step is kept in
+// build/web-test/shots/.
 //
 // Run by scripts/test: node --test tests/web/ (after scripts/build-web).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
+import http from 'node:http';
 import { createRequire } from 'node:module';
-import { mkdirSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -47,10 +51,43 @@ function findChromium() {
   throw new Error('no chromium on PATH (scripts/setup installs it)');
 }
 
-function startServer() {
+// The statistics server: every request's path as it arrives, answered with the CORS header
+// a page from another origin needs.
+function startStatsServer() {
+  return new Promise(resolve => {
+    const paths = [];
+    const server = http.createServer((request, response) => {
+      paths.push(request.url);
+      response.writeHead(200, { 'Access-Control-Allow-Origin': '*', 'Content-Type': 'text/plain' });
+      response.end('ok');
+    });
+    server.listen(0, '127.0.0.1', () =>
+      resolve({ server, paths, url: `http://127.0.0.1:${server.address().port}/stats` }));
+  });
+}
+
+// Waits until the statistics server has a request whose path starts with `prefix`.
+async function waitForReport(page, paths, prefix) {
+  const end = Date.now() + 60000;
+  for (;;) {
+    const found = paths.find(p => p.startsWith(prefix));
+    if (found) return found;
+    assert.ok(Date.now() < end, `no report ${prefix} arrived; the server had ${paths.join(' ')}`);
+    await page.waitForTimeout(100);
+  }
+}
+
+// One finger down and up at a point in CSS pixels.
+async function tap(touch, page, { x, y }) {
+  const point = [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point });
+  await page.waitForTimeout(80);
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+function startServer(folder) {
   return new Promise((resolve, reject) => {
-    const server = spawn('python3', [path.join(root, 'scripts/serve-web.py'),
-                                     path.join(root, 'build/web'), '0']);
+    const server = spawn('python3', [path.join(root, 'scripts/serve-web.py'), folder, '0']);
     server.on('error', reject);
     server.stdout.on('data', chunk => {
       const found = /http:\/\/127\.0\.0\.1:\d+\//.exec(String(chunk));
@@ -125,30 +162,41 @@ test('the game on a phone, by touch', async t => {
   const expected = runnerDump();
   assert.equal(expected.tutorialFinished, true, 'the runner finishes the tutorial');
 
-  const { server, url } = await startServer();
+  // A copy of the build is served, so that a step can put a new build in its place.
+  const served = mkdtempSync(path.join(root, 'build/web-test/served-'));
+  cpSync(path.join(root, 'build/web'), served, { recursive: true });
+  const { server, url } = await startServer(served);
+  const stats = await startStatsServer();
   const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
   const browser = await chromium.launch({ executablePath: findChromium(), args });
   t.after(async () => {
     await browser.close();
     server.kill();
+    stats.server.close();
+    rmSync(served, { recursive: true, force: true });
   });
   const context = await browser.newContext({
     viewport: phone, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
   });
   const page = await context.newPage();
   const errors = [];
+  // With the network cut, the reports the game sends fail as they should.
+  let isOffline = false;
+  const isReport = text => isOffline && text.includes(stats.url);
   page.on('console', m => {
-    if (m.type() === 'error') errors.push(m.text());
+    if (m.type() === 'error' && !isReport(m.text() + ' ' + m.location().url)) errors.push(m.text());
     if (m.type() === 'warning' && !m.text().startsWith('[.WebGL')) console.log('  page:', m.text());
   });
   page.on('pageerror', e => errors.push(e.message));
-  page.on('requestfailed', r => errors.push(`request failed: ${r.url()}`));
+  page.on('requestfailed', r => {
+    if (!isReport(r.url())) errors.push(`request failed: ${r.url()}`);
+  });
   const touch = await context.newCDPSession(page);
   const shot = name => page.screenshot({ path: path.join(shots, name + '.png') });
   const save = () => page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
 
   await t.test('the page loads and the loading screen passes', async () => {
-    await page.goto(`${url}?seed=${seed}&no-ads&virtual-time`);
+    await page.goto(`${url}?seed=${seed}&no-ads&virtual-time&stats-url=${encodeURIComponent(stats.url)}`);
     await page.waitForTimeout(1500);
     await shot('01-loading');
     const canvas = await page.evaluate(() => {
@@ -170,6 +218,32 @@ test('the game on a phone, by touch', async t => {
     assert.ok(await webGame(page), 'the game screen is open');
     assert.equal((await webStore(page)).hasOpen, true);
     await shot('02-tutorial');
+  });
+
+  await t.test('the page is installable: its manifest parses and its icons load', async () => {
+    const manifest = await page.evaluate(async () => {
+      const link = document.querySelector('link[rel="manifest"]');
+      const answer = await fetch(link.href);
+      const json = await answer.json();
+      const icons = await Promise.all(json.icons.map(icon => new Promise(resolve => {
+        const image = new Image();
+        image.onload = () => resolve({ ...icon, width: image.naturalWidth, height: image.naturalHeight });
+        image.onerror = () => resolve({ ...icon, width: 0, height: 0 });
+        image.src = new URL(icon.src, link.href).href;
+      })));
+      return { ...json, icons, type: answer.headers.get('content-type') };
+    });
+    assert.equal(manifest.type, 'application/manifest+json');
+    assert.equal(manifest.name, 'Zelvonic');
+    assert.ok(manifest.short_name);
+    assert.equal(manifest.display, 'standalone');
+    assert.equal(manifest.orientation, 'portrait');
+    assert.match(manifest.theme_color, /^#[0-9a-f]{6}$/);
+    for (const size of [192, 512]) {
+      const icon = manifest.icons.find(i => i.sizes === `${size}x${size}`);
+      assert.ok(icon, `an icon of ${size} pixels`);
+      assert.deepEqual([icon.width, icon.height], [size, size], `${icon.src} is ${size} pixels`);
+    }
   });
 
   await t.test('the tutorial is played by touch and the board is the runner\'s', async () => {
@@ -210,19 +284,96 @@ test('the game on a phone, by touch', async t => {
     assert.ok(again.score >= saved.savedScore, 'the score goes on from the saved one');
   });
 
+  await t.test('the feedback form: a tap on a field, typing, and the comment is sent', async () => {
+    const stars = 2;
+    await page.evaluate(s => Module._zelvonic_test_open_feedback(s), stars);
+    await waitForGameTime(page, await gameTime(page), 1);  // the form has come in
+    const fields = page.locator('input.zfield');
+    assert.equal(await fields.count(), 2, 'a page input over each of the form\'s two fields');
+    await shot('08-feedback');
+    const typed = [['Too hard, but fun é', 'me@example.org']];
+    for (const [i, text] of typed[0].entries()) {
+      const box = await fields.nth(i).boundingBox();
+      await tap(touch, page, { x: box.x + box.width / 2, y: box.y + box.height / 2 });
+      assert.equal(await page.evaluate(() => document.activeElement.id), `zfield-${i}`,
+                   'the tap puts the keyboard on the field');
+      await page.keyboard.type(text);
+    }
+    await shot('09-feedback-typed');
+    const { sendButton } = await webState(page);
+    assert.ok(sendButton, 'the form shows its send button');
+    await tap(touch, page, { x: sendButton[0], y: sendButton[1] });
+    const [comment, email] = typed[0].map(encodeURIComponent);
+    const report = await waitForReport(page, stats.paths, '/stats/app/comment.php');
+    assert.equal(report, `/stats/app/comment.php?app_type=18&version=1.0.0&star=${stars}` +
+                         `&comment=${comment}&email=${email}`);
+    await waitForGameTime(page, await gameTime(page), 2);  // the "sent" animation, then gone
+    await shot('10-feedback-sent');
+    assert.equal(await fields.count(), 0, 'the inputs go with the form');
+  });
+
   await t.test('with the network cut, a reload starts and plays', async () => {
     const version = await page.evaluate(async () => {
       const registration = await navigator.serviceWorker.ready;
       return registration.active.scriptURL;
     });
     assert.match(version, /sw\.js$/);
+    isOffline = true;
     await context.setOffline(true);
     await page.reload();
     await waitForGameTime(page, -1, 7);
-    await shot('08-offline');
+    await shot('11-offline');
     const game = await webGame(page);
     assert.equal(game.gameState, 5);
     await context.setOffline(false);
+    isOffline = false;
+  });
+
+  await t.test('statistics reports reach their server with their exact paths', async () => {
+    // With the house ads on: a page back from the background after a while shows one, and
+    // the game reports it.
+    await page.goto(`${url}?seed=${seed}&virtual-time&stats-url=${encodeURIComponent(stats.url)}`);
+    await waitForGameTime(page, -1, 7);
+    await save();
+    await page.waitForTimeout(3500);  // the wall clock's whole seconds: more than two
+    await page.evaluate(() => window.dispatchEvent(new Event('pageshow')));
+    const report = await waitForReport(page, stats.paths, '/stats/app/AdShow.php');
+    await shot('12-house-ad');
+    const device = (await webStore(page)).platform_device_id;
+    assert.ok(device, 'the device has its id');
+    assert.equal(report, `/stats/app/AdShow.php?app_type=18&virtual_device_id=` +
+                         `${encodeURIComponent(device)}&version=1.0.0`);
+    // Every report went to the server's own paths, none doubled its slashes or lost its query.
+    for (const path of stats.paths) assert.match(path, /^\/stats\/app\/[A-Za-z]+\.php\?[^?#]+$/);
+  });
+
+  await t.test('an update replaces the old files', async () => {
+    const cached = () => page.evaluate(async () => {
+      const names = await caches.keys();
+      const page = names.length === 1 &&
+                   await (await caches.open(names[0])).match(new URL('index.html', location.href));
+      return { names, page: page ? await page.text() : '' };
+    });
+    const before = await cached();
+    assert.equal(before.names.length, 1, 'one build is cached');
+    // A new build: another page, and its worker stamped with the new contents.
+    const marker = '<!-- a new build -->';
+    const index = path.join(served, 'index.html');
+    writeFileSync(index, readFileSync(index, 'utf8') + marker + '\n');
+    const files = JSON.parse(/const FILES = (\[.*\]);/.exec(readFileSync(path.join(served, 'sw.js'), 'utf8'))[1]);
+    execFileSync('python3', [path.join(root, 'apps/web/stamp_offline.py'),
+                             path.join(root, 'apps/web/sw.js'), served, ...files]);
+    await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+    const end = Date.now() + 30000;
+    let after;
+    for (;;) {
+      after = await cached();
+      if (after.names.length === 1 && after.names[0] !== before.names[0]) break;
+      assert.ok(Date.now() < end, `the caches are ${after.names.join(', ')}`);
+      await page.waitForTimeout(200);
+    }
+    assert.ok(after.page.includes(marker), 'the new page is cached');
+    assert.ok(!before.page.includes(marker));
   });
 
   assert.deepEqual(errors, [], 'no console error');

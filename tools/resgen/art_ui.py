@@ -430,3 +430,22 @@ def loading_fill(w=526, h=34):
     stripes = R.strokes([[(x, h), (x + 16, 0)] for x in range(-10, w, 30)], 5).intersect(R.rrect(0, 0, w, h, h / 2))
     c.fill(stripes, (1, 1, 1, 0.16))
     return c
+
+
+def app_icon(size):
+    """The home-screen icon: three bars on the board, one row full, on the backdrop's indigo.
+    Opaque and square; the bars keep to the middle four fifths, so a round or squircle mask
+    cuts only backdrop."""
+    from palette import BAR_COLORS
+    c = R.Canvas(size, size)
+    c.fill(R.rrect(0, 0, size, size, 0), R.LinearY(0, size, [(0, BG_TOP), (1, BG_BOTTOM)]))
+    k = size / 512.0
+    c.fill(R.rrect(96 * k, 96 * k, 416 * k, 416 * k, 36 * k), BOARD)
+    cell = 72 * k
+    # (row, first cell, width, colour): a full row under two waiting bars
+    for row, first, width, colour in ((0, 1, 2, 2), (1, 0, 3, 4), (2, 0, 4, 1)):
+        x0 = 112 * k + first * cell
+        y0 = 112 * k + (row + 1) * cell + row * 4 * k
+        bevel_box(c, x0 + 2 * k, y0, x0 + width * cell - 2 * k, y0 + cell - 4 * k, 14 * k,
+                  BAR_COLORS[colour], depth=max(2, 6 * k))
+    return c

@@ -117,6 +117,9 @@ def plain_pictures():
         "res/image/mask01.png": lambda: U.tutorial_mask([0, 1]),
         "res/image/mask02.png": lambda: U.tutorial_mask([3]),
         "res/image/blow_box.png": B.blow_box,
+        # the web page's home-screen icons (beside the page, not in the game's data)
+        "res/image/app/icon_192.png": lambda: U.app_icon(192),
+        "res/image/app/icon_512.png": lambda: U.app_icon(512),
     }
 
 
