@@ -65,6 +65,23 @@ std::vector<std::string> tutorialDoneStore() {
             "store item_tip 3"};
 }
 
+// The runner's game as the window should show it: the grid and cell centres of the live scene,
+// the bars, score and state of its dump.
+void takeGame(const nlohmann::json& state, Expected& e) {
+    if (pGameScene) {
+        for (int r = 0; r < kBoardRows; ++r) {
+            for (int c = 0; c < kBoardCols; ++c) {
+                e.board[r][c] = pGameScene->board[r][c];
+                e.centres[r][c] = pGameScene->cellCenters[r][c];
+            }
+        }
+    }
+    for (const auto& b : state["blocks"])
+        e.bars.push_back({b["row"], b["col"], b["width"], b["color"]});
+    e.score = state["score"];
+    e.gameState = state["gameState"];
+}
+
 engine::Rect unite(const engine::Rect& a, const engine::Rect& b) {
     if (a.size.width <= 0) return b;
     const float x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
@@ -102,18 +119,7 @@ Expected simulate(std::uint32_t seed, const std::vector<std::string>& lines,
         }
         const auto state = nlohmann::json::parse(runner.dumpJson());
         EXPECT_EQ(state["scene"], "game");
-        if (pGameScene) {
-            for (int r = 0; r < kBoardRows; ++r) {
-                for (int c = 0; c < kBoardCols; ++c) {
-                    e.board[r][c] = pGameScene->board[r][c];
-                    e.centres[r][c] = pGameScene->cellCenters[r][c];
-                }
-            }
-        }
-        for (const auto& b : state["blocks"])
-            e.bars.push_back({b["row"], b["col"], b["width"], b["color"]});
-        e.score = state["score"];
-        e.gameState = state["gameState"];
+        takeGame(state, e);
     }
     fs::remove(store);
     return e;
@@ -685,19 +691,7 @@ Expected replay(const std::vector<std::string>& lines, int stopAt = 0) {
     }
     EXPECT_TRUE(stopAt == 0 || backgrounds == stopAt)
         << "the recording went to the background " << backgrounds << " times";
-    const auto state = nlohmann::json::parse(runner.dumpJson());
-    if (pGameScene) {
-        for (int r = 0; r < kBoardRows; ++r) {
-            for (int c = 0; c < kBoardCols; ++c) {
-                e.board[r][c] = pGameScene->board[r][c];
-                e.centres[r][c] = pGameScene->cellCenters[r][c];
-            }
-        }
-    }
-    for (const auto& b : state["blocks"])
-        e.bars.push_back({b["row"], b["col"], b["width"], b["color"]});
-    e.score = state["score"];
-    e.gameState = state["gameState"];
+    takeGame(nlohmann::json::parse(runner.dumpJson()), e);
     return e;
 }
 
