@@ -30,6 +30,7 @@
 #include "engine/Timeline.h"
 #include "engine/Touch.h"
 #include "engine/Value.h"
+#include "rules/Board.h"
 
 using Row = std::array<std::int32_t, kBoardCols>;
 using Grid = std::array<Row, kBoardRows>;
@@ -178,6 +179,9 @@ class GameScene : public engine::Scene {
     engine::Vec2 barCenter(int row, int col, int width) const;
     CellPosition cellOf(const engine::Node* marker) const;  // the cell under a marker
     void removeFromBlocks(Block* block);
+    // The board as the rules see it: the grid and the bars of `blocks`, in list order; a bar's
+    // id is its index in `blocks`, so results map back through that list.
+    rules::Board rulesBoard() const;
 
     // --- Fields ------------------------------------------------------------------------------
     Grid board{};

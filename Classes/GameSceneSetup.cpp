@@ -283,6 +283,20 @@ CellPosition GameScene::cellOf(const engine::Node* marker) const {
     return getMapPosition(worldPosition(marker));
 }
 
+rules::Board GameScene::rulesBoard() const {
+    rules::Board value;
+    value.grid = board;
+    value.bars.reserve(blocks.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const Block* block = blocks[i];
+        const int col = block->cells.empty() ? -1 : cellOf(block->cells.front()).col;
+        value.bars.push_back({static_cast<int>(i), block->row, col, block->width, block->color,
+                              block->isBreakBlock});
+    }
+    value.nextId = static_cast<int>(blocks.size());
+    return value;
+}
+
 void GameScene::removeFromBlocks(Block* block) {
     std::erase(blocks, block);
 }
