@@ -10,6 +10,7 @@
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
 #include "rules/Board.h"
+#include "rules/Hint.h"
 
 namespace {
 constexpr float kCell = 75.0f;
@@ -25,46 +26,31 @@ engine::Ptr<engine::Action> makeNudge(int direction) {
     return nudge;
 }
 
-int fullRowCount(const Grid& grid) {
-    int count = 0;
-    for (const Row& row : grid)
-        count += std::all_of(row.begin(), row.end(), [](int v) { return v != 0; });
-    return count;
+// A bar of the list as the rules see it; a bar no longer on the list covers no cell.
+rules::Bar barOf(const GameScene& g, const Block* block) {
+    const auto at = std::find(g.blocks.begin(), g.blocks.end(), block);
+    if (at == g.blocks.end()) return {-1, -1, 0, block->width, block->color, false};
+    return g.rulesBoard().bars[static_cast<std::size_t>(at - g.blocks.begin())];
 }
 }  // namespace
 
 // --- Hint search ---------------------------------------------------------------------------
 
 bool GameScene::tipUser() {
-    // An earlier hint stops first: the search moves bars from their resting places.
+    // An earlier hint's wiggle stops: its bar goes back to the middle of its cells.
     for (Block* block : blocks)
         stopNudge(block);
+    // The list keeps the search's order: the tutorial takes bars by their place in it.
     sortBlocksByRow();
     if (blocks.empty()) return false;
-    // Bars lowest row first; for each, left before right, nearer before farther.
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        if (gameState == GAME_TUTORIAL_01 && i != 2) continue;
-        Block* block = blocks[i];
-        const engine::Vec2 home = block->getPosition();
-        for (const int direction : {-1, 1}) {
-            for (int k = 1; k <= 7; ++k) {
-                copyedBoard = board;
-                copyedPickUpBlock(block);
-                const engine::Vec2 target =
-                    home + engine::Vec2{static_cast<float>(direction * k) * kCell, 0};
-                if (!copyedCanDrop(block, target)) break;
-                block->setPosition(target);
-                copyedDropBlock(block);
-                copyedCheck();
-                if (fullRowCount(copyedBoard) >= 1) {
-                    showTip(block, home, direction, k);
-                    return true;
-                }
-                block->setPosition(home);
-            }
-        }
-    }
-    return false;
+    // The search runs on the rules' copy of the board; the scratch grid shows its last try.
+    const std::optional<std::size_t> onlyAt =
+        gameState == GAME_TUTORIAL_01 ? std::optional<std::size_t>(2) : std::nullopt;
+    const std::optional<rules::Move> move = rules::findHint(rulesBoard(), copyedBoard, onlyAt);
+    if (!move) return false;
+    Block* block = blocks[static_cast<std::size_t>(move->id)];
+    showTip(block, block->getPosition(), move->direction, move->cells);
+    return true;
 }
 
 void GameScene::showTip(Block* block, engine::Vec2 home, int direction, int cells) {
@@ -100,64 +86,42 @@ void GameScene::stopNudge(Block* block) {
     if (col >= 0) block->setPositionX(barCenter(0, col, block->width).x);
 }
 
+// The scratch twins of the drag, drop and gravity operations: each works on the bar as the
+// rules see it (its row and columns), never on where its sprite stands.
 void GameScene::copyedPickUpBlock(Block* block) {
     if (!engine::assertReport(block != nullptr, "pressingBlock must not be nullptr")) return;
-    for (engine::Sprite* marker : block->cells) {
-        const CellPosition cell = cellOf(marker);
-        if (cell.row >= 0 && cell.col >= 0) copyedBoard[cell.row][cell.col] = 0;
-    }
+    rules::liftBar(copyedBoard, barOf(*this, block));
 }
 
+// The target is where the bar's centre would go; the bar itself does not move.
 bool GameScene::copyedCanDrop(Block* block, engine::Vec2 target) {
     if (!block) return false;
-    const engine::Vec2 home = block->getPosition();
-    block->setPosition(target);
-    bool isFree = true;
-    for (engine::Sprite* marker : block->cells) {
-        const engine::Vec2 p = worldPosition(marker);
-        const CellPosition cell = getMapPosition(p);
-        if (!boardRect.containsPoint(p) || cell.row < 0 || copyedBoard[cell.row][cell.col] >= 1) {
-            isFree = false;
-            break;
-        }
-    }
-    block->setPosition(home);
-    return isFree;
+    rules::Bar bar = barOf(*this, block);
+    const CellPosition first =
+        getMapPosition(target - engine::Vec2{static_cast<float>(bar.width - 1) * kCell / 2, 0});
+    if (first.row < 0 || first.col < 0) return false;
+    bar.row = first.row;
+    bar.col = first.col;
+    return rules::canPlace(copyedBoard, bar);
 }
 
 void GameScene::copyedDropBlock(Block* block) {
     if (!engine::assertReport(block != nullptr, "pressingBlock must not be nullptr")) return;
-    engine::Vec2 sum;
-    int landed = 0;
-    for (engine::Sprite* marker : block->cells) {
-        const CellPosition cell = cellOf(marker);
-        if (cell.row < 0 || cell.col < 0) continue;
-        copyedBoard[cell.row][cell.col] = block->width;
-        sum += cellCenters[cell.row][cell.col];
-        ++landed;
-    }
-    if (landed > 0) block->setPosition(sum / static_cast<float>(landed));
+    const rules::Bar bar = barOf(*this, block);
+    rules::placeBar(copyedBoard, bar);
+    // The bar centres on its cells, when it is on the board.
+    if (bar.row >= 0 && bar.row < kBoardRows && bar.col >= 0 && bar.col + bar.width <= kBoardCols)
+        block->setPosition(barCenter(bar.row, bar.col, bar.width));
 }
 
 int GameScene::copyedGetCanMoveDownCount(Block* block) {
     if (!engine::assertReport(block != nullptr, "block can not be nullptr")) return 0;
-    return canMoveDownCount(*block, copyedBoard);
+    return rules::fallCount(copyedBoard, barOf(*this, block));
 }
 
 bool GameScene::copyedCheck() {
     sortBlocksByRow();
-    bool hasFallen = false;
-    for (Block* block : blocks) {
-        const int k = copyedGetCanMoveDownCount(block);
-        if (k <= 0) continue;
-        for (engine::Sprite* marker : block->cells) {
-            const CellPosition cell = cellOf(marker);
-            copyedBoard[cell.row][cell.col] = 0;
-            copyedBoard[cell.row - k][cell.col] = block->width;
-        }
-        hasFallen = true;
-    }
-    return hasFallen;
+    return rules::settleCells(copyedBoard, rulesBoard().bars);
 }
 
 void GameScene::hideTip() {
