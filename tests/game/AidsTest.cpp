@@ -108,6 +108,33 @@ TEST_F(AidsTest, TheHintCountsRowsCompletedByBarsFallingAfterTheMove) {
     EXPECT_TRUE(game().tipUser());
 }
 
+// The scratch twins work on the scratch grid alone, from the bars' cells.
+TEST_F(AidsTest, TheScratchTwinsTouchOnlyTheScratchGrid) {
+    setBoard({"00100000", "00000000", "11000001"});
+    GameScene& g = game();
+    Block* floating = barAt(2, 2);
+    Block* right = barAt(0, 7);
+    const Grid before = g.board;
+    g.copyedBoard = g.board;
+    g.copyedPickUpBlock(right);
+    EXPECT_EQ(g.copyedBoard[0][7], 0);
+    // Targets are where the bar's centre would go: free cells only, on the board.
+    EXPECT_TRUE(g.copyedCanDrop(right, g.cellCenters[0][2]));
+    EXPECT_FALSE(g.copyedCanDrop(right, g.cellCenters[0][1]));
+    EXPECT_FALSE(g.copyedCanDrop(right, g.cellCenters[0][7] + engine::Vec2{75, 0}));
+    EXPECT_EQ(right->getPosition(), g.cellCenters[0][7]);
+    g.copyedDropBlock(right);
+    EXPECT_EQ(g.copyedBoard, before);
+    // The floating bar falls on the scratch grid; its sprite and row stay.
+    EXPECT_EQ(g.copyedGetCanMoveDownCount(floating), 2);
+    EXPECT_TRUE(g.copyedCheck());
+    EXPECT_EQ(g.copyedBoard[0][2], 1);
+    EXPECT_EQ(g.copyedBoard[2][2], 0);
+    EXPECT_EQ(floating->row, 2);
+    EXPECT_EQ(floating->getPosition(), g.cellCenters[2][2]);
+    EXPECT_EQ(g.board, before);
+}
+
 TEST_F(AidsTest, TheHintReordersTheListEvenWhenItFindsNothing) {
     setBoard({"00000000", "10000000", "20000000"});
     // Rows of the list: 0 then 1 after initBlock; put them out of order by hand.
