@@ -1,9 +1,12 @@
 // The rules core on its own: the passes a move sets off, on plain values.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <random>
 
+#include "BenchBoards.h"
 #include "rules/Board.h"
+#include "rules/Hint.h"
 
 namespace {
 
@@ -70,5 +73,176 @@ void BM_RulesDecodeStoredGrid(benchmark::State& state) {
         benchmark::DoNotOptimize(rules::fromGrid(grid, {}));
 }
 BENCHMARK(BM_RulesDecodeStoredGrid);
+
+// The plain search the core's hint is measured against: the same moves in the same order on a
+// bare array, written straight out: bars lowest row first (the same exchange sort), each slid
+// left then right one cell further at a time through empty cells, one gravity pass over all
+// the bars, and a look for a full row.
+struct PlainBar {
+    int row, col, width;
+};
+struct PlainMove {
+    int row = -1, col = -1, direction = 0, cells = 0;  // the moved bar's first cell, the move
+    bool operator==(const PlainMove&) const = default;
+};
+
+PlainMove plainHint(const int (&grid)[rules::kRows][rules::kCols],
+                    const std::vector<PlainBar>& listed) {
+    std::vector<PlainBar> bars = listed;
+    const int n = static_cast<int>(bars.size());
+    for (int last = n - 1; last >= 0; --last) {
+        for (int i = 0; i <= last; ++i) {
+            if (bars[i].row > bars[last].row) std::swap(bars[i], bars[last]);
+        }
+    }
+    int cells[rules::kRows][rules::kCols];
+    for (int i = 0; i < n; ++i) {
+        const PlainBar home = bars[i];
+        for (const int direction : {-1, 1}) {
+            for (int k = 1; k < rules::kCols; ++k) {
+                const int to = home.col + direction * k;
+                if (to < 0 || to + home.width > rules::kCols) break;
+                std::memcpy(cells, grid, sizeof cells);
+                for (int c = 0; c < home.width; ++c)
+                    cells[home.row][home.col + c] = 0;
+                bool isFree = true;
+                for (int c = to; c < to + home.width; ++c)
+                    isFree = isFree && cells[home.row][c] == 0;
+                if (!isFree) break;
+                for (int c = to; c < to + home.width; ++c)
+                    cells[home.row][c] = home.width;
+                for (int j = 0; j < n; ++j) {
+                    const int row = bars[j].row;
+                    const int col = j == i ? to : bars[j].col;
+                    const int width = bars[j].width;
+                    int fall = 0;
+                    while (row - fall > 0) {
+                        bool isOpen = true;
+                        for (int c = col; c < col + width; ++c)
+                            isOpen = isOpen && cells[row - fall - 1][c] == 0;
+                        if (!isOpen) break;
+                        ++fall;
+                    }
+                    for (int c = col; fall > 0 && c < col + width; ++c) {
+                        cells[row][c] = 0;
+                        cells[row - fall][c] = width;
+                    }
+                }
+                for (const auto& r : cells) {
+                    if (std::all_of(std::begin(r), std::end(r), [](int v) { return v != 0; }))
+                        return {home.row, home.col, direction, k};
+                }
+            }
+        }
+    }
+    return {};
+}
+
+// A board the hint benchmarks search, as the core has it and as the plain search has it.
+struct HintBoard {
+    rules::Board board;
+    int grid[rules::kRows][rules::kCols];
+    std::vector<PlainBar> bars;
+};
+
+HintBoard hintBoardOf(const rules::Board& board) {
+    HintBoard out{board, {}, {}};
+    for (int r = 0; r < rules::kRows; ++r) {
+        for (int c = 0; c < rules::kCols; ++c)
+            out.grid[r][c] = board.grid[r][c];
+    }
+    for (const rules::Bar& bar : board.bars)
+        out.bars.push_back({bar.row, bar.col, bar.width});
+    return out;
+}
+
+HintBoard hintBoardOfRows(const char* const* rows, int count) {
+    rules::Grid grid{};
+    for (int r = 0; r < count; ++r) {
+        for (int c = 0; c < rules::kCols; ++c)
+            grid[r][c] = rows[r][c] - '0';
+    }
+    const rules::Decoded decoded = rules::fromGrid(grid, {});
+    return hintBoardOf(decoded.board ? *decoded.board : rules::Board{});
+}
+
+// 0: 100 random settled boards from a seed, as a game meets them (the search mostly stops
+// early); 1-4: the scene benchmark's boards without a hint; 5: the crowded board.
+std::vector<HintBoard> hintBoards(std::int64_t which) {
+    std::vector<HintBoard> boards;
+    if (which == 0) {
+        std::mt19937 gen(11);
+        while (boards.size() < 100) {
+            const rules::Board board = randomSettledBoard(gen);
+            if (std::none_of(board.grid.begin(), board.grid.end(), rules::isFullRow))
+                boards.push_back(hintBoardOf(board));
+        }
+    } else if (which <= 4) {
+        const char* rows[rules::kRows];
+        for (int r = 0; r < rules::kRows; ++r)
+            rows[r] = r < bench::kHintlessRows ? bench::kHintlessPatterns[which - 1] : "00000000";
+        boards.push_back(hintBoardOfRows(rows, rules::kRows));
+    } else {
+        const char* rows[rules::kRows];
+        for (int r = 0; r < rules::kRows; ++r)
+            rows[r] = r == 0 ? bench::kCrowdedGapRow : bench::kCrowdedRows[r];
+        boards.push_back(hintBoardOfRows(rows, rules::kRows));
+    }
+    return boards;
+}
+
+const char* const kHintBoardNames[] = {"random boards", "11111100", "11000011",
+                                       "10000001",      "22000022", "crowded"};
+
+// The core's answer in the plain search's terms.
+PlainMove coreHint(const rules::Board& board, rules::Grid& scratch) {
+    const std::optional<rules::Move> move = rules::findHint(board, scratch);
+    if (!move) return {};
+    const rules::Bar* bar = board.find(move->id);
+    return {bar->row, bar->col, move->direction, move->cells};
+}
+
+// Both searches must agree before either is timed.
+bool agree(benchmark::State& state, const std::vector<HintBoard>& boards) {
+    rules::Grid scratch{};
+    for (const HintBoard& b : boards) {
+        if (coreHint(b.board, scratch) == plainHint(b.grid, b.bars)) continue;
+        state.SkipWithError("the core and the plain search disagree");
+        return false;
+    }
+    return true;
+}
+
+void setHintCounters(benchmark::State& state, const std::vector<HintBoard>& boards) {
+    std::size_t bars = 0;
+    for (const HintBoard& b : boards)
+        bars += b.bars.size();
+    state.SetLabel(kHintBoardNames[state.range(0)]);
+    state.counters["boards"] = static_cast<double>(boards.size());
+    state.counters["bars"] = static_cast<double>(bars) / static_cast<double>(boards.size());
+}
+
+void BM_RulesHint(benchmark::State& state) {
+    const std::vector<HintBoard> boards = hintBoards(state.range(0));
+    if (!agree(state, boards)) return;
+    rules::Grid scratch{};
+    for (auto _ : state) {
+        for (const HintBoard& b : boards)
+            benchmark::DoNotOptimize(rules::findHint(b.board, scratch));
+    }
+    setHintCounters(state, boards);
+}
+BENCHMARK(BM_RulesHint)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainHint(benchmark::State& state) {
+    const std::vector<HintBoard> boards = hintBoards(state.range(0));
+    if (!agree(state, boards)) return;
+    for (auto _ : state) {
+        for (const HintBoard& b : boards)
+            benchmark::DoNotOptimize(plainHint(b.grid, b.bars));
+    }
+    setHintCounters(state, boards);
+}
+BENCHMARK(BM_PlainHint)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
