@@ -102,7 +102,7 @@ TEST(RulesHint, FindsTheMoveTheScenesSearchFoundOnEveryRecordedBoard) {
     EXPECT_GE(boards, 2000);  // a cut-off file proves little
 }
 
-TEST(RulesHint, BoardsAtTheSearchsBoundaries) {
+TEST(RulesHint, BoardsAtTheBoundariesOfTheSearch) {
     // The moved bar's first cell and the move (direction 0: no move), and the full rows after.
     struct Want {
         int row, col, direction, cells, fullRows;
