@@ -2,7 +2,7 @@
 #include <map>
 #include <set>
 
-#include "RowTables.h"
+#include "rules/RowTables.h"
 #include "support/GameFixture.h"
 
 using gametest::GameFixture;
@@ -43,11 +43,7 @@ TEST_F(RowSupplyTest, APresetIsNeverDrawnTwiceInARow) {
 }
 
 TEST_F(RowSupplyTest, TheFirstDrawIsNeverTheFirstPattern) {
-    const Row first = [] {
-        Row row{};
-        std::copy(presetTableNormal[0], presetTableNormal[0] + kBoardCols, row.begin());
-        return row;
-    }();
+    const Row first = rules::presetTableNormal[0];
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         makeRunner(seed);
         openGame();
@@ -109,8 +105,7 @@ TEST_F(RowSupplyTest, TheFirstThreeGamesKeepTheNormalTableAndMoreFixedRuns) {
         g.roundCount = k.roundCount;
         g.choosePresetTable();
         EXPECT_EQ(g.useHardPreset, k.hard) << "game " << k.roundCount;
-        EXPECT_TRUE(std::equal(g.presetRows[0].begin(), g.presetRows[0].end(),
-                               k.hard ? presetTableHard[0] : presetTableNormal[0]))
+        EXPECT_EQ(g.presetRows[0], (k.hard ? rules::presetTableHard : rules::presetTableNormal)[0])
             << "game " << k.roundCount;
         EXPECT_EQ(g.fixedModeChance, k.fixedModeChance) << "game " << k.roundCount;
     }
