@@ -53,7 +53,7 @@ PreviewStart beginPreview(const SupplyState& state, const SupplySituation& now, 
 void startFixedRun(SupplyState& state, const FixedSets& sets, Generator& gen) {
     state.isFixedMode = true;
     state.fixedRowIndex = 0;
-    state.fixedRows = sets[static_cast<std::size_t>(gen.draw(1, kFixedSetCount) - 1)];
+    state.fixedRows = sets[gen.draw(1, kFixedSetCount) - 1];
 }
 
 Pattern nextPattern(SupplyState& state, const SupplyTables& tables, const SupplySituation& now,
@@ -61,7 +61,7 @@ Pattern nextPattern(SupplyState& state, const SupplyTables& tables, const Supply
     Pattern out;
     if (state.isFixedMode) {
         if (state.fixedRowIndex < kFixedRunRows) {
-            out.row = state.fixedRows[static_cast<std::size_t>(state.fixedRowIndex++)];
+            out.row = state.fixedRows[state.fixedRowIndex++];
             return out;
         }
         state.isFixedMode = false;
@@ -76,14 +76,13 @@ Pattern nextPattern(SupplyState& state, const SupplyTables& tables, const Supply
         if (f <= 99 && level >= 2) level = gen.draw(1, level - 1);
         const IndexRange range = state.useHardPreset ? kHardRange : normalRange(level);
         index = gen.draw(range.from, range.to);
-    } while (presets[static_cast<std::size_t>(index)] ==
-             presets[static_cast<std::size_t>(state.lastPresetIndex)]);
+    } while (presets[index] == presets[state.lastPresetIndex]);
     state.lastPresetIndex = index;
-    out.row = presets[static_cast<std::size_t>(index)];
+    out.row = presets[index];
     // The tutorial's scripted rows take the preset's place while it lasts.
     if ((!now.tutorialFinished || now.inTutorial) && state.tutorialRowIndex <= kTutorialRowLimit) {
         const int handedOut = state.tutorialRowIndex++;
-        out.row = tables.tutorial[static_cast<std::size_t>(handedOut)];
+        out.row = tables.tutorial[handedOut];
         out.tutorialRowsEnd = handedOut >= kLastTutorialRow;
     }
     return out;
