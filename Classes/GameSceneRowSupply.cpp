@@ -1,6 +1,4 @@
 // GameScene: the preview row and pushing it into the board from below.
-#include <algorithm>
-
 #include "Counting.h"
 #include "GameScene.h"
 #include "ResourceNames.h"
@@ -60,6 +58,8 @@ void GameScene::choosePresetTable() {
     useHardPreset = choice.hard;
 }
 
+// The rules make the row step by step, drawing in the game's order; between the steps the scene
+// starts a fixed run and, when the tutorial's rows end, enters ordinary play.
 void GameScene::flushPreData() {
     GameGenerator gen;
     const rules::SupplySituation now = situationOf(*this);
