@@ -21,7 +21,6 @@
 
 #include "Block.h"
 #include "GameState.h"
-#include "RowTables.h"
 #include "engine/BitmapLabel.h"
 #include "engine/Button.h"
 #include "engine/Label.h"
@@ -31,9 +30,16 @@
 #include "engine/Touch.h"
 #include "engine/Value.h"
 #include "rules/Board.h"
+#include "rules/RowTables.h"
 
-using Row = std::array<std::int32_t, kBoardCols>;
-using Grid = std::array<Row, kBoardRows>;
+constexpr int kBoardRows = rules::kRows;
+constexpr int kBoardCols = rules::kCols;
+constexpr int kPresetRowCount = rules::kPresetRowCount;
+constexpr int kFixedSetCount = rules::kFixedSetCount;
+constexpr int kFixedSetRows = rules::kFixedSetRows;
+constexpr int kTutorialRowCount = rules::kTutorialRowCount;
+using Row = rules::Row;
+using Grid = rules::Grid;
 
 struct CellPosition {
     int col = -1;

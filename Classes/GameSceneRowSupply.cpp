@@ -1,6 +1,4 @@
 // GameScene: the preview row and pushing it into the board from below.
-#include <algorithm>
-
 #include "Counting.h"
 #include "GameScene.h"
 #include "ResourceNames.h"
@@ -10,34 +8,41 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "rules/Board.h"
+#include "rules/RowSupply.h"
 
 namespace {
 constexpr float kHalfCell = 37.5f;
 constexpr float kLiftTime = 0.23333333f;
 
-// Level ranges of the normal table.
-struct IndexRange {
-    int from;
-    int to;
+// The row supply draws from the game's shared generator.
+class GameGenerator final : public rules::Generator {
+  public:
+    int draw(int lo, int hi) override { return engine::random(lo, hi); }
 };
-IndexRange normalRange(int level) {
-    switch (level) {
-        case 1:
-            return {0, 14};
-        case 2:
-            return {15, 24};
-        case 3:
-            return {25, 38};
-        default:
-            return {39, 55};
-    }
+
+rules::SupplyState supplyOf(const GameScene& g) {
+    return {g.useHardPreset, g.lastPresetIndex, g.isFixedMode,     g.fixedRowIndex,
+            g.fixedRows,     g.fixedModeChance, g.tutorialRowIndex};
+}
+
+void keepSupply(GameScene& g, const rules::SupplyState& s) {
+    g.useHardPreset = s.useHardPreset;
+    g.lastPresetIndex = s.lastPresetIndex;
+    g.isFixedMode = s.isFixedMode;
+    g.fixedRowIndex = s.fixedRowIndex;
+    g.fixedRows = s.fixedRows;
+    g.fixedModeChance = s.fixedModeChance;
+    g.tutorialRowIndex = s.tutorialRowIndex;
+}
+
+rules::SupplySituation situationOf(const GameScene& g) {
+    return {g.getLevel(), g.tutorialFinished, g.gameState == GAME_PLAYING,
+            g.gameState < GAME_PLAYING};
 }
 }  // namespace
 
 void GameScene::loadPresetTable(bool hard) {
-    const RowPattern* table = hard ? presetTableHard : presetTableNormal;
-    for (int i = 0; i < kPresetRowCount; ++i)
-        std::copy(table[i], table[i] + kBoardCols, presetRows[i].begin());
+    presetRows = rules::presetTable(hard);
 }
 
 void GameScene::flushRoundCount() {
@@ -45,68 +50,27 @@ void GameScene::flushRoundCount() {
     choosePresetTable();
 }
 
-// The hard table for a player near the best, some of the time after many games; never in the
-// first three games, which also get more fixed runs.
 void GameScene::choosePresetTable() {
-    bool hard =
-        highScore >= 1000 && 0.7f * static_cast<float>(highScore) <= static_cast<float>(score);
-    if (roundCount <= 3) {
-        hard = false;
-        loadPresetTable(false);
-        fixedModeChance = 30;
-    } else if (roundCount <= 29) {
-        loadPresetTable(hard);
-    } else {
-        if (engine::random(0, 100) < 30) hard = true;
-        loadPresetTable(hard);
-    }
-    useHardPreset = hard;
+    GameGenerator gen;
+    const rules::TableChoice choice = rules::choosePresetTable(roundCount, highScore, score, gen);
+    loadPresetTable(choice.hard);
+    if (choice.fixedModeChance) fixedModeChance = *choice.fixedModeChance;
+    useHardPreset = choice.hard;
 }
 
+// The rules make the row step by step, drawing in the game's order; between the steps the scene
+// starts a fixed run and, when the tutorial's rows end, enters ordinary play.
 void GameScene::flushPreData() {
-    int level = getLevel();
-    const int f = engine::random(0, 1000);
-    // Sometimes a short run of hand-made rows in ordinary play.
-    if (tutorialFinished && !isFixedMode && gameState == GAME_PLAYING && !useHardPreset) {
-        if (engine::random(0, 100) < fixedModeChance) enterFixedMode();
-    }
-    // A fixed run hands out its four rows, then ends.
-    bool isFixedRow = false;
-    if (isFixedMode) {
-        if (fixedRowIndex < 4) {
-            preData = fixedRows[fixedRowIndex];
-            ++fixedRowIndex;
-            isFixedRow = true;
-        } else {
-            isFixedMode = false;
-            fixedRowIndex = 0;
-        }
-    }
-    if (!isFixedRow) {
-        // A preset pattern, never the one drawn last.
-        int index = 0;
-        do {
-            if (f <= 99 && level >= 2) level = engine::random(1, level - 1);
-            const IndexRange range = useHardPreset ? IndexRange{0, 53} : normalRange(level);
-            index = engine::random(range.from, range.to);
-        } while (presetRows[index] == presetRows[lastPresetIndex]);
-        lastPresetIndex = index;
-        preData = presetRows[index];
-        // The tutorial's scripted rows take precedence while it lasts.
-        if ((!tutorialFinished || gameState < GAME_PLAYING) && tutorialRowIndex <= 38) {
-            preData = tutorialRows[tutorialRowIndex];
-            const int handedOut = tutorialRowIndex++;
-            if (handedOut >= 36) changeGameState(GAME_PLAYING);
-        }
-    }
-    // Colours and bombs, cell by cell.
-    for (int& cell : preData) {
-        if (cell == 0) continue;
-        const int w = cell;
-        const int r = engine::random(0, 100);
-        const int c = engine::random(1, 5);
-        cell = r <= 3 ? 10 * w + c + 100 : 10 * w + c;
-    }
+    GameGenerator gen;
+    const rules::SupplySituation now = situationOf(*this);
+    const rules::PreviewStart start = rules::beginPreview(supplyOf(*this), now, gen);
+    if (start.startsFixedRun) enterFixedMode();
+    rules::SupplyState supply = supplyOf(*this);
+    const rules::Pattern pattern =
+        rules::nextPattern(supply, {presetRows, fixedModeRows, tutorialRows}, now, start.f, gen);
+    keepSupply(*this, supply);
+    if (pattern.tutorialRowsEnd) changeGameState(GAME_PLAYING);
+    preData = rules::colourRow(pattern.row, gen);
     // Show it: each bar's picture starts at its first column and extends right.
     for (engine::Sprite* sprite : preBlockSprites)
         sprite->setVisible(false);
@@ -126,9 +90,10 @@ void GameScene::flushPreData() {
 
 void GameScene::enterFixedMode() {
     engine::log("GameScene::enterFixedMode()");
-    isFixedMode = true;
-    fixedRowIndex = 0;
-    fixedRows = fixedModeRows[engine::random(1, 11) - 1];
+    GameGenerator gen;
+    rules::SupplyState supply = supplyOf(*this);
+    rules::startFixedRun(supply, fixedModeRows, gen);
+    keepSupply(*this, supply);
 }
 
 void GameScene::addPreDataToBoard() {

@@ -17,6 +17,7 @@
 #include "engine/TouchListener.h"
 #include "engine/WallClock.h"
 #include "rules/Board.h"
+#include "rules/RowTables.h"
 
 GameScene* pGameScene = nullptr;
 bool gameSceneEntered = false;
@@ -32,10 +33,6 @@ int dayNumber(std::int64_t seconds) {
     localtime_r(&t, &local);
     return local.tm_year * 365 + local.tm_yday;
 }
-
-void copyPattern(const RowPattern& from, Row& to) {
-    std::copy(from, from + kBoardCols, to.begin());
-}
 }  // namespace
 
 engine::Vec2 worldPosition(const engine::Node* node) {
@@ -49,12 +46,7 @@ engine::Ptr<GameScene> GameScene::create() {
     return scene;
 }
 
-GameScene::GameScene() {
-    for (int set = 0; set < kFixedSetCount; ++set) {
-        for (int r = 0; r < kFixedSetRows; ++r)
-            copyPattern(fixedModeTable[set][r], fixedModeRows[set][r]);
-    }
-}
+GameScene::GameScene() : fixedModeRows(rules::fixedModeTable) {}
 
 // The bars, sprites and pop-ups belong to the scene graph; only the lists go here.
 GameScene::~GameScene() = default;
@@ -173,15 +165,14 @@ void GameScene::initData() {
     Grid start{};
     if (!tutorialFinished) {
         for (int r = 0; r < kBoardRows; ++r)
-            copyPattern(tutorialStartTable[kBoardRows - 1 - r], start[r]);
+            start[r] = rules::tutorialStartTable[kBoardRows - 1 - r];
     }
     board = start;
     // A finished tutorial means a saved game may be waiting.
     if (tutorialFinished) restoreSavedBoard();
     // The tutorial's scripted rows, in the order they come in.
     copyedBoard = start;
-    for (int i = 0; i < kTutorialRowCount; ++i)
-        copyPattern(tutorialTable[i], tutorialRows[i]);
+    tutorialRows = rules::tutorialTable;
     // Geometry around "board_center".
     engine::Node* center = rootLayout->getChildByPath("board_center");
     const engine::Vec2 c = center ? worldPosition(center) : engine::Vec2{360, 640};

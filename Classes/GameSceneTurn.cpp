@@ -7,6 +7,7 @@
 #include "engine/InstantActions.h"
 #include "engine/IntervalActions.h"
 #include "engine/KeyValueStore.h"
+#include "rules/Turn.h"
 
 namespace {
 constexpr int kFingerTag = 1000;
@@ -39,61 +40,67 @@ engine::Ptr<engine::Action> fingerGesture(engine::Ptr<engine::FiniteTimeAction> 
 }  // namespace
 
 void GameScene::tick(float) {
-    // Wait while anything is in motion or pending.
-    if (isBreakingActinRunning || gameState == GAME_OVER || pressingBlock ||
-        blocksIsRunningAction() || isAddingPreData || isReliving) {
-        return;
-    }
-    // Gravity first, then one clearing pass, each a tick of its own.
-    if (check()) return;
-    if (checkElimination() > 0) return;
-    // No empty row left ends the game.
-    if (getEmptyRowCount() == 0) {
-        gameOver();
-        return;
-    }
-    // Two rows due: one now, one a moment later.
-    if (isNeedAddTwoPreData) {
-        isNeedAddTwoPreData = false;
-        isNeedAddPreData = false;
-        isAddingPreData = true;
-        scheduleOnce(
-            [this](float) {
-                addPreDataToBoard();
-                isAddingPreData = false;
-            },
-            0.01f, kSecondPushTimer);
-        addPreDataToBoard();
-        return;
-    }
-    // One row due; a board left very low gets a second one a moment later.
-    if (isNeedAddPreData) {
-        isNeedAddPreData = false;
-        addPreDataToBoard();
-        if (getMaxRow() <= 1) {
+    const rules::TickFlags flags{isBreakingActinRunning,   gameState == GAME_OVER,
+                                 pressingBlock != nullptr, blocksIsRunningAction(),
+                                 isAddingPreData,          isReliving,
+                                 isNeedAddPreData,         isNeedAddTwoPreData};
+    const rules::TickStep step = rules::tickStep(flags, rulesBoard());
+    if (step == rules::TickStep::Wait) return;
+    // The gravity pass runs on every tick that goes on: it also sorts the list by row.
+    check();
+    switch (step) {
+        case rules::TickStep::Fall:
+            return;
+        case rules::TickStep::Clear:
+            checkElimination();
+            return;
+        case rules::TickStep::GameOver:
+            gameOver();
+            return;
+        case rules::TickStep::PushTwoRows:
+            // One now, one a moment later.
+            isNeedAddTwoPreData = false;
+            isNeedAddPreData = false;
             isAddingPreData = true;
             scheduleOnce(
                 [this](float) {
                     addPreDataToBoard();
                     isAddingPreData = false;
                 },
-                0.01f, kLowBoardPushTimer);
-        }
+                0.01f, kSecondPushTimer);
+            addPreDataToBoard();
+            return;
+        case rules::TickStep::PushRowDue:
+            // A board left very low gets a second row a moment later.
+            isNeedAddPreData = false;
+            addPreDataToBoard();
+            if (rules::wantsSecondRow(getMaxRow())) {
+                isAddingPreData = true;
+                scheduleOnce(
+                    [this](float) {
+                        addPreDataToBoard();
+                        isAddingPreData = false;
+                    },
+                    0.01f, kLowBoardPushTimer);
+            }
+            break;
+        default:
+            break;
     }
-    // Keep the board at least three rows high; the tutorial pushes its rows one per tick.
-    if ((gameState == GAME_PLAYING || gameState == GAME_TUTORIAL_END) && getMaxRow() <= 2) {
-        addPreDataToBoard();
-    } else if (pendingRowCount > 0) {
-        --pendingRowCount;
-        addPreDataToBoard();
+    // The push above may have ended the tutorial rows, so the state is read now.
+    const bool keepsBoardHigh = gameState == GAME_PLAYING || gameState == GAME_TUTORIAL_END;
+    switch (rules::topUp(keepsBoardHigh, pendingRowCount, getMaxRow())) {
+        case rules::TopUp::KeepHigh:
+            addPreDataToBoard();
+            break;
+        case rules::TopUp::PendingRow:
+            --pendingRowCount;
+            addPreDataToBoard();
+            break;
+        case rules::TopUp::None:
+            break;
     }
-    // Pressure: a row on the next tick without any move.
-    const int s = score;
-    const int h = getMaxRow();
-    const bool isPressed =
-        roundCount > 3 ? (s >= 501 && h <= 5)
-                       : ((s >= 501 && h <= 3) || (s >= 1001 && h <= 4) || (s >= 3001 && h <= 5));
-    if (isPressed) isNeedAddPreData = true;
+    if (rules::pressure(score, roundCount, getMaxRow())) isNeedAddPreData = true;
 }
 
 const TutorialStep* tutorialStepOf(GameState state) {

@@ -7,6 +7,7 @@
 #include "BenchBoards.h"
 #include "rules/Board.h"
 #include "rules/Hint.h"
+#include "rules/Play.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ rules::Board randomSettledBoard(std::mt19937& gen) {
 }
 
 // One move of a bar by one cell, then settling and clearing until nothing changes, then a row
-// pushed in; a board without an empty row starts again. The row supply and the turn decisions
-// are not in the core yet, so the row is a fixed pattern.
+// pushed in; a board without an empty row starts again. The row is a fixed pattern: the passes
+// alone, without the row supply and the tick's decisions (whole games below have them).
 void BM_RulesMoveCycle(benchmark::State& state) {
     std::mt19937 gen(7);
     rules::Board board = randomSettledBoard(gen);
@@ -65,6 +66,29 @@ void BM_RulesMoveCycle(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(moves), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RulesMoveCycle);
+
+// Whole games played by the rules alone, seeded: a random legal move (a bar and a first column in
+// its drag range), then the turn with its falls, clearing passes and pushes from the row supply;
+// a lost game starts a new one. One item is one move.
+void BM_RulesWholeGames(benchmark::State& state) {
+    rules::SeededGenerator game(11);
+    rules::SeededGenerator player(12);
+    rules::Game g = rules::newGame(game);
+    std::int64_t moves = 0;
+    std::int64_t games = 1;
+    for (auto _ : state) {
+        const std::optional<rules::Move> move = rules::randomMove(g.board, player);
+        if (move && rules::playMove(g, *move, game)) ++moves;
+        if (!move || g.over) {
+            g = rules::newGame(game);
+            ++games;
+        }
+    }
+    state.SetItemsProcessed(moves);
+    state.counters["moves_per_game"] =
+        benchmark::Counter(static_cast<double>(moves) / static_cast<double>(games));
+}
+BENCHMARK(BM_RulesWholeGames);
 
 void BM_RulesDecodeStoredGrid(benchmark::State& state) {
     std::mt19937 gen(3);

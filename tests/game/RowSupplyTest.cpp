@@ -2,7 +2,8 @@
 #include <map>
 #include <set>
 
-#include "RowTables.h"
+#include "engine/Random.h"
+#include "rules/RowSupply.h"
 #include "support/GameFixture.h"
 
 using gametest::GameFixture;
@@ -43,11 +44,7 @@ TEST_F(RowSupplyTest, APresetIsNeverDrawnTwiceInARow) {
 }
 
 TEST_F(RowSupplyTest, TheFirstDrawIsNeverTheFirstPattern) {
-    const Row first = [] {
-        Row row{};
-        std::copy(presetTableNormal[0], presetTableNormal[0] + kBoardCols, row.begin());
-        return row;
-    }();
+    const Row first = rules::presetTableNormal[0];
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         makeRunner(seed);
         openGame();
@@ -109,8 +106,7 @@ TEST_F(RowSupplyTest, TheFirstThreeGamesKeepTheNormalTableAndMoreFixedRuns) {
         g.roundCount = k.roundCount;
         g.choosePresetTable();
         EXPECT_EQ(g.useHardPreset, k.hard) << "game " << k.roundCount;
-        EXPECT_TRUE(std::equal(g.presetRows[0].begin(), g.presetRows[0].end(),
-                               k.hard ? presetTableHard[0] : presetTableNormal[0]))
+        EXPECT_EQ(g.presetRows[0], (k.hard ? rules::presetTableHard : rules::presetTableNormal)[0])
             << "game " << k.roundCount;
         EXPECT_EQ(g.fixedModeChance, k.fixedModeChance) << "game " << k.roundCount;
     }
@@ -228,3 +224,27 @@ TEST_F(RowSupplyTest, TheAlarmSoundsWhenOneEmptyRowIsLeftAtMostEveryThirtySecond
 }
 
 }  // namespace
+
+// The rules alone, seeded like the game's generator, make the scene's preview rows: the game
+// and a game played by the rules draw the same numbers in the same order.
+TEST_F(RowSupplyTest, TheRulesAloneMakeTheScenesPreviewRowsForTheSameSeed) {
+    GameScene& g = game();
+    g.score = 420;
+    g.fixedModeChance = 20;
+    rules::SupplyState state{g.useHardPreset, g.lastPresetIndex, g.isFixedMode,     g.fixedRowIndex,
+                             g.fixedRows,     g.fixedModeChance, g.tutorialRowIndex};
+    engine::Random::shared().seed(77);
+    rules::SeededGenerator gen(77);
+    const rules::SupplyTables tables{g.presetRows, g.fixedModeRows, g.tutorialRows};
+    const rules::SupplySituation now{g.getLevel(), g.tutorialFinished, g.gameState == GAME_PLAYING,
+                                     g.gameState < GAME_PLAYING};
+    int runs = 0;
+    for (int i = 0; i < 200; ++i) {
+        g.flushPreData();
+        const rules::Preview p = rules::drawPreview(state, tables, now, gen);
+        ASSERT_EQ(g.preData, p.cells) << "row " << i;
+        ASSERT_EQ(g.lastPresetIndex, state.lastPresetIndex) << "row " << i;
+        runs += p.fixedRunStarted;
+    }
+    EXPECT_GT(runs, 0);
+}
