@@ -46,7 +46,7 @@ bool GameScene::tipUser() {
     // The search runs on the rules' copy of the board; the scratch grid shows its last try.
     const std::optional<std::size_t> onlyAt =
         gameState == GAME_TUTORIAL_01 ? std::optional<std::size_t>(2) : std::nullopt;
-    const std::optional<rules::Move> move = rules::findHint(rulesBoard(), copyedBoard, onlyAt);
+    const std::optional<rules::HintMove> move = rules::findHint(rulesBoard(), copyedBoard, onlyAt);
     if (!move) return false;
     Block* block = blocks[static_cast<std::size_t>(move->id)];
     showTip(block, block->getPosition(), move->direction, move->cells);

@@ -220,7 +220,7 @@ const char* const kHintBoardNames[] = {"random boards", "11111100", "11000011",
 
 // The core's answer in the plain search's terms.
 PlainMove coreHint(const rules::Board& board, rules::Grid& scratch) {
-    const std::optional<rules::Move> move = rules::findHint(board, scratch);
+    const std::optional<rules::HintMove> move = rules::findHint(board, scratch);
     if (!move) return {};
     const rules::Bar* bar = board.find(move->id);
     return {bar->row, bar->col, move->direction, move->cells};

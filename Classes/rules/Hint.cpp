@@ -48,7 +48,8 @@ bool settleCells(Grid& scratch, const std::vector<Bar>& bars) {
     return hasFallen;
 }
 
-std::optional<Move> findHint(const Board& board, Grid& scratch, std::optional<std::size_t> onlyAt) {
+std::optional<HintMove> findHint(const Board& board, Grid& scratch,
+                                 std::optional<std::size_t> onlyAt) {
     std::vector<Bar> bars = board.bars;
     sortByRow(bars);
     for (std::size_t i = 0; i < bars.size(); ++i) {
@@ -65,7 +66,7 @@ std::optional<Move> findHint(const Board& board, Grid& scratch, std::optional<st
                 if (!canPlace(scratch, bar)) break;
                 placeBar(scratch, bar);
                 settleCells(scratch, bars);
-                if (hasFullRow(scratch)) return Move{home.id, direction, k};
+                if (hasFullRow(scratch)) return HintMove{home.id, direction, k};
             }
             bar.col = home.col;
         }

@@ -22,11 +22,11 @@ void placeBar(Grid& scratch, const Bar& bar);
 bool settleCells(Grid& scratch, const std::vector<Bar>& bars);
 
 // A slide of bar `id` by `cells` cells, to the left (`direction` -1) or the right (+1).
-struct Move {
+struct HintMove {
     int id = 0;
     int direction = 0;
     int cells = 0;
-    bool operator==(const Move&) const = default;
+    bool operator==(const HintMove&) const = default;
 };
 
 // The first move that leaves a full row right after the moved bar and everything above it
@@ -38,7 +38,7 @@ struct Move {
 // `scratch` is the working grid, and is left as the last target tried left it: the settled
 // grid of the hint, or the grid without the last bar tried when its next target was refused
 // (untouched when no bar was tried). The scene's scratch grid has always shown this.
-std::optional<Move> findHint(const Board& board, Grid& scratch,
-                             std::optional<std::size_t> onlyAt = std::nullopt);
+std::optional<HintMove> findHint(const Board& board, Grid& scratch,
+                                 std::optional<std::size_t> onlyAt = std::nullopt);
 
 }  // namespace rules

@@ -83,7 +83,7 @@ TEST(RulesHint, FindsTheMoveTheScenesSearchFoundOnEveryRecordedBoard) {
         const Board board = boardOf(rows, list);
         Grid scratch{};
         const auto onlyAt = tutorial == "T" ? std::optional<std::size_t>(2) : std::nullopt;
-        const std::optional<Move> found = findHint(board, scratch, onlyAt);
+        const std::optional<HintMove> found = findHint(board, scratch, onlyAt);
         std::string got = "-";
         if (found) {
             got = std::to_string(found->id) + (found->direction < 0 ? "L" : "R") +
@@ -141,7 +141,7 @@ TEST(RulesHint, BoardsAtTheBoundariesOfTheSearch) {
     };
     for (const Case& k : cases) {
         Grid scratch{};
-        const std::optional<Move> found = findHint(k.board, scratch, k.onlyAt);
+        const std::optional<HintMove> found = findHint(k.board, scratch, k.onlyAt);
         Want got{};
         if (found) {
             const Bar* bar = k.board.find(found->id);
