@@ -82,10 +82,7 @@ int DesktopShell::run() {
     auto& director = engine::Director::instance();
     director.setRenderer(renderer.get());
     director.setView(engine::View::create("Zelvonic", drawableSize(window)));
-    if (record) {
-        record->line("start");
-        if (drawableSize(window) != kDesignSize) record->frameSize(drawableSize(window));
-    }
+    if (record) record->start(drawableSize(window));
     if (!application->applicationDidFinishLaunching()) {
         engine::log("zelvonic: the game did not start");
         shutDown();
@@ -106,10 +103,7 @@ bool DesktopShell::installServices() {
     engine::FileUtils::instance().setResourceRoot(settings.resourceDir);
     const std::int64_t startSeconds = engine::SystemWallClock().nowSeconds();
     if (record) {
-        auto clock = std::make_unique<RecordedWallClock>();
-        clock->start = startSeconds;
-        recordedClock = clock.get();
-        engine::setWallClock(std::move(clock));
+        engine::setWallClock(record->makeWallClock(startSeconds));
     } else {
         engine::setWallClock(std::make_unique<engine::SystemWallClock>());
     }
@@ -229,7 +223,7 @@ void DesktopShell::loop() {
     Clock::time_point lastStep = Clock::now();
     Clock::time_point nextFrame = lastStep;
     while (isRunning) {
-        keepRecordedClockNearRealTime();
+        if (record) record->keepWallClockNear(engine::SystemWallClock().nowSeconds());
         for (SDL_Event event; SDL_PollEvent(&event);)
             handleEvent(event);
         if (!isRunning) break;
@@ -250,10 +244,8 @@ void DesktopShell::loop() {
         if (record) {
             if (settings.isVirtualTime) {
                 record->frame();
-                ++recordedClock->fixedFrames;
             } else {
                 record->frame(dt);
-                recordedClock->frameSeconds += dt;
             }
         }
         director.step(static_cast<float>(dt));
@@ -413,18 +405,6 @@ engine::Vec2 DesktopShell::worldPoint(int windowX, int windowY) const {
         windowToPixels({static_cast<float>(windowX), static_cast<float>(windowY)},
                        windowSize(window), drawableSize(window));
     return engine::Director::instance().convertFrameToWorld(pixel);
-}
-
-// The recorded wall clock runs on frame time; a while without frames (in the background, a
-// stall) leaves it behind the real one. It catches up in whole seconds, written down, so the
-// runner's clock makes the same move at the same place.
-void DesktopShell::keepRecordedClockNearRealTime() {
-    if (!recordedClock) return;
-    const std::int64_t behind =
-        engine::SystemWallClock().nowSeconds() - recordedClock->nowSeconds();
-    if (behind > -2 && behind < 2) return;
-    recordedClock->offset += behind;
-    record->line("wallclock " + std::to_string(behind));
 }
 
 void DesktopShell::shutDown() {

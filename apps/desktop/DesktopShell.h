@@ -17,7 +17,6 @@
 class GameApplication;
 class DesktopPlatformSide;
 class SessionRecord;
-class RecordedWallClock;
 struct SDL_Window;
 union SDL_Event;
 struct SDL_WindowEvent;
@@ -55,7 +54,6 @@ class DesktopShell {
     void syncTextInput();
     void takeScreenshotsIfDue();
     engine::Vec2 worldPoint(int windowX, int windowY) const;
-    void keepRecordedClockNearRealTime();
 
     DesktopSettings settings;
     SDL_Window* window = nullptr;
@@ -68,6 +66,5 @@ class DesktopShell {
     bool isInBackground = false;
     bool isFingerDown = false;
     std::size_t screenshotsTaken = 0;
-    std::unique_ptr<SessionRecord> record;       // with --record
-    RecordedWallClock* recordedClock = nullptr;  // the engine's wall clock while recording
+    std::unique_ptr<SessionRecord> record;  // with --record
 };

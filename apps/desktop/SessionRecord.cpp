@@ -16,6 +16,11 @@ std::string point(float value) {
     std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
     return text;
 }
+
+std::string pixelSize(engine::Size pixels) {
+    return std::to_string(static_cast<int>(pixels.width)) + "x" +
+           std::to_string(static_cast<int>(pixels.height));
+}
 }  // namespace
 
 std::int64_t RecordedWallClock::nowSeconds() const {
@@ -58,6 +63,25 @@ void SessionRecord::writeStart(std::uint32_t seed, std::int64_t wallClockStart,
     }
 }
 
+void SessionRecord::start(engine::Size pixels) {
+    line("start " + pixelSize(pixels));
+}
+
+std::unique_ptr<engine::WallClock> SessionRecord::makeWallClock(std::int64_t start) {
+    auto made = std::make_unique<RecordedWallClock>();
+    made->start = start;
+    clock = made.get();
+    return made;
+}
+
+void SessionRecord::keepWallClockNear(std::int64_t realSeconds) {
+    if (!clock) return;
+    const std::int64_t behind = realSeconds - clock->nowSeconds();
+    if (behind > -2 && behind < 2) return;
+    clock->offset += behind;
+    line("wallclock " + std::to_string(behind));
+}
+
 double SessionRecord::frameLength(double seconds) {
     return std::round(seconds * 1e6) / 1e6;
 }
@@ -66,10 +90,12 @@ void SessionRecord::frame(double seconds) {
     char text[48];
     std::snprintf(text, sizeof text, "frame %.6f", seconds);
     line(text);
+    if (clock) clock->frameSeconds += seconds;
 }
 
 void SessionRecord::frame() {
     line("frame");
+    if (clock) ++clock->fixedFrames;
 }
 
 void SessionRecord::finger(const char* phase, engine::Vec2 at) {
@@ -81,8 +107,7 @@ void SessionRecord::fingerCancelled() {
 }
 
 void SessionRecord::frameSize(engine::Size pixels) {
-    line("frame-size " + std::to_string(static_cast<int>(pixels.width)) + "x" +
-         std::to_string(static_cast<int>(pixels.height)));
+    line("frame-size " + pixelSize(pixels));
 }
 
 void SessionRecord::typed(const engine::TextField& field) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "engine/Geometry.h"
@@ -35,14 +36,23 @@ class SessionRecord {
     // Empty, or what went wrong.
     std::string open(const std::string& path);
 
+    // The wall clock the game runs on while it records, from `start`: the frames written
+    // move it, as the runner's moves with its frames.
+    std::unique_ptr<engine::WallClock> makeWallClock(std::int64_t start);
+    // When the real clock is two or more seconds away from the recorded one (a while in the
+    // background, a stall), the recorded one jumps to it in whole seconds, written down.
+    void keepWallClockNear(std::int64_t realSeconds);
+
     // What the session starts from: the seed, the clock, the store and the platform's answers.
     void writeStart(std::uint32_t seed, std::int64_t wallClockStart, const std::string& deviceId,
                     const std::string& version, bool hasHouseAds);
+    // The application starts, on a screen of `pixels`.
+    void start(engine::Size pixels);
     // The frame's length as the game gets it: whole microseconds, so the script's decimal
     // gives the runner the same number.
     static double frameLength(double seconds);
-    void frame(double seconds);
-    void frame();  // one of 1/60 s
+    void frame(double seconds);  // a frame of frameLength(seconds) ran
+    void frame();                // one of 1/60 s
     void finger(const char* phase, engine::Vec2 at);
     void fingerCancelled();
     void frameSize(engine::Size pixels);
@@ -52,4 +62,5 @@ class SessionRecord {
 
   private:
     std::FILE* file = nullptr;
+    RecordedWallClock* clock = nullptr;  // owned by the engine once installed
 };

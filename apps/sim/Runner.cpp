@@ -114,6 +114,17 @@ std::optional<float> parseCoordinate(const std::string& text) {
     return static_cast<float>(value);
 }
 
+// A screen size in pixels, "WxH" with each side from 1 to 16384.
+std::optional<engine::Size> parsePixelSize(const std::string& text) {
+    int width = 0, height = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &width, &x, &height, &extra) != 3 || x != 'x' ||
+        width < 1 || height < 1 || width > 16384 || height > 16384) {
+        return std::nullopt;
+    }
+    return engine::Size{static_cast<float>(width), static_cast<float>(height)};
+}
+
 // The text after the first `count` words of a line.
 std::string restAfterWords(const std::string& line, int count) {
     std::size_t at = 0;
@@ -334,7 +345,15 @@ bool Runner::runLine(const std::string& line, int lineNumber) {
     }
     if (command == "quit") return false;
     if (command == "start") {
-        if (w.size() != 1) return fail(lineNumber, line, "start takes nothing");
+        // A screen that starts at another size is not the same as one resized to it: a
+        // resize keeps the old centre, so the world lies elsewhere on the screen.
+        const auto size = w.size() == 2 ? parsePixelSize(w[1]) : std::nullopt;
+        if (w.size() > 2 || (w.size() == 2 && !size))
+            return fail(lineNumber, line, "start takes nothing or WxH, each 1 to 16384 pixels");
+        if (size && isStarted)
+            return fail(lineNumber, line,
+                        "start WxH is only allowed before the application starts");
+        if (size) options.frameSize = *size;
         start();
         return true;
     }
@@ -486,14 +505,9 @@ bool Runner::runLine(const std::string& line, int lineNumber) {
     }
     if (command == "frame-size") {
         // As a resized window: the screen is laid out again before the next frame.
-        int width = 0, height = 0;
-        char x = 0, extra = 0;
-        if (w.size() != 2 ||
-            std::sscanf(w[1].c_str(), "%d%c%d%c", &width, &x, &height, &extra) != 3 || x != 'x' ||
-            width < 1 || height < 1 || width > 16384 || height > 16384) {
-            return fail(lineNumber, line, "frame-size takes WxH, each 1 to 16384 pixels");
-        }
-        director.setFrameSize({static_cast<float>(width), static_cast<float>(height)});
+        const auto size = w.size() == 2 ? parsePixelSize(w[1]) : std::nullopt;
+        if (!size) return fail(lineNumber, line, "frame-size takes WxH, each 1 to 16384 pixels");
+        director.setFrameSize(*size);
         return true;
     }
     if (command == "background") {

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "GameApplication.h"
 #include "GameScene.h"
 #include "GameSettings.h"
 #include "NetLogTool.h"
+#include "SessionRecord.h"
 #include "WebAudioEngine.h"
 #include "WebServices.h"
 #include "engine/Director.h"
@@ -30,6 +33,8 @@ namespace {
 constexpr double kLongestStep = 0.1;  // a stall (a hidden tab, a debugger) is not replayed
 const char* const kSystemFont = "res/fonts/DejaVuSans.ttf";
 const char* const kCanvas = "#canvas";
+// Where the recording goes as it is made: a file in the page's memory.
+const char* const kRecordingFile = "/zelvonic-recording.txt";
 
 WebShell* shell = nullptr;  // the page's one shell, for the C callbacks below
 
@@ -38,11 +43,9 @@ struct QueryName {
     const char* name;
     bool hasValue;
 };
-constexpr QueryName kQueryNames[] = {{"seed", true},
-                                     {"stats-url", true},
-                                     {"store-host", true},
-                                     {"no-ads", false},
-                                     {"virtual-time", false}};
+constexpr QueryName kQueryNames[] = {{"seed", true},          {"stats-url", true},
+                                     {"store-host", true},    {"no-ads", false},
+                                     {"virtual-time", false}, {"record", false}};
 
 EM_BOOL onFrame(double nowMs, void*) {
     return shell->frame(nowMs) ? EM_TRUE : EM_FALSE;
@@ -166,6 +169,7 @@ EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* event, void*) {
     if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
         if (key == "Backspace") {
             field->deleteBackward();
+            shell->textTyped(*field);
             return EM_TRUE;
         }
         if (key == "Enter") {
@@ -177,6 +181,7 @@ EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* event, void*) {
     // keypress: one character, as UTF-8 in `key`.
     if (key.empty() || event->ctrlKey || event->metaKey || key.size() > 4) return EM_FALSE;
     field->insertText(key);
+    shell->textTyped(*field);
     return EM_TRUE;
 }
 
@@ -207,13 +212,38 @@ bool isPageHidden() {
 EM_JS(void, js_set_test_state, (const char* json), {
     Module.testState = JSON.parse(UTF8ToString(json));
 });
+
+// The recording's button, top left where the game shows nothing, and the same download as
+// Module.downloadRecording() for the console.
+EM_JS(void, js_offer_recording, (), {
+    const button = document.createElement("button");
+    button.id = "recording";
+    button.type = "button";
+    button.textContent = "\u25CF Rec \u2193";
+    button.title = "Download this game as a zelvonic-sim script";
+    button.setAttribute("aria-label", button.title);
+    button.addEventListener("click", () => _zelvonic_download_recording());
+    document.body.appendChild(button);
+    Module.downloadRecording = () => _zelvonic_download_recording();
+});
+
+EM_JS(void, js_download, (const char* text, int length, const char* name), {
+    const blob = new Blob([HEAPU8.slice(text, text + length)], {type: "text/plain"});
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(blob);
+    link.download = UTF8ToString(name);
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+});
 // clang-format on
 
 }  // namespace
 
 // For the browser tests: the game screen's board (row 0 first), score and state, the runner's
-// names, and the game time in seconds, on Module.testState (only the time before the game
-// screen opens).
+// names, where its cells are on the page, and the game time in seconds, on Module.testState
+// (only the time before the game screen opens).
 extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_state() {
     const double time = engine::Director::instance().getTotalTime();
     if (!pGameScene) {
@@ -238,6 +268,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_state() {
             state["sendButton"] = {centre.x, centre.y};
         }
     }
+    // Where each cell's centre is on the page (CSS pixels), row 0 first, for any screen shape.
+    if (shell) {
+        nlohmann::json cells = nlohmann::json::array();
+        for (const auto& row : pGameScene->cellCenters) {
+            nlohmann::json points = nlohmann::json::array();
+            for (const engine::Vec2& centre : row) {
+                const engine::Vec2 point = shell->cssPoint(centre);
+                points.push_back({point.x, point.y});
+            }
+            cells.push_back(points);
+        }
+        state["cells"] = cells;
+    }
     js_set_test_state(state.dump().c_str());
 }
 
@@ -255,6 +298,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_field_typed(int index, const char*
 
 extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_field_focused(int index, int hasFocus) {
     if (shell) shell->fieldFocused(index, hasFocus != 0);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_download_recording() {
+    if (shell) shell->downloadRecording();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_page_hidden() {
@@ -275,8 +322,12 @@ DesktopSettings parseQuerySettings(const std::vector<std::pair<std::string, std:
         if (!known) {
             engine::log(
                 "zelvonic: ignoring the page setting '%s': not one of seed, stats-url, "
-                "store-host, no-ads, virtual-time",
+                "store-host, no-ads, virtual-time, record",
                 name.c_str());
+            continue;
+        }
+        if (name == "record") {  // a switch here: the file is the page's own
+            settings.recordFile = kRecordingFile;
             continue;
         }
         std::vector<std::string> args{"--" + name};
@@ -307,29 +358,41 @@ WebShell::~WebShell() {
 }
 
 bool WebShell::start() {
+    if (!settings.recordFile.empty()) {
+        record = std::make_unique<SessionRecord>();
+        if (const std::string problem = record->open(settings.recordFile); !problem.empty()) {
+            engine::log("zelvonic: %s; this game is not recorded", problem.c_str());
+            record.reset();
+        }
+    }
     installServices();
     application = std::make_unique<GameApplication>();
     application->initSurfaceAttributes();
     if (!openContext()) return false;
     auto& director = engine::Director::instance();
     director.setRenderer(renderer.get());
-    director.setView(engine::View::create("Zelvonic", {1, 1}));
-    updateFrameSize();
+    director.setView(engine::View::create("Zelvonic", fitCanvas()));
+    if (record) record->start(director.getFrameSize());
     if (!application->applicationDidFinishLaunching()) {
         engine::log("zelvonic: the game did not start");
         return false;
     }
     listen();
     if (isPageHidden()) enterBackground();
+    if (record) js_offer_recording();
     emscripten_request_animation_frame_loop(onFrame, nullptr);
     return true;
 }
 
 void WebShell::installServices() {
     engine::FileUtils::instance().setResourceRoot("/");
-    engine::setWallClock(std::make_unique<engine::SystemWallClock>());
-    const std::uint32_t seed =
-        settings.seed.value_or(static_cast<std::uint32_t>(engine::wallClock().nowSeconds()));
+    const std::int64_t startSeconds = engine::SystemWallClock().nowSeconds();
+    if (record) {
+        engine::setWallClock(record->makeWallClock(startSeconds));
+    } else {
+        engine::setWallClock(std::make_unique<engine::SystemWallClock>());
+    }
+    seed = settings.seed.value_or(static_cast<std::uint32_t>(startSeconds));
     engine::Random::shared().seed(seed);
     engine::log("zelvonic: seed %u (?seed=%u plays this game again)", seed, seed);
 
@@ -341,6 +404,10 @@ void WebShell::installServices() {
     engine::setUrlOpener(std::make_unique<WebUrlOpener>());
     platform = std::make_unique<DesktopPlatformSide>(ZELVONIC_VERSION, settings.hasHouseAds);
     platform->install();
+    if (record) {
+        record->writeStart(seed, startSeconds, platform->side.answers.deviceId,
+                           platform->side.answers.version, settings.hasHouseAds);
+    }
     engine::Label::setSystemFontFile(kSystemFont);
     engine::setAudioEngine(std::make_unique<WebAudioEngine>());
 }
@@ -391,7 +458,17 @@ bool WebShell::frame(double nowMs) {
     double dt = director.getAnimationInterval();
     if (!settings.isVirtualTime && lastFrameMs >= 0) dt = (nowMs - lastFrameMs) / 1000.0;
     lastFrameMs = nowMs;
-    director.step(static_cast<float>(std::clamp(dt, 0.0, kLongestStep)));
+    dt = std::clamp(dt, 0.0, kLongestStep);
+    if (!settings.isVirtualTime) dt = SessionRecord::frameLength(dt);
+    if (record) {
+        record->keepWallClockNear(engine::SystemWallClock().nowSeconds());
+        if (settings.isVirtualTime) {
+            record->frame();
+        } else {
+            record->frame(dt);
+        }
+    }
+    director.step(static_cast<float>(dt));
     placeTextInputs();
     return true;
 }
@@ -447,7 +524,14 @@ engine::TextField* WebShell::overlaidField(int index) const {
 
 // The page input's whole text replaces the field's, with the insert event the game listens to.
 void WebShell::fieldTyped(int index, const std::string& text) {
-    if (engine::TextField* field = overlaidField(index)) field->replaceText(text);
+    if (engine::TextField* field = overlaidField(index)) {
+        field->replaceText(text);
+        textTyped(*field);
+    }
+}
+
+void WebShell::textTyped(const engine::TextField& field) {
+    if (record) record->typed(field);
 }
 
 void WebShell::fieldFocused(int index, bool hasFocus) {
@@ -470,17 +554,24 @@ engine::Vec2 WebShell::cssPoint(engine::Vec2 world) const {
 }
 
 // The canvas's pixels are its CSS size times the device pixel ratio, so a 3x phone is sharp.
-void WebShell::updateFrameSize() {
+engine::Size WebShell::fitCanvas() {
     double cssWidth = 0, cssHeight = 0;
     emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
     pixelRatio = std::max(0.25, emscripten_get_device_pixel_ratio());
     const int w = std::max(1, static_cast<int>(std::lround(cssWidth * pixelRatio)));
     const int h = std::max(1, static_cast<int>(std::lround(cssHeight * pixelRatio)));
     emscripten_set_canvas_element_size(kCanvas, w, h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+// As a resized window on the desktop: the Director fits the design again around the same
+// centre and the running scene lays itself out anew.
+void WebShell::updateFrameSize() {
+    const engine::Size frame = fitCanvas();
     auto& director = engine::Director::instance();
-    if (!director.getView()) return;
-    director.getView()->setFrameSize({static_cast<float>(w), static_cast<float>(h)});
-    GameApplication::applyResolutionPolicy();
+    if (!director.getView() || director.getFrameSize() == frame) return;
+    director.setFrameSize(frame);
+    if (record) record->frameSize(frame);
 }
 
 engine::Vec2 WebShell::worldPoint(engine::Vec2 cssPoint) const {
@@ -491,22 +582,30 @@ engine::Vec2 WebShell::worldPoint(engine::Vec2 cssPoint) const {
 
 void WebShell::fingerDown(engine::Vec2 cssPoint) {
     hasFinger = true;
-    engine::Director::instance().queueTouch(engine::Director::TouchPhase::Began,
-                                            worldPoint(cssPoint));
+    const engine::Vec2 at = worldPoint(cssPoint);
+    engine::Director::instance().queueTouch(engine::Director::TouchPhase::Began, at);
+    if (record) record->finger("down", at);
 }
 
 void WebShell::fingerMoved(engine::Vec2 cssPoint) {
     if (!hasFinger) return;
-    engine::Director::instance().queueTouch(engine::Director::TouchPhase::Moved,
-                                            worldPoint(cssPoint));
+    const engine::Vec2 at = worldPoint(cssPoint);
+    engine::Director::instance().queueTouch(engine::Director::TouchPhase::Moved, at);
+    if (record) record->finger("move", at);
 }
 
 void WebShell::fingerUp(engine::Vec2 cssPoint, bool isCancelled) {
     if (!hasFinger) return;
     hasFinger = false;
     using Phase = engine::Director::TouchPhase;
-    engine::Director::instance().queueTouch(isCancelled ? Phase::Cancelled : Phase::Ended,
-                                            isCancelled ? engine::Vec2{} : worldPoint(cssPoint));
+    if (isCancelled) {
+        engine::Director::instance().queueTouch(Phase::Cancelled, {});
+        if (record) record->fingerCancelled();
+        return;
+    }
+    const engine::Vec2 at = worldPoint(cssPoint);
+    engine::Director::instance().queueTouch(Phase::Ended, at);
+    if (record) record->finger("up", at);
 }
 
 void WebShell::enterBackground() {
@@ -514,12 +613,27 @@ void WebShell::enterBackground() {
     isInBackground = true;
     if (hasFinger) fingerUp({}, true);
     WebAudioEngine::suspend();
+    if (record) record->line("background");
     application->applicationDidEnterBackground();
 }
 
 void WebShell::enterForeground() {
     if (!isInBackground) return;
     isInBackground = false;
+    if (record) {
+        // No frames ran in the background: the wall clock catches up before the game looks.
+        record->keepWallClockNear(engine::SystemWallClock().nowSeconds());
+        record->line("foreground");
+    }
     application->applicationWillEnterForeground();
     WebAudioEngine::resume();
+}
+
+// The file so far: every line is written through as it is recorded.
+void WebShell::downloadRecording() const {
+    if (!record) return;
+    std::ifstream in(settings.recordFile, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string name = "zelvonic-" + std::to_string(seed) + ".txt";
+    js_download(text.data(), static_cast<int>(text.size()), name.c_str());
 }

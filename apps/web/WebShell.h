@@ -2,12 +2,16 @@
 // fetch, Web Audio, new tabs, the in-process platform side with its house ads) and the frame
 // loop on the browser's animation frames, which feeds Director::step real time clamped as on
 // the desktop. The canvas fills the viewport at the device pixel ratio and the design is fitted
-// again on every resize. The first touch (or the left mouse button) is the finger; a hidden
-// page is the background, and the game is saved as it goes there.
+// again on every resize, as a desktop window's is. The first touch (or the left mouse button) is
+// the finger; a hidden page is the background, and the game is saved as it goes there.
+//
+// With ?record the session is recorded as the desktop's --record records it, and a small
+// button on the page downloads it as a runner script.
 //
 // main makes one and calls start() once; it lives as long as the page.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,6 +22,7 @@
 
 class GameApplication;
 class DesktopPlatformSide;
+class SessionRecord;
 
 namespace engine {
 class GlesRenderer;
@@ -25,8 +30,9 @@ class TextField;
 }  // namespace engine
 
 // The page's query string as name/value pairs ("?seed=7&no-ads"), checked as the desktop
-// checks its flags: seed, stats-url, store-host, no-ads and virtual-time are read; anything
-// else, or a bad value, is logged and left at its default, so a stale link still plays.
+// checks its flags: seed, stats-url, store-host, no-ads, virtual-time and record are read;
+// anything else, or a bad value, is logged and left at its default, so a stale link still
+// plays.
 DesktopSettings parseQuerySettings(const std::vector<std::pair<std::string, std::string>>& query);
 
 class WebShell {
@@ -49,11 +55,15 @@ class WebShell {
     void enterForeground();
     bool isFingerDown() const { return hasFinger; }
     bool isVirtualTime() const { return settings.isVirtualTime; }
+    // The recording so far handed to the browser as a download (nothing when not recording).
+    void downloadRecording() const;
 
     // The page's inputs over the engine's text fields: the text typed into input `index`
     // (the whole of it), and its focus coming or going.
     void fieldTyped(int index, const std::string& text);
     void fieldFocused(int index, bool hasFocus);
+    // A field's text changed by a key typed on the canvas (for the recording).
+    void textTyped(const engine::TextField& field);
     // World points to CSS pixels (origin top left).
     engine::Vec2 cssPoint(engine::Vec2 world) const;
 
@@ -61,6 +71,7 @@ class WebShell {
     void installServices();
     bool openContext();
     void listen();
+    engine::Size fitCanvas();
     engine::Vec2 worldPoint(engine::Vec2 cssPoint) const;
     void placeTextInputs();
     engine::TextField* overlaidField(int index) const;
@@ -70,6 +81,8 @@ class WebShell {
     std::unique_ptr<engine::GlesRenderer> renderer;
     std::unique_ptr<DesktopPlatformSide> platform;
     std::unique_ptr<GameApplication> application;
+    std::unique_ptr<SessionRecord> record;  // with ?record
+    std::uint32_t seed = 0;
     double lastFrameMs = -1;
     double pixelRatio = 1;
     bool hasFinger = false;

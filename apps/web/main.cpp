@@ -1,5 +1,5 @@
 // zelvonic.wasm: the game in a browser page. The page's query string holds the settings
-// (?seed=N&stats-url=URL&store-host=HOST&no-ads&virtual-time).
+// (?seed=N&stats-url=URL&store-host=HOST&no-ads&virtual-time&record).
 #include <emscripten.h>
 
 #include <nlohmann/json.hpp>

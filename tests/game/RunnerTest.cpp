@@ -159,6 +159,11 @@ TEST(RunnerTest, ABadLineStopsTheRunAndNamesItsNumber) {
         {"start\nwallclock-start 1800000000\n", "line 2"},
         {"wallclock-start -5\n", "line 1"},
         {"wallclock-start 4922985601\n", "line 1"},
+        // The screen's size at start: before anything runs, of 1 to 16384 pixels a side.
+        {"advance 1\nstart 1170x2532\n", "line 2"},
+        {"start 0x600\n", "line 1"},
+        {"start 720x1280 1\n", "line 1"},
+        {"start wide\n", "line 1"},
     };
     for (const Case& k : cases) {
         const Result r = runSim({}, k.script);

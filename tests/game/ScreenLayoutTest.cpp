@@ -167,6 +167,27 @@ TEST_F(ScreenLayoutTest, AResizedScreenIsDrawnAsAStartAtThatSize) {
     }
 }
 
+// A recorded game starts with the screen's size: `start WxH` lays the game out as a run at that
+// size does, so the world points of the recording's touches are the same cells. A resize to it
+// keeps the old centre, and the cells lie elsewhere in the world.
+TEST_F(ScreenLayoutTest, AStartLineStartsTheScreenAtItsSize) {
+    const engine::Size phone{1170, 2532};
+    startAt(phone);
+    openGame();
+    const engine::Vec2 cell = game().cellCenter(0, 0);
+
+    startAt({720, 1280});
+    run(kTutorialDone + "start " + describe(phone));
+    openGame(false);
+    EXPECT_EQ(engine::Director::instance().getFrameSize(), phone);
+    EXPECT_EQ(game().cellCenter(0, 0), cell);
+
+    startAt({720, 1280});
+    run(kTutorialDone + "start\nframe-size " + describe(phone));
+    openGame(false);
+    EXPECT_NE(game().cellCenter(0, 0), cell);
+}
+
 TEST_F(ScreenLayoutTest, TheFrameSizeLineTakesAPixelSize) {
     openGame();
     for (const char* bad : {"frame-size", "frame-size 720", "frame-size 0x600", "frame-size 7x",
