@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Block.h"
+#include "CellGeometry.h"
 #include "GameState.h"
 #include "RowTables.h"
 #include "engine/BitmapLabel.h"

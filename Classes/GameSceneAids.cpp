@@ -12,7 +12,6 @@
 #include "rules/Board.h"
 
 namespace {
-constexpr float kCell = 75.0f;
 constexpr int kNudgeTag = 3591;
 
 // The hint's wiggle: three little moves in the hint's direction and back, a pause, forever.

@@ -16,7 +16,6 @@
 namespace {
 constexpr int kMaxPassScore = 2048;
 constexpr int kMaxEliminateRowCount = 6;
-constexpr float kBombReach = 75.0f;
 
 bool isFull(const Row& row) {
     return std::all_of(row.begin(), row.end(), [](int v) { return v != 0; });
@@ -58,8 +57,8 @@ int GameScene::checkElimination() {
             }
             for (engine::Sprite* marker : bomb->cells) {
                 const engine::Vec2 at = worldPosition(marker);
-                const engine::Vec2 above = at + engine::Vec2{0, kBombReach};
-                const engine::Vec2 below = at - engine::Vec2{0, kBombReach};
+                const engine::Vec2 above = at + engine::Vec2{0, kCell};
+                const engine::Vec2 below = at - engine::Vec2{0, kCell};
                 for (Block* hit : std::vector<Block*>(blocks)) {
                     const engine::Rect box = hit->getBoundingBox();
                     if (!box.containsPoint(above) && !box.containsPoint(below)) continue;

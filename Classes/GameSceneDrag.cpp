@@ -9,8 +9,6 @@
 #include "engine/Log.h"
 
 namespace {
-constexpr float kCell = 75.0f;
-constexpr float kHalfCell = 37.5f;
 constexpr float kOneRowFall = 0.26666668f;
 const engine::Color3B kHeldTint{200, 200, 200};
 }  // namespace
@@ -64,8 +62,7 @@ void GameScene::onTouchMoved(const engine::Touch& touch) {
     const CellPosition cell = cellOf(pressingBlock->cells.front());
     if (cell.row < 0 || cell.col < 0) return;
     const engine::Vec2 landing = boardNode->convertToNodeSpace(cellCenters[cell.row][cell.col]);
-    columnHighlight->setPositionX(landing.x +
-                                  static_cast<float>(pressingBlock->width - 1) * kHalfCell);
+    columnHighlight->setPositionX(landing.x + barCenterOffset(pressingBlock->width));
 }
 
 void GameScene::onTouchEnded(const engine::Touch&) {
@@ -115,14 +112,14 @@ void GameScene::calEdge() {
         for (int c = first.col - 1; c >= 0 && row[c] == 0; --c)
             ++left;
     }
-    leftEdge = x - kCell * static_cast<float>(left);
+    leftEdge = x - cellsToPoints(left);
     // And to the right.
     int right = 0;
     if (first.col + w <= 7) {
         for (int c = first.col + w; c <= 7 && row[c] == 0; ++c)
             ++right;
     }
-    rightEdge = x + kCell * static_cast<float>(right);
+    rightEdge = x + cellsToPoints(right);
 }
 
 void GameScene::dropBlock(Block* block) {

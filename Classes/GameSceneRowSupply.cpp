@@ -12,7 +12,6 @@
 #include "rules/Board.h"
 
 namespace {
-constexpr float kHalfCell = 37.5f;
 constexpr float kLiftTime = 0.23333333f;
 
 // Level ranges of the normal table.
@@ -142,8 +141,7 @@ void GameScene::addPreDataToBoard() {
         const int cell = preData[bar.col];
         auto block = Block::create(bar.width, rules::colorOfCell(cell));
         block->setPosition(boardNode->convertToNodeSpace(
-            cellCenters[0][bar.col] +
-            engine::Vec2{static_cast<float>(bar.width - 1) * kHalfCell, -75}));
+            cellCenters[0][bar.col] + engine::Vec2{barCenterOffset(bar.width), -kCell}));
         block->row = -1;
         if (cell >= 100 && gameState >= GAME_PLAYING && !isFixedMode) block->setAsBreakBlock();
         boardNode->addChild(block, 10);
@@ -155,7 +153,7 @@ void GameScene::addPreDataToBoard() {
         block->isMoving = true;
         ++block->row;
         block->runAction(engine::Sequence::create(
-            {engine::EaseCubicIn::create(engine::MoveBy::create(kLiftTime, {0, 75})),
+            {engine::EaseCubicIn::create(engine::MoveBy::create(kLiftTime, {0, kCell})),
              engine::CallFunc::create([block] { block->isMoving = false; })}));
     }
     // The sound when the rows have lifted.

@@ -22,7 +22,7 @@ constexpr TutorialStep kTutorialSteps[] = {
 
 // The finger's slide of a step, in points.
 float slideOf(const TutorialStep& step) {
-    return static_cast<float>(step.target.col - step.home.col) * 75.0f;
+    return cellsToPoints(step.target.col - step.home.col);
 }
 
 engine::Vec2 visibleCenter() {

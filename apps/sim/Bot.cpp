@@ -23,7 +23,6 @@ constexpr int kGamesPerRun = 10;         // games one runner plays before a fres
 constexpr int kMostMovesInAGame = 1500;  // a game this long is restarted from the pause menu
 constexpr int kBusyFramesAllowed = 30 * 60;
 constexpr int kQuietFramesToSettle = 15;  // more than two ticks with nothing to do
-constexpr float kCell = 75.0f;
 
 // How often the bot reaches for an aid, out of one.
 constexpr double kHintRate = 0.25;

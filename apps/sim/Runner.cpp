@@ -422,7 +422,7 @@ bool Runner::runLine(const std::string& line, int lineNumber) {
         if (!found) return fail(lineNumber, line, "no bar covers that cell");
         using Phase = engine::Director::TouchPhase;
         engine::Vec2 p = worldPosition(found);
-        const float distance = static_cast<float>(*cells) * 75.0f;
+        const float distance = cellsToPoints(static_cast<int>(*cells));
         const int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(distance) / 10.0f)));
         director.queueTouch(Phase::Began, p);
         stepFrame();
