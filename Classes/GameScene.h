@@ -85,6 +85,7 @@ class GameScene : public engine::Scene {
     void cancelHold();  // a held bar goes back where it was taken, and the touch does nothing more
     bool mayTakeInTutorial(const Block* block) const;
     int getCanMoveDownCount(Block* block);
+    int dropColumn() const;  // the first column the held bar lands on if dropped now
     void moveDown(Block* block, int rows);
     bool check();
     bool blocksIsRunningAction() const;
@@ -262,6 +263,8 @@ class GameScene : public engine::Scene {
     std::unordered_map<std::string, engine::ValueMap> emitterSettingMap;
     float leftEdge = 0;
     float rightEdge = 0;
+    // How far the finger has slid the held bar from where it was taken, kept between the edges.
+    float dragOffset = 0;
     bool useHardPreset = false;
     bool canPlayAlarm = true;
     int pendingRowCount = 0;

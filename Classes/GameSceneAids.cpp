@@ -269,6 +269,7 @@ void GameScene::returnToLastStep() {
             auto block = Block::create(bar.width, bar.width);
             block->setPosition(barCenter(r, bar.col, bar.width));
             block->row = r;
+            block->col = bar.col;
             addChild(block, 10);
             blocks.push_back(block.get());
         }

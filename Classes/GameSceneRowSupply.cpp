@@ -143,6 +143,7 @@ void GameScene::addPreDataToBoard() {
         block->setPosition(boardNode->convertToNodeSpace(
             cellCenters[0][bar.col] + engine::Vec2{barCenterOffset(bar.width), -kCell}));
         block->row = -1;
+        block->col = bar.col;
         if (cell >= 100 && gameState >= GAME_PLAYING && !isFixedMode) block->setAsBreakBlock();
         boardNode->addChild(block, 10);
         blocks.insert(blocks.begin(), block.get());  // so the row's last bar ends up first

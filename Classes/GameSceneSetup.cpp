@@ -214,6 +214,7 @@ void GameScene::initBlock() {
             auto block = Block::create(bar.width, engine::random(1, 5));
             block->setPosition(barCenter(r, bar.col, bar.width));
             block->row = r;
+            block->col = bar.col;
             blocks.push_back(block.get());
             addChild(block, 10);
         }
@@ -283,10 +284,7 @@ rules::Board GameScene::rulesBoard() const {
     value.grid = board;
     value.bars.reserve(blocks.size());
     for (std::size_t i = 0; i < blocks.size(); ++i) {
-        const Block* block = blocks[i];
-        const int col = block->cells.empty() ? -1 : cellOf(block->cells.front()).col;
-        value.bars.push_back({static_cast<int>(i), block->row, col, block->width, block->color,
-                              block->isBreakBlock});
+        value.bars.push_back(blocks[i]->asBar(static_cast<int>(i)));
     }
     value.nextId = static_cast<int>(blocks.size());
     return value;

@@ -215,12 +215,22 @@ TEST_F(DragTest, ADropNeverLandsOnAnotherBar) {
     const engine::Vec2 home = bar->getPosition();
     game().boardBeforeTouch = game().board;
     game().pickUpBlock(bar);
-    bar->setPosition(home + engine::Vec2{0, 75});  // over the width-1 bar of row 2
+    game().calEdge();
+    // A cell in the way after the limits were taken: the slide of two cells ends on it.
+    game().board[1][4] = 1;
+    game().onTouchMoved(engine::Touch{home + engine::Vec2{150, 0}, home, home});
+    dump();  // forget earlier lines
     game().dropBlock(bar);
     EXPECT_EQ(bar->getPosition(), home);
+    EXPECT_EQ(bar->col, 2);
     EXPECT_EQ(game().board[1][2], 2);
     EXPECT_EQ(game().board[1][3], 2);
-    EXPECT_EQ(game().board[2][3], 1);
+    EXPECT_EQ(game().board[1][5], 0);
     EXPECT_FALSE(game().hasLastStep);
     EXPECT_EQ(game().pressingBlock, nullptr);
+    const auto log = dump()["log"];
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0],
+              "Error: a bar of width 2 was dropped on cells that are not free; it goes "
+              "back to row 1, column 2");
 }
