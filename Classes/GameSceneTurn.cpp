@@ -110,7 +110,8 @@ bool GameScene::mayTakeInTutorial(const Block* block) const {
     if (!step) return true;
     const engine::Node* finger = getChildByTag(kFingerTag);
     if (finger && !finger->isVisible()) return false;
-    return getMapPosition(block->getPosition()) == step->home;
+    // The bar centred on the home cell: its middle cell, or the right one of its two middle cells.
+    return block->row == step->home.row && block->col + block->width / 2 == step->home.col;
 }
 
 void GameScene::changeGameState(GameState state) {
