@@ -11,6 +11,11 @@ constexpr float kHalfCell = kCell / 2;
 constexpr float kBoardWidth = kCell * rules::kCols;
 constexpr float kBoardHeight = kCell * rules::kRows;
 
+// The cell (row, col) lies on the board.
+constexpr bool isOnBoard(int row, int col) {
+    return row >= 0 && row < rules::kRows && col >= 0 && col < rules::kCols;
+}
+
 // A slide or a lift of `cells` cells, in points.
 constexpr float cellsToPoints(int cells) {
     return static_cast<float>(cells) * kCell;

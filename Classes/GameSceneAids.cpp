@@ -77,8 +77,8 @@ void GameScene::showTip(Block* block, engine::Vec2 home, int direction, int cell
     const int col = block->col;
     const int w = block->width;
     const int to = col + direction * cells;
-    if (row < 0 || row >= kBoardRows || col < 0 || col + w > kBoardCols || to < 0 ||
-        to + w > kBoardCols) {
+    if (!isOnBoard(row, col) || !isOnBoard(row, col + w - 1) || !isOnBoard(row, to) ||
+        !isOnBoard(row, to + w - 1)) {
         return;
     }
     // The arrow at the bar's leading end.
@@ -101,8 +101,7 @@ void GameScene::showTip(Block* block, engine::Vec2 home, int direction, int cell
 void GameScene::stopNudge(Block* block) {
     if (!block || !block->getActionByTag(kNudgeTag)) return;
     block->stopActionByTag(kNudgeTag);
-    if (block->col >= 0 && block->col < kBoardCols)
-        block->setPositionX(barCenter(0, block->col, block->width).x);
+    if (isOnBoard(0, block->col)) block->setPositionX(barCenter(0, block->col, block->width).x);
 }
 
 void GameScene::copyedPickUpBlock(Block* block) {

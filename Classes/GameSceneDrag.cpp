@@ -53,14 +53,16 @@ bool GameScene::onTouchBegan(const engine::Touch& touch) {
 }
 
 void GameScene::onTouchMoved(const engine::Touch& touch) {
-    if (!pressingBlock) return;
+    // Only a bar taken from the board's cells slides.
+    if (!pressingBlock || !isOnBoard(pickUpRow, pickUpCol)) return;
     // Follow the finger sideways, between the row's obstacles.
     const float home = barCenter(pickUpRow, pickUpCol, pressingBlock->width).x;
     dragOffset = std::clamp(dragOffset + touch.getDelta().x, leftEdge - home, rightEdge - home);
     pressingBlock->setPositionX(home + dragOffset);
     // The band stands where the bar would land now.
-    const engine::Vec2 landing =
-        boardNode->convertToNodeSpace(cellCenters[pickUpRow][dropColumn()]);
+    const int col = dropColumn();
+    if (!isOnBoard(pickUpRow, col)) return;
+    const engine::Vec2 landing = boardNode->convertToNodeSpace(cellCenters[pickUpRow][col]);
     columnHighlight->setPositionX(landing.x + barCenterOffset(pressingBlock->width));
 }
 
@@ -70,9 +72,9 @@ void GameScene::onTouchEnded(const engine::Touch&) {
         // taken.
         if (const TutorialStep* step = tutorialStepOf(gameState)) {
             const engine::Rect& target = cellRects[step->target.row][step->target.col];
-            const engine::Vec2 centre =
-                barCenter(pickUpRow, pickUpCol, pressingBlock->width) + engine::Vec2{dragOffset, 0};
-            if (!target.containsPoint(centre)) {
+            if (!isOnBoard(pickUpRow, pickUpCol) ||
+                !target.containsPoint(barCenter(pickUpRow, pickUpCol, pressingBlock->width) +
+                                      engine::Vec2{dragOffset, 0})) {
                 dragOffset = 0;
                 dropBlock(pressingBlock);
                 return;
@@ -104,8 +106,7 @@ void GameScene::pickUpBlock(Block* block) {
 void GameScene::calEdge() {
     if (!pressingBlock) return;
     const Block& block = *pressingBlock;
-    if (block.row < 0 || block.row >= kBoardRows || block.col < 0 || block.col >= kBoardCols)
-        return;
+    if (!isOnBoard(block.row, block.col)) return;
     const rules::DragRange range = rules::dragRange(board, block.asBar(0));
     const float x = barCenter(block.row, block.col, block.width).x;
     leftEdge = x - cellsToPoints(range.left);
@@ -125,8 +126,7 @@ void GameScene::dropBlock(Block* block) {
     // Cells that are not free (off the board, or another bar's) send the bar back where it was
     // taken: the drag limits should never allow it, and a bar on a bar would break the grid.
     for (int c = col; c < col + block->width; ++c) {
-        if (row >= 0 && row < kBoardRows && c >= 0 && c < kBoardCols && board[row][c] == 0)
-            continue;
+        if (isOnBoard(row, c) && board[row][c] == 0) continue;
         engine::log(
             "Error: a bar of width %d was dropped on cells that are not free; it goes "
             "back to row %d, column %d",
@@ -148,7 +148,7 @@ void GameScene::dropBlock(Block* block) {
     }
     // The bar takes its cells and centres on them.
     block->col = col;
-    if (row >= 0 && row < kBoardRows && col >= 0 && col + block->width <= kBoardCols) {
+    if (isOnBoard(row, col) && isOnBoard(row, col + block->width - 1)) {
         std::fill_n(board[row].begin() + col, block->width, block->width);
         block->setPosition(barCenter(row, col, block->width));
     }
@@ -165,7 +165,7 @@ void GameScene::cancelHold() {
     pressingBlock = nullptr;
     dragOffset = 0;
     block->setColor(engine::Color3B::white());
-    if (pickUpRow >= 0 && pickUpCol >= 0 && pickUpCol + block->width <= kBoardCols) {
+    if (isOnBoard(pickUpRow, pickUpCol) && isOnBoard(pickUpRow, pickUpCol + block->width - 1)) {
         block->setPosition(barCenter(pickUpRow, pickUpCol, block->width));
         std::fill_n(board[pickUpRow].begin() + pickUpCol, block->width, block->width);
     }
@@ -204,8 +204,7 @@ void GameScene::moveDown(Block* block, int rows) {
     block->isMoving = true;
     block->row -= rows;
     // The bar goes to its new cells, whatever the sprite's place.
-    if (block->row < 0 || block->row >= kBoardRows || block->col < 0 || block->col >= kBoardCols)
-        return;
+    if (!isOnBoard(block->row, block->col)) return;
     const engine::Vec2 target = barCenter(block->row, block->col, block->width);
     const float duration = (1.0f + static_cast<float>(rows - 1) / 10.0f) * kOneRowFall;
     block->runAction(engine::Sequence::create(
