@@ -134,9 +134,11 @@ void GameScene::addPreDataToBoard() {
     // Everything moves up one row and the preview's bars come in as row 0, at the front of the
     // list; bombs only in ordinary play.
     rules::Board value = rulesBoard();
-    std::vector<Block*> byId = blocks;
     const std::vector<int> added =
         rules::pushRow(value, preData, gameState >= GAME_PLAYING && !isFixedMode);
+    // A bar's id is its place in the list before the push; the new ones follow.
+    std::vector<Block*> byId = blocks;
+    byId.resize(static_cast<std::size_t>(value.nextId));
     // The new bars start one row below the board, left to right.
     for (const int id : added) {
         const rules::Bar& bar = *value.find(id);
@@ -146,7 +148,6 @@ void GameScene::addPreDataToBoard() {
         block->col = bar.col;
         if (bar.bomb) block->setAsBreakBlock();
         boardNode->addChild(block, 10);
-        byId.resize(std::max(byId.size(), static_cast<std::size_t>(id) + 1));
         byId[static_cast<std::size_t>(id)] = block.get();
     }
     board = value.grid;

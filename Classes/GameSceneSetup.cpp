@@ -283,9 +283,8 @@ rules::Board GameScene::rulesBoard() const {
     rules::Board value;
     value.grid = board;
     value.bars.reserve(blocks.size());
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
+    for (std::size_t i = 0; i < blocks.size(); ++i)
         value.bars.push_back(blocks[i]->asBar(static_cast<int>(i)));
-    }
     value.nextId = static_cast<int>(blocks.size());
     return value;
 }
