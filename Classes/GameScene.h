@@ -179,7 +179,8 @@ class GameScene : public engine::Scene {
     engine::Vec2 cellCenter(int row, int col) const { return cellCenters[row][col]; }
     // Where a bar of `width` whose first cell is (row, col) rests: the middle of its cells.
     engine::Vec2 barCenter(int row, int col, int width) const;
-    CellPosition cellOf(const engine::Node* marker) const;  // the cell under a marker
+    // The cell a marker is shown in: what the picture shows, never what the rules go by.
+    CellPosition cellOf(const engine::Node* marker) const;
     void removeFromBlocks(Block* block);
     // The board as the rules see it: the grid and the bars of `blocks`, in list order; a bar's
     // id is its index in `blocks`, so results map back through that list.
