@@ -11,7 +11,6 @@
 #include "engine/ParticleSystem.h"
 
 namespace {
-constexpr float kCellSize = 75.0f;
 constexpr float kFadeWait = 0.1f;
 constexpr float kFadeTime = 0.23333333f;
 constexpr float kBurstDelay = 0.23333333f;
@@ -24,11 +23,11 @@ engine::Ptr<Block> Block::create(int width, int color) {
 Block::Block(int barWidth, int barColor) : width(barWidth), color(barColor) {
     setAnchorPoint({0.5f, 0.5f});
     setSpriteFrame(ResourceNames::blockFrame(width, color));
-    setContentSize({static_cast<float>(width) * kCellSize, kCellSize});
+    setContentSize({cellsToPoints(width), kCell});
     for (int i = 0; i < width; ++i) {
         auto marker = engine::Sprite::create(ResourceNames::whiteImage);
         marker->setVisible(false);
-        marker->setPosition((static_cast<float>(i) + 0.5f) * kCellSize, kCellSize / 2);
+        marker->setPosition(cellsToPoints(i) + kHalfCell, kHalfCell);
         marker->setContentSize({2, 2});
         cells.push_back(marker.get());
         addChild(marker);

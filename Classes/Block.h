@@ -1,5 +1,6 @@
-// One bar on the board: a sprite one to four cells wide with a hidden marker per covered cell,
-// whose world positions tell the scene which cells the bar covers.
+// One bar on the board as the player sees it: a sprite one to four cells wide, moved to where the
+// rules put the bar. Its row and first column are the bar's cells; the hidden marker per covered
+// cell only anchors the effects drawn there, and no sprite position decides a cell.
 // Owned by the scene graph (a child of the scene or of the board node); GameScene::blocks and
 // pressingBlock only refer to it. It removes itself from its parent when it has faded out.
 #pragma once
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "engine/Sprite.h"
+#include "rules/Board.h"
 
 class Block : public engine::Sprite {
   public:
@@ -18,11 +20,14 @@ class Block : public engine::Sprite {
     void eliminateWithDelay(float delay);  // the same later; only the first call counts
     void setAsBreakBlock();                // turns the bar into a bomb bar
     Block* getReady();                     // marks the bar as taken by a bomb clearing
+    // The bar it shows, as the rules see it, under the id `id`.
+    rules::Bar asBar(int id) const { return {id, row, col, width, color, isBreakBlock}; }
 
     int width;                           // cells covered, 1..4; the value its cells hold
     int color;                           // 1..5, chooses the picture
     int row = 0;                         // the grid row it lies in
-    std::vector<engine::Sprite*> cells;  // the hidden cell markers, left to right
+    int col = 0;                         // the grid column of its first (leftmost) cell
+    std::vector<engine::Sprite*> cells;  // the hidden markers at its cells' centres, left to right
     bool isMoving = false;               // a fall or a lift is running
     bool isBreakBlock = false;           // a bomb bar
     bool isReady = false;                // a bomb clearing has taken it

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Block.h"
+#include "CellGeometry.h"
 #include "GameState.h"
 #include "engine/BitmapLabel.h"
 #include "engine/Button.h"
@@ -90,6 +91,7 @@ class GameScene : public engine::Scene {
     void cancelHold();  // a held bar goes back where it was taken, and the touch does nothing more
     bool mayTakeInTutorial(const Block* block) const;
     int getCanMoveDownCount(Block* block);
+    int dropColumn() const;  // the first column the held bar lands on if dropped now
     void moveDown(Block* block, int rows);
     bool check();
     bool blocksIsRunningAction() const;
@@ -183,7 +185,9 @@ class GameScene : public engine::Scene {
     engine::Vec2 cellCenter(int row, int col) const { return cellCenters[row][col]; }
     // Where a bar of `width` whose first cell is (row, col) rests: the middle of its cells.
     engine::Vec2 barCenter(int row, int col, int width) const;
-    CellPosition cellOf(const engine::Node* marker) const;  // the cell under a marker
+    // The cell a marker is shown in. The game goes by the bars' rows and columns; only the hint
+    // search, which tries its moves by moving sprites, and the display checks read this.
+    CellPosition cellOf(const engine::Node* marker) const;
     void removeFromBlocks(Block* block);
     // The board as the rules see it: the grid and the bars of `blocks`, in list order; a bar's
     // id is its index in `blocks`, so results map back through that list.
@@ -267,6 +271,8 @@ class GameScene : public engine::Scene {
     std::unordered_map<std::string, engine::ValueMap> emitterSettingMap;
     float leftEdge = 0;
     float rightEdge = 0;
+    // How far the finger has slid the held bar from where it was taken, kept between the edges.
+    float dragOffset = 0;
     bool useHardPreset = false;
     bool canPlayAlarm = true;
     int pendingRowCount = 0;

@@ -13,7 +13,6 @@
 #include "rules/Hint.h"
 
 namespace {
-constexpr float kCell = 75.0f;
 constexpr int kNudgeTag = 3591;
 
 // The hint's wiggle: three little moves in the hint's direction and back, a pause, forever.
@@ -53,37 +52,42 @@ bool GameScene::tipUser() {
     return true;
 }
 
+// The bar's sprite goes back to `home`, where the search found it; the arrow and the highlight
+// stand on the bar's cells.
 void GameScene::showTip(Block* block, engine::Vec2 home, int direction, int cells) {
     engine::log(direction < 0 ? "这个块移动向左后可以" : "这个块向右移动后可以");
     // The bar wiggles around its own place.
     block->setPosition(home);
     block->runAction(makeNudge(direction));
+    const int row = block->row;
+    const int col = block->col;
+    const int w = block->width;
+    const int to = col + direction * cells;
+    if (!isOnBoard(row, col) || !isOnBoard(row, col + w - 1) || !isOnBoard(row, to) ||
+        !isOnBoard(row, to + w - 1)) {
+        return;
+    }
     // The arrow at the bar's leading end.
     if (promptArrow) {
         promptArrow->setVisible(true);
         promptArrow->setScaleX(direction < 0 ? -1.0f : 1.0f);
-        promptArrow->setPosition(
-            worldPosition(direction < 0 ? block->cells.front() : block->cells.back()));
+        promptArrow->setPosition(cellCenters[row][direction < 0 ? col : col + w - 1]);
         promptArrow->stopAllActions();
         promptArrow->runAction(makeNudge(direction));
     }
-    // The highlight where the bar's centre would be after the move.
+    // The highlight where the bar would be after the move.
     if (promptArrow2) {
-        promptArrow2->setSpriteFrame("light_" + std::to_string(block->width) + ".png");
+        promptArrow2->setSpriteFrame("light_" + std::to_string(w) + ".png");
         promptArrow2->setVisible(true);
-        promptArrow2->setPosition(home +
-                                  engine::Vec2{static_cast<float>(direction * cells) * kCell, 0});
+        promptArrow2->setPosition(barCenter(row, to, w));
     }
 }
 
-// The wiggle only ever moves the bar sideways by less than half a cell, so its first marker
-// still tells its column; the bar goes back to the middle of its cells there.
+// The wiggle ends and the bar goes back to the middle of its cells.
 void GameScene::stopNudge(Block* block) {
     if (!block || !block->getActionByTag(kNudgeTag)) return;
     block->stopActionByTag(kNudgeTag);
-    const engine::Vec2 first = worldPosition(block->cells.front());
-    const int col = getMapPosition({first.x, cellCenters[0][0].y}).col;
-    if (col >= 0) block->setPositionX(barCenter(0, col, block->width).x);
+    if (isOnBoard(0, block->col)) block->setPositionX(barCenter(0, block->col, block->width).x);
 }
 
 // The scratch twins of the drag, drop and gravity operations: each works on the bar as the
@@ -234,6 +238,7 @@ void GameScene::returnToLastStep() {
             auto block = Block::create(bar.width, bar.width);
             block->setPosition(barCenter(r, bar.col, bar.width));
             block->row = r;
+            block->col = bar.col;
             addChild(block, 10);
             blocks.push_back(block.get());
         }

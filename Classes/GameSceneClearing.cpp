@@ -12,16 +12,9 @@
 #include "engine/IntervalActions.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
+#include "rules/Board.h"
 
 namespace {
-constexpr int kMaxPassScore = 2048;
-constexpr int kMaxEliminateRowCount = 6;
-constexpr float kBombReach = 75.0f;
-
-bool isFull(const Row& row) {
-    return std::all_of(row.begin(), row.end(), [](int v) { return v != 0; });
-}
-
 // Combo banner frames by the combo count after a pass.
 struct Frames {
     int from;
@@ -34,73 +27,55 @@ Frames comboFrames(int combo) {
 }  // namespace
 
 int GameScene::checkElimination() {
-    // Bomb look-ahead, decided once for the whole pass.
-    for (int r = 0; r < kBoardRows; ++r) {
-        if (!isFull(board[r])) continue;
-        for (Block* block : blocks) {
-            if (block->row == r && block->isBreakBlock) isBreakingActinRunning = true;
+    // One clearing pass on the bars' cells: full rows from the bottom up, and what their bombs
+    // take from the rows above and below.
+    rules::Board value = rulesBoard();
+    const rules::Cleared cleared = rules::clearRows(value);
+    if (cleared.rows == 0) return 0;
+    const std::vector<Block*> listed = blocks;
+    const auto blockOf = [&listed](int id) { return listed[static_cast<std::size_t>(id)]; };
+    // Touches and the turn wait while an explosion plays.
+    if (cleared.bombFired) isBreakingActinRunning = true;
+    for (const int id : cleared.bombs) {
+        Block* bomb = blockOf(id);
+        if (!isMuteEffect) playEffect(ResourceNames::boomSound);
+        if (auto animation = engine::AnimationCache::instance().getAnimation(
+                "effect_eliminate_color_0" + std::to_string(bomb->width))) {
+            bomb->runAction(engine::Animate::create(animation));
         }
     }
-    // Clear the rows that are full when visited, bottom first.
-    int rowsCleared = 0;
-    int bonusWidth = 0;
-    for (int r = 0; r < kBoardRows; ++r) {
-        if (!isFull(board[r])) continue;
-        board[r].fill(0);
-        // Bombs of this row take the bars directly above and below each of their cells.
-        const std::vector<Block*> inList = blocks;
-        for (Block* bomb : inList) {
-            if (bomb->row != r || !bomb->isBreakBlock) continue;
-            if (!isMuteEffect) playEffect(ResourceNames::boomSound);
-            if (auto animation = engine::AnimationCache::instance().getAnimation(
-                    "effect_eliminate_color_0" + std::to_string(bomb->width))) {
-                bomb->runAction(engine::Animate::create(animation));
-            }
-            for (engine::Sprite* marker : bomb->cells) {
-                const engine::Vec2 at = worldPosition(marker);
-                const engine::Vec2 above = at + engine::Vec2{0, kBombReach};
-                const engine::Vec2 below = at - engine::Vec2{0, kBombReach};
-                for (Block* hit : std::vector<Block*>(blocks)) {
-                    const engine::Rect box = hit->getBoundingBox();
-                    if (!box.containsPoint(above) && !box.containsPoint(below)) continue;
-                    pickUpBlock(hit);
-                    pressingBlock = nullptr;
-                    if (!hit->isReady) {
-                        hit->eliminateWithDelay(0.4f);
-                        hit->getReady();
-                        bonusWidth += hit->width;
-                    }
-                }
-            }
-        }
-        // The bars a bomb took leave the list.
-        std::erase_if(blocks, [](Block* b) { return b->isReady; });
-        // Touches and the turn wait while the explosion plays.
+    // The bars a bomb took are let go of, fade a little later and leave the list.
+    for (const int id : cleared.blasted) {
+        Block* hit = blockOf(id);
+        pickUpBlock(hit);
+        pressingBlock = nullptr;
+        hit->eliminateWithDelay(0.4f);
+        hit->getReady();
+    }
+    std::erase_if(blocks, [](Block* b) { return b->isReady; });
+    if (isBreakingActinRunning) {
+        scheduleOnce([this](float) { isBreakingActinRunning = false; }, 0.7f,
+                     "reset isBreakingActinRunning");
+    }
+    // The cleared rows' own bars go, later while a bomb is exploding.
+    for (const int id : cleared.removed) {
+        Block* block = blockOf(id);
         if (isBreakingActinRunning) {
-            scheduleOnce([this](float) { isBreakingActinRunning = false; }, 0.7f,
-                         "reset isBreakingActinRunning");
+            block->eliminateWithDelay(0.3f);
+        } else {
+            block->eliminate();
         }
-        ++rowsCleared;
-        // The row's own bars go, later while a bomb is exploding.
-        for (Block* block : std::vector<Block*>(blocks)) {
-            if (block->row != r) continue;
-            if (isBreakingActinRunning) {
-                block->eliminateWithDelay(0.3f);
-            } else {
-                block->eliminate();
-            }
-            removeFromBlocks(block);
-        }
+        removeFromBlocks(block);
     }
-    if (rowsCleared == 0) return 0;
+    board = value.grid;
+    const int rowsCleared = cleared.rows;
     // Counters.
-    eliminateRowCount = std::min(eliminateRowCount + rowsCleared, kMaxEliminateRowCount);
+    eliminateRowCount = rules::addClearedRows(eliminateRowCount, rowsCleared);
     const int previousCombo = comboCount;
     ++comboCount;
     // Points, at the level of the score before them.
-    const double raw = std::pow(2.0, rowsCleared - 1) * rowsCleared * std::pow(2.0, previousCombo) *
-                       getLevel() * (bonusWidth + 8);
-    const int points = static_cast<int>(std::min(std::trunc(raw), double{kMaxPassScore}));
+    const int points =
+        rules::passPoints(rowsCleared, previousCombo, getLevel(), cleared.bonusWidth);
     addScore(points);
     engine::log("本次消除了%d行, 连续次数为%d, 得分%d", rowsCleared, comboCount, points);
     // A big combo in ordinary play toggles the chance of a fixed run.
@@ -173,22 +148,13 @@ void GameScene::countUpScore(float) {
 }
 
 int GameScene::getLevel() const {
-    if (score < 50) return 1;
-    if (score < 400) return 2;
-    if (score < 800) return 3;
-    return 4;
+    return rules::levelOf(score);
 }
 
 int GameScene::getMaxRow() const {
-    for (int r = kBoardRows - 1; r >= 0; --r) {
-        if (std::any_of(board[r].begin(), board[r].end(), [](int v) { return v > 0; }))
-            return r + 1;
-    }
-    return 0;
+    return rules::maxRow(board);
 }
 
 int GameScene::getEmptyRowCount() const {
-    return static_cast<int>(std::count_if(board.begin(), board.end(), [](const Row& row) {
-        return std::all_of(row.begin(), row.end(), [](int v) { return v == 0; });
-    }));
+    return rules::emptyRowCount(board);
 }

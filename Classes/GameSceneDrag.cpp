@@ -7,10 +7,9 @@
 #include "engine/InstantActions.h"
 #include "engine/IntervalActions.h"
 #include "engine/Log.h"
+#include "rules/Board.h"
 
 namespace {
-constexpr float kCell = 75.0f;
-constexpr float kHalfCell = 37.5f;
 constexpr float kOneRowFall = 0.26666668f;
 const engine::Color3B kHeldTint{200, 200, 200};
 }  // namespace
@@ -54,27 +53,29 @@ bool GameScene::onTouchBegan(const engine::Touch& touch) {
 }
 
 void GameScene::onTouchMoved(const engine::Touch& touch) {
-    if (!pressingBlock) return;
+    // Only a bar taken from the board's cells slides.
+    if (!pressingBlock || !isOnBoard(pickUpRow, pickUpCol)) return;
     // Follow the finger sideways, between the row's obstacles.
-    float x = pressingBlock->getPosition().x + touch.getDelta().x;
-    x = std::max(x, leftEdge);
-    x = std::min(x, rightEdge);
-    pressingBlock->setPositionX(x);
+    const float home = barCenter(pickUpRow, pickUpCol, pressingBlock->width).x;
+    dragOffset = std::clamp(dragOffset + touch.getDelta().x, leftEdge - home, rightEdge - home);
+    pressingBlock->setPositionX(home + dragOffset);
     // The band stands where the bar would land now.
-    const CellPosition cell = cellOf(pressingBlock->cells.front());
-    if (cell.row < 0 || cell.col < 0) return;
-    const engine::Vec2 landing = boardNode->convertToNodeSpace(cellCenters[cell.row][cell.col]);
-    columnHighlight->setPositionX(landing.x +
-                                  static_cast<float>(pressingBlock->width - 1) * kHalfCell);
+    const int col = dropColumn();
+    if (!isOnBoard(pickUpRow, col)) return;
+    const engine::Vec2 landing = boardNode->convertToNodeSpace(cellCenters[pickUpRow][col]);
+    columnHighlight->setPositionX(landing.x + barCenterOffset(pressingBlock->width));
 }
 
 void GameScene::onTouchEnded(const engine::Touch&) {
     if (pressingBlock) {
-        // In the tutorial the bar must reach its target, or it goes back where it was taken.
+        // In the tutorial the bar's centre must reach its target, or it goes back where it was
+        // taken.
         if (const TutorialStep* step = tutorialStepOf(gameState)) {
             const engine::Rect& target = cellRects[step->target.row][step->target.col];
-            if (!target.containsPoint(pressingBlock->getPosition())) {
-                pressingBlock->setPosition(barCenter(pickUpRow, pickUpCol, pressingBlock->width));
+            if (!isOnBoard(pickUpRow, pickUpCol) ||
+                !target.containsPoint(barCenter(pickUpRow, pickUpCol, pressingBlock->width) +
+                                      engine::Vec2{dragOffset, 0})) {
+                dragOffset = 0;
                 dropBlock(pressingBlock);
                 return;
             }
@@ -93,56 +94,48 @@ void GameScene::pickUpBlock(Block* block) {
     stopNudge(block);
     pressingBlock = block;
     block->setColor(kHeldTint);
-    const CellPosition first = cellOf(block->cells.front());
-    pickUpCol = first.col;
-    pickUpRow = first.row;
-    for (engine::Sprite* marker : block->cells) {
-        const CellPosition cell = cellOf(marker);
-        if (cell.row >= 0 && cell.col >= 0) board[cell.row][cell.col] = 0;
-    }
+    pickUpCol = block->col;
+    pickUpRow = block->row;
+    dragOffset = 0;
+    // Its cells leave the grid until it lands.
+    if (block->row < 0 || block->row >= kBoardRows) return;
+    for (int c = std::max(0, block->col); c < std::min(kBoardCols, block->col + block->width); ++c)
+        board[block->row][c] = 0;
 }
 
 void GameScene::calEdge() {
     if (!pressingBlock) return;
-    const CellPosition first = cellOf(pressingBlock->cells.front());
-    if (first.row < 0 || first.col < 0) return;
-    const int w = pressingBlock->width;
-    const Row& row = board[first.row];
-    const float x = pressingBlock->getPosition().x;
-    // Empty cells to the left, up to the first obstacle.
-    int left = 0;
-    if (first.col >= 1) {
-        for (int c = first.col - 1; c >= 0 && row[c] == 0; --c)
-            ++left;
-    }
-    leftEdge = x - kCell * static_cast<float>(left);
-    // And to the right.
-    int right = 0;
-    if (first.col + w <= 7) {
-        for (int c = first.col + w; c <= 7 && row[c] == 0; ++c)
-            ++right;
-    }
-    rightEdge = x + kCell * static_cast<float>(right);
+    const Block& block = *pressingBlock;
+    if (!isOnBoard(block.row, block.col)) return;
+    const rules::DragRange range = rules::dragRange(board, block.asBar(0));
+    const float x = barCenter(block.row, block.col, block.width).x;
+    leftEdge = x - cellsToPoints(range.left);
+    rightEdge = x + cellsToPoints(range.right);
+}
+
+// The bar's left edge slides with the finger from where it was taken and snaps to a cell edge.
+int GameScene::dropColumn() const {
+    return rules::snapColumn(cellsToPoints(pickUpCol) + dragOffset);
 }
 
 void GameScene::dropBlock(Block* block) {
     if (!engine::assertReport(block != nullptr, "pressingBlock must not be nullptr")) return;
     block->setColor(engine::Color3B::white());
+    const int row = pickUpRow;
+    int col = dropColumn();
     // Cells that are not free (off the board, or another bar's) send the bar back where it was
     // taken: the drag limits should never allow it, and a bar on a bar would break the grid.
-    for (engine::Sprite* marker : block->cells) {
-        const CellPosition cell = cellOf(marker);
-        if (cell.row >= 0 && cell.col >= 0 && board[cell.row][cell.col] == 0) continue;
+    for (int c = col; c < col + block->width; ++c) {
+        if (isOnBoard(row, c) && board[row][c] == 0) continue;
         engine::log(
             "Error: a bar of width %d was dropped on cells that are not free; it goes "
             "back to row %d, column %d",
             block->width, pickUpRow, pickUpCol);
-        block->setPosition(barCenter(pickUpRow, pickUpCol, block->width));
+        col = pickUpCol;
         break;
     }
     // A bar that landed elsewhere is a move.
-    const CellPosition first = cellOf(block->cells.front());
-    if (first.col != pickUpCol || first.row != pickUpRow) {
+    if (col != pickUpCol) {
         isNeedAddPreData = true;
         lastStepBoard = boardBeforeTouch;
         hasReturned = false;
@@ -153,19 +146,15 @@ void GameScene::dropBlock(Block* block) {
         if (gameState == GAME_TUTORIAL_02) changeGameState(GAME_TUTORIAL_03);
         if (gameState == GAME_TUTORIAL_01) changeGameState(GAME_TUTORIAL_02);
     }
-    // Each marker lands in the cell that contains it; the bar centres on those cells.
-    engine::Vec2 sum;
-    int landed = 0;
-    for (engine::Sprite* marker : block->cells) {
-        const CellPosition cell = cellOf(marker);
-        if (cell.row < 0 || cell.col < 0) continue;
-        board[cell.row][cell.col] = block->width;
-        sum += cellCenters[cell.row][cell.col];
-        ++landed;
+    // The bar takes its cells and centres on them.
+    block->col = col;
+    if (isOnBoard(row, col) && isOnBoard(row, col + block->width - 1)) {
+        std::fill_n(board[row].begin() + col, block->width, block->width);
+        block->setPosition(barCenter(row, col, block->width));
     }
-    if (landed > 0) block->setPosition(sum / static_cast<float>(landed));
     // The hold is over.
     pressingBlock = nullptr;
+    dragOffset = 0;
 }
 
 // A restart or an undo replaces the bars while a finger may still hold one: the hold ends first,
@@ -174,8 +163,9 @@ void GameScene::cancelHold() {
     Block* block = pressingBlock;
     if (!block) return;
     pressingBlock = nullptr;
+    dragOffset = 0;
     block->setColor(engine::Color3B::white());
-    if (pickUpRow >= 0 && pickUpCol >= 0 && pickUpCol + block->width <= kBoardCols) {
+    if (isOnBoard(pickUpRow, pickUpCol) && isOnBoard(pickUpRow, pickUpCol + block->width - 1)) {
         block->setPosition(barCenter(pickUpRow, pickUpCol, block->width));
         std::fill_n(board[pickUpRow].begin() + pickUpCol, block->width, block->width);
     }
@@ -185,10 +175,11 @@ void GameScene::cancelHold() {
 
 int GameScene::getCanMoveDownCount(Block* block) {
     if (!engine::assertReport(block != nullptr, "block can not be nullptr")) return 0;
-    return canMoveDownCount(*block, board);
+    return rules::fallCount(board, block->asBar(0));
 }
 
-// Rows a bar can fall on `grid`: the empty rows directly below all of its cells.
+// Rows a bar can fall on the hint search's scratch grid, read from where its markers stand: the
+// search tries its targets by moving the sprites. The game's own falls go by the bars' cells.
 int GameScene::canMoveDownCount(const Block& block, const Grid& grid) const {
     const int r = getMapPosition(block.getPosition()).row;
     if (r < 1) return 0;
@@ -212,18 +203,26 @@ void GameScene::moveDown(Block* block, int rows) {
     stopNudge(block);
     block->isMoving = true;
     block->row -= rows;
-    // The bar lands on the cells below its own, whatever the sprite's place.
-    const CellPosition first = cellOf(block->cells.front());
-    if (first.row - rows < 0 || first.col < 0) return;
-    const engine::Vec2 target = barCenter(first.row - rows, first.col, block->width);
+    // The bar goes to its new cells, whatever the sprite's place.
+    if (!isOnBoard(block->row, block->col)) return;
+    const engine::Vec2 target = barCenter(block->row, block->col, block->width);
     const float duration = (1.0f + static_cast<float>(rows - 1) / 10.0f) * kOneRowFall;
     block->runAction(engine::Sequence::create(
         {engine::EaseCubicOut::create(engine::MoveTo::create(duration, target)),
          engine::CallFunc::create([block] { block->isMoving = false; })}));
 }
 
-// Bottom rows first, with this exchange sort: it fixes the order of bars of one row, which the
-// tutorial relies on (rows 1, 0, 1, 0 give the bars at 3, 1, 2, 0).
+namespace {
+// Puts the bars in the order of the rules' list, whose ids are their places in `blocks`.
+void orderLike(std::vector<Block*>& blocks, const std::vector<rules::Bar>& bars) {
+    const std::vector<Block*> listed = blocks;
+    for (std::size_t i = 0; i < bars.size(); ++i)
+        blocks[i] = listed[static_cast<std::size_t>(bars[i].id)];
+}
+}  // namespace
+
+// Bottom rows first, with the rules' exchange sort: it fixes the order of bars of one row, which
+// the tutorial relies on (rows 1, 0, 1, 0 give the bars at 3, 1, 2, 0).
 void GameScene::sortBlocksByRow() {
     // On a list already in row order the exchange sort swaps nothing; the hint search sorts
     // for every target it tries, so skip the quadratic pass then.
@@ -231,32 +230,24 @@ void GameScene::sortBlocksByRow() {
                        [](const Block* a, const Block* b) { return a->row < b->row; })) {
         return;
     }
-    const int n = static_cast<int>(blocks.size());
-    for (int last = n - 1; last >= 0; --last) {
-        for (int i = 0; i <= last; ++i) {
-            if (blocks[i]->row > blocks[last]->row) std::swap(blocks[i], blocks[last]);
-        }
-    }
+    rules::Board value = rulesBoard();
+    rules::sortByRow(value.bars);
+    orderLike(blocks, value.bars);
 }
 
 bool GameScene::check() {
-    // Lowest bars first, so each falls onto settled ones.
-    sortBlocksByRow();
-    // Each bar falls as far as it can; the grid changes before the next bar is tested.
-    bool hasFallen = false;
-    for (Block* block : blocks) {
-        const int k = getCanMoveDownCount(block);
-        if (k <= 0 || block->isMoving) continue;
-        stopNudge(block);
-        for (engine::Sprite* marker : block->cells) {
-            const CellPosition cell = cellOf(marker);
-            board[cell.row][cell.col] = 0;
-            board[cell.row - k][cell.col] = block->width;
-        }
-        moveDown(block, k);
-        hasFallen = true;
-    }
-    return hasFallen;
+    // One settling pass: lowest bars first, each falling as far as it can onto settled ones;
+    // a bar already falling waits for the next pass.
+    rules::Board value = rulesBoard();
+    const std::vector<Block*> listed = blocks;
+    const std::vector<rules::Fall> falls = rules::settle(value, [&listed](const rules::Bar& bar) {
+        return !listed[static_cast<std::size_t>(bar.id)]->isMoving;
+    });
+    orderLike(blocks, value.bars);
+    board = value.grid;
+    for (const rules::Fall& fall : falls)
+        moveDown(listed[static_cast<std::size_t>(fall.id)], fall.rows);
+    return !falls.empty();
 }
 
 bool GameScene::blocksIsRunningAction() const {

@@ -11,7 +11,6 @@
 #include "rules/RowSupply.h"
 
 namespace {
-constexpr float kHalfCell = 37.5f;
 constexpr float kLiftTime = 0.23333333f;
 
 // The row supply draws from the game's shared generator.
@@ -97,30 +96,38 @@ void GameScene::enterFixedMode() {
 }
 
 void GameScene::addPreDataToBoard() {
-    // Everything moves up one row; the preview becomes row 0.
-    for (int r = kBoardRows - 1; r >= 1; --r)
-        board[r] = board[r - 1];
-    for (int c = 0; c < kBoardCols; ++c)
-        board[0][c] = rules::widthOfCell(preData[c]);
-    // The new bars, one row below the board, at the front of the list.
-    for (const rules::BarStart& bar : rules::decodeRow(board[0])) {
-        const int cell = preData[bar.col];
-        auto block = Block::create(bar.width, rules::colorOfCell(cell));
+    // Everything moves up one row and the preview's bars come in as row 0, at the front of the
+    // list; bombs only in ordinary play.
+    rules::Board value = rulesBoard();
+    const std::vector<int> added =
+        rules::pushRow(value, preData, gameState >= GAME_PLAYING && !isFixedMode);
+    // A bar's id is its place in the list before the push; the new ones follow.
+    std::vector<Block*> byId = blocks;
+    byId.resize(static_cast<std::size_t>(value.nextId));
+    // The new bars start one row below the board, left to right.
+    for (const int id : added) {
+        const rules::Bar& bar = *value.find(id);
+        auto block = Block::create(bar.width, bar.color);
         block->setPosition(boardNode->convertToNodeSpace(
-            cellCenters[0][bar.col] +
-            engine::Vec2{static_cast<float>(bar.width - 1) * kHalfCell, -75}));
-        block->row = -1;
-        if (cell >= 100 && gameState >= GAME_PLAYING && !isFixedMode) block->setAsBreakBlock();
+            cellCenters[0][bar.col] + engine::Vec2{barCenterOffset(bar.width), -kCell}));
+        block->col = bar.col;
+        if (bar.bomb) block->setAsBreakBlock();
         boardNode->addChild(block, 10);
-        blocks.insert(blocks.begin(), block.get());  // so the row's last bar ends up first
+        byId[static_cast<std::size_t>(id)] = block.get();
     }
-    // Lift every bar by one row; a hint's wiggle ends first.
+    board = value.grid;
+    blocks.clear();
+    for (const rules::Bar& bar : value.bars) {
+        Block* block = byId[static_cast<std::size_t>(bar.id)];
+        block->row = bar.row;
+        blocks.push_back(block);
+    }
+    // Every bar lifts by one row; a hint's wiggle ends first.
     for (Block* block : blocks) {
         stopNudge(block);
         block->isMoving = true;
-        ++block->row;
         block->runAction(engine::Sequence::create(
-            {engine::EaseCubicIn::create(engine::MoveBy::create(kLiftTime, {0, 75})),
+            {engine::EaseCubicIn::create(engine::MoveBy::create(kLiftTime, {0, kCell})),
              engine::CallFunc::create([block] { block->isMoving = false; })}));
     }
     // The sound when the rows have lifted.

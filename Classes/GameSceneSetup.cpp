@@ -23,9 +23,6 @@ GameScene* pGameScene = nullptr;
 bool gameSceneEntered = false;
 
 namespace {
-constexpr float kCell = 75.0f;
-constexpr float kHalfCell = 37.5f;
-
 // Day number of a moment in local time: (year - 1900) * 365 + day of the year from 0.
 int dayNumber(std::int64_t seconds) {
     const std::time_t t = static_cast<std::time_t>(seconds);
@@ -106,7 +103,7 @@ bool GameScene::init() {
     auto band = engine::Sprite::create(ResourceNames::whiteImage);
     columnHighlight = band.get();
     columnHighlight->setOpacity(30);
-    columnHighlight->setContentSize({100, 750});
+    columnHighlight->setContentSize({100, kBoardHeight});
     columnHighlight->setPosition(
         boardNode->convertToNodeSpace(cellCenters[4][0] + engine::Vec2{kHalfCell, kHalfCell}));
     columnHighlight->setVisible(false);
@@ -181,13 +178,11 @@ void GameScene::initData() {
                     ResourceNames::mainLayout.c_str());
     for (int r = 0; r < kBoardRows; ++r) {
         for (int col = 0; col < kBoardCols; ++col) {
-            cellCenters[r][col] = {c.x - 262.5f + kCell * static_cast<float>(col),
-                                   c.y - 337.5f + kCell * static_cast<float>(r)};
-            cellRects[r][col] = {cellCenters[r][col] - engine::Vec2{kHalfCell, kHalfCell},
-                                 {kCell, kCell}};
+            cellCenters[r][col] = cellCenterAround(c, r, col);
+            cellRects[r][col] = cellRectAround(cellCenters[r][col]);
         }
     }
-    boardRect = {cellRects[0][0].origin, {600, 750}};
+    boardRect = {cellRects[0][0].origin, {kBoardWidth, kBoardHeight}};
     // The preview sprites, one per column at the height of "pre_block_position".
     engine::Node* pre = rootLayout->getChildByPath("pre_block_position");
     const float previewY = pre ? worldPosition(pre).y : cellCenters[0][0].y - kCell;
@@ -210,6 +205,7 @@ void GameScene::initBlock() {
             auto block = Block::create(bar.width, engine::random(1, 5));
             block->setPosition(barCenter(r, bar.col, bar.width));
             block->row = r;
+            block->col = bar.col;
             blocks.push_back(block.get());
             addChild(block, 10);
         }
@@ -267,7 +263,7 @@ CellPosition GameScene::getMapPosition(engine::Vec2 point) const {
 }
 
 engine::Vec2 GameScene::barCenter(int row, int col, int width) const {
-    return cellCenters[row][col] + engine::Vec2{static_cast<float>(width - 1) * kHalfCell, 0};
+    return cellCenters[row][col] + engine::Vec2{barCenterOffset(width), 0};
 }
 
 CellPosition GameScene::cellOf(const engine::Node* marker) const {
@@ -278,12 +274,8 @@ rules::Board GameScene::rulesBoard() const {
     rules::Board value;
     value.grid = board;
     value.bars.reserve(blocks.size());
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        const Block* block = blocks[i];
-        const int col = block->cells.empty() ? -1 : cellOf(block->cells.front()).col;
-        value.bars.push_back({static_cast<int>(i), block->row, col, block->width, block->color,
-                              block->isBreakBlock});
-    }
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        value.bars.push_back(blocks[i]->asBar(static_cast<int>(i)));
     value.nextId = static_cast<int>(blocks.size());
     return value;
 }

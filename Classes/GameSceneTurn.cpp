@@ -23,7 +23,7 @@ constexpr TutorialStep kTutorialSteps[] = {
 
 // The finger's slide of a step, in points.
 float slideOf(const TutorialStep& step) {
-    return static_cast<float>(step.target.col - step.home.col) * 75.0f;
+    return cellsToPoints(step.target.col - step.home.col);
 }
 
 engine::Vec2 visibleCenter() {
@@ -117,7 +117,8 @@ bool GameScene::mayTakeInTutorial(const Block* block) const {
     if (!step) return true;
     const engine::Node* finger = getChildByTag(kFingerTag);
     if (finger && !finger->isVisible()) return false;
-    return getMapPosition(block->getPosition()) == step->home;
+    // The bar centred on the home cell: its middle cell, or the right one of its two middle cells.
+    return block->row == step->home.row && block->col + block->width / 2 == step->home.col;
 }
 
 void GameScene::changeGameState(GameState state) {

@@ -23,7 +23,6 @@ constexpr int kGamesPerRun = 10;         // games one runner plays before a fres
 constexpr int kMostMovesInAGame = 1500;  // a game this long is restarted from the pause menu
 constexpr int kBusyFramesAllowed = 30 * 60;
 constexpr int kQuietFramesToSettle = 15;  // more than two ticks with nothing to do
-constexpr float kCell = 75.0f;
 
 // How often the bot reaches for an aid, out of one.
 constexpr double kHintRate = 0.25;
@@ -37,15 +36,14 @@ constexpr double kAwayRate = 0.01;
 // longer takes a touch.
 constexpr int kMostIdleDrags = 3;
 
-// The board column under a bar's marker, whichever row it is passing.
-int columnOf(const GameScene& g, const engine::Node* marker) {
+// The board column a bar's marker is shown in, whichever row it is passing.
+int shownColumnOf(const GameScene& g, const engine::Node* marker) {
     return g.getMapPosition({worldPosition(marker).x, g.cellCenter(0, 0).y}).col;
 }
 
-std::string describe(const GameScene& g, const Block* b) {
-    const int col = b->cells.empty() ? -1 : columnOf(g, b->cells.front());
+std::string describe(const Block* b) {
     return "the bar of width " + std::to_string(b->width) + " in row " + std::to_string(b->row) +
-           " from column " + std::to_string(col);
+           " from column " + std::to_string(b->col);
 }
 
 std::string cellName(int row, int col) {
@@ -111,34 +109,35 @@ std::string BoardChecker::checkGrid(const GameScene& g) {
         // The held bar's cells are lifted off the grid until the finger lets go.
         if (b == g.pressingBlock) continue;
         if (b->width < 1 || b->width > 4 || static_cast<int>(b->cells.size()) != b->width) {
-            return describe(g, b) + " has " + std::to_string(b->cells.size()) + " cells";
+            return describe(b) + " has " + std::to_string(b->cells.size()) + " cells";
         }
-        if (b->row < 0 || b->row >= kBoardRows) return describe(g, b) + " lies outside the board";
-        int previousCol = -1;
-        for (std::size_t i = 0; i < b->cells.size(); ++i) {
-            const CellPosition cell = g.cellOf(b->cells[i]);
-            // A new row's bars lift in from below the board: their columns stand, their rows not.
-            const int col = columnOf(g, b->cells[i]);
-            if (col < 0 || (!b->isMoving && cell.row < 0)) {
-                return describe(g, b) + " reaches off the board";
-            }
-            if (i > 0 && col != previousCol + 1) {
-                return describe(g, b) + " covers cells that are not side by side";
-            }
-            previousCol = col;
-            // A falling or lifting bar is already written where it is going.
-            if (!b->isMoving && cell.row != b->row) {
-                return describe(g, b) + " rests in row " + std::to_string(cell.row);
-            }
+        if (b->row < 0 || b->row >= kBoardRows) return describe(b) + " lies outside the board";
+        if (b->col < 0 || b->col + b->width > kBoardCols) {
+            return describe(b) + " reaches off the board";
+        }
+        for (int i = 0; i < b->width; ++i) {
             const int r = b->row;
+            const int col = b->col + i;
+            // The picture shows the bar on its cells. A falling or lifting bar is already written
+            // where it is going: it shows in its columns, on its way to its row.
+            const engine::Node* marker = b->cells[static_cast<std::size_t>(i)];
+            const int shownCol = shownColumnOf(g, marker);
+            if (shownCol != col) {
+                return describe(b) + " shows its cell " + cellName(r, col) + " in column " +
+                       std::to_string(shownCol);
+            }
+            const int shownRow = g.cellOf(marker).row;
+            if (!b->isMoving && shownRow != r) {
+                return describe(b) + " rests in row " + std::to_string(shownRow);
+            }
             if (owner[r][col]) {
-                return describe(g, b) + " and " + describe(g, owner[r][col]) + " share the cell " +
+                return describe(b) + " and " + describe(owner[r][col]) + " share the cell " +
                        cellName(r, col);
             }
             owner[r][col] = b;
             if (g.board[r][col] != b->width) {
                 return "the cell " + cellName(r, col) + " holds " +
-                       std::to_string(g.board[r][col]) + " under " + describe(g, b);
+                       std::to_string(g.board[r][col]) + " under " + describe(b);
             }
         }
     }
@@ -157,17 +156,17 @@ std::string BoardChecker::checkRestingBars(const GameScene& g) {
     for (const Block* b : g.blocks) {
         // The hint's wiggle and a fading bar are actions too: only a bar with none is at rest.
         if (b->isMoving || b == g.pressingBlock || b->getNumberOfRunningActions() > 0) continue;
-        const CellPosition first = g.cellOf(b->cells.front());
-        if (first.col < 0 || b->row < 0 || b->row >= kBoardRows) continue;  // the grid check's
+        if (b->col < 0 || b->col + b->width > kBoardCols || b->row < 0 || b->row >= kBoardRows)
+            continue;  // the grid check's
         const engine::Vec2 at = worldPosition(b);
-        const engine::Vec2 centre = g.barCenter(b->row, first.col, b->width);
+        const engine::Vec2 centre = g.barCenter(b->row, b->col, b->width);
         if (std::fabs(at.x - centre.x) > 0.01f || std::fabs(at.y - centre.y) > 0.01f) {
             char text[160];
             std::snprintf(text, sizeof text,
                           " rests at (%.2f, %.2f), not on its cells (%.2f, %.2f)",
                           static_cast<double>(at.x), static_cast<double>(at.y),
                           static_cast<double>(centre.x), static_cast<double>(centre.y));
-            return describe(g, b) + text;
+            return describe(b) + text;
         }
     }
     return {};
@@ -208,11 +207,10 @@ std::string BoardChecker::check(const GameScene& g, bool isFrame) {
         for (const Block* b : g.blocks) {
             if (b->row <= 0 || b == g.pressingBlock) continue;
             bool isHeld = false;
-            for (const engine::Sprite* marker : b->cells) {
-                const CellPosition cell = g.cellOf(marker);
-                if (cell.col >= 0 && g.board[b->row - 1][cell.col] != 0) isHeld = true;
+            for (int c = std::max(0, b->col); c < std::min(kBoardCols, b->col + b->width); ++c) {
+                if (g.board[b->row - 1][c] != 0) isHeld = true;
             }
-            if (!isHeld) return describe(g, b) + " floats over empty cells on a settled board";
+            if (!isHeld) return describe(b) + " floats over empty cells on a settled board";
         }
     }
     if (extraRule) return extraRule(g);
@@ -297,14 +295,12 @@ struct Move {
 std::vector<Move> legalMoves(const GameScene& g) {
     std::vector<Move> moves;
     for (const Block* b : g.blocks) {
-        if (b->isMoving) continue;
-        const CellPosition first = g.cellOf(b->cells.front());
-        if (first.col < 0 || first.row < 0) continue;
-        const Row& row = g.board[first.row];
-        for (int c = first.col - 1; c >= 0 && row[c] == 0; --c)
-            moves.push_back({first.row, first.col, c - first.col});
-        for (int c = first.col + b->width; c < kBoardCols && row[c] == 0; ++c)
-            moves.push_back({first.row, first.col, c - first.col - b->width + 1});
+        if (b->isMoving || b->row < 0 || b->row >= kBoardRows) continue;
+        const rules::DragRange range = rules::dragRange(g.board, b->asBar(0));
+        for (int k = 1; k <= range.left; ++k)
+            moves.push_back({b->row, b->col, -k});
+        for (int k = 1; k <= range.right; ++k)
+            moves.push_back({b->row, b->col, k});
     }
     return moves;
 }
@@ -320,9 +316,10 @@ std::optional<Move> shownHint(const GameScene& g) {
     for (const Block* b : g.blocks) {
         const engine::Vec2 end = worldPosition(direction < 0 ? b->cells.front() : b->cells.back());
         if (std::fabs(end.x - arrow.x) > 0.5f || std::fabs(end.y - arrow.y) > 0.5f) continue;
-        const float shift = worldPosition(g.promptArrow2).x - worldPosition(b).x;
-        const CellPosition first = g.cellOf(b->cells.front());
-        return Move{first.row, first.col, static_cast<int>(std::lround(shift / kCell))};
+        if (b->row < 0 || b->row >= kBoardRows || b->col < 0 || b->col >= kBoardCols) continue;
+        const float shift =
+            worldPosition(g.promptArrow2).x - g.barCenter(b->row, b->col, b->width).x;
+        return Move{b->row, b->col, static_cast<int>(std::lround(shift / kCell))};
     }
     return std::nullopt;
 }

@@ -430,18 +430,16 @@ bool Runner::runLine(const std::string& line, int lineNumber) {
                 "drag moves at most " + std::to_string(kMaxDragCells) + " cells either way");
         if (!pGameScene) return fail(lineNumber, line, "the game screen is not open");
         Block* found = nullptr;
-        for (Block* block : pGameScene->blocks) {
-            for (engine::Sprite* marker : block->cells) {
-                if (pGameScene->cellOf(marker) ==
-                    CellPosition{static_cast<int>(*col), static_cast<int>(*row)}) {
+        if (*row >= 0 && *row < kBoardRows && *col >= 0 && *col < kBoardCols) {
+            for (Block* block : pGameScene->blocks) {
+                if (block->row == *row && *col >= block->col && *col < block->col + block->width)
                     found = block;
-                }
             }
         }
         if (!found) return fail(lineNumber, line, "no bar covers that cell");
         using Phase = engine::Director::TouchPhase;
-        engine::Vec2 p = worldPosition(found);
-        const float distance = static_cast<float>(*cells) * 75.0f;
+        const engine::Vec2 p = pGameScene->barCenter(found->row, found->col, found->width);
+        const float distance = cellsToPoints(static_cast<int>(*cells));
         const int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(distance) / 10.0f)));
         director.queueTouch(Phase::Began, p);
         stepFrame();

@@ -1,5 +1,8 @@
 // The board model: points to cells, bars from the grid, the first-launch board and the
 // restore of a saved board.
+#include <algorithm>
+#include <array>
+
 #include "support/GameFixture.h"
 
 using gametest::GameFixture;
@@ -90,6 +93,38 @@ TEST_F(BoardTest, ASavedBoardIsRestoredWithItsScore) {
         for (int v : row)
             EXPECT_EQ(v, 0);  // the scratch grid starts from the empty pattern
     }
+}
+
+// Every way bars are made (a restored board, a pushed row, an undo) gives each its cells, and
+// its picture stands on them.
+TEST_F(BoardTest, EveryWayOfMakingBarsGivesThemTheirCells) {
+    const auto expectBarsOfTheGrid = [this](const char* when) {
+        std::vector<std::array<int, 3>> bars, decoded;
+        for (const Block* b : game().blocks) {
+            bars.push_back({b->row, b->col, b->width});
+            for (int i = 0; i < b->width; ++i)
+                EXPECT_EQ(game().cellOf(b->cells[i]), (CellPosition{b->col + i, b->row})) << when;
+        }
+        const rules::Decoded grid = rules::fromGrid(game().board, {});
+        ASSERT_TRUE(grid.board) << when;
+        for (const rules::Bar& bar : grid.board->bars)
+            decoded.push_back({bar.row, bar.col, bar.width});
+        std::sort(bars.begin(), bars.end());
+        EXPECT_EQ(bars, decoded) << when;
+    };
+    run("store savedata00 2\nstore savedata01 2\nstore savedata05 3\nstore savedata06 3\n"
+        "store savedata07 3\nstore savedata14 4\nstore savedata15 4\nstore savedata16 4\n"
+        "store savedata17 4");
+    openGame();
+    expectBarsOfTheGrid("restored");
+    game().lastStepBoard = game().board;
+    game().preData = {0, 11, 12, 0, 23, 23, 0, 0};
+    game().addPreDataToBoard();
+    runner->advance(0.3);
+    ASSERT_EQ(game().board[0], (Row{0, 1, 1, 0, 2, 2, 0, 0}));
+    expectBarsOfTheGrid("pushed");
+    game().returnToLastStep();
+    expectBarsOfTheGrid("undone");
 }
 
 TEST_F(BoardTest, ABrokenSavedBoardIsNoSavedGame) {

@@ -143,6 +143,19 @@ TEST_F(ClearingTest, ABombTakesTheBarsAboveAndBelowOnce) {
     EXPECT_FALSE(game().isBreakingActinRunning);
 }
 
+TEST_F(ClearingTest, ABombReachesBarsByTheirCellsWhereverTheirPicturesStand) {
+    setBoard({"03330000", "11221111", "00110000"});
+    barAt(1, 2)->setAsBreakBlock();
+    Block* below = barAt(0, 2);
+    below->setPositionX(below->getPosition().x - 40);  // more than half a cell, over column 1
+    game().comboCount = 0;
+    EXPECT_EQ(game().checkElimination(), 1);
+    EXPECT_TRUE(below->isReady);
+    EXPECT_EQ(game().score, 13);
+    EXPECT_TRUE(game().blocks.empty());
+    EXPECT_EQ(game().board[0][2], 0);
+}
+
 TEST_F(ClearingTest, CountersAndSoundsFollowRowsSinceThePickUp) {
     setBoard(fullRows(1));
     game().eliminateRowCount = 2;

@@ -127,6 +127,35 @@ TEST_F(DragTest, StackedBarsFallTogetherInOnePass) {
     EXPECT_FLOAT_EQ(barAt(1, 2)->getPosition().y, game().cellCenters[1][2].y);
 }
 
+// A bar's cells are its own: a picture pushed more than half a cell off them (as a stray action
+// could) moves no cell, in a fall or at a pick-up, and the fall or the drop puts it back on them.
+TEST_F(DragTest, APictureOffItsCellsMovesNoCell) {
+    setBoard({"00010000", "11101110"});
+    Block* faller = barAt(1, 3);
+    faller->setPositionX(faller->getPosition().x + 40);  // over the full cell (0, 4)
+    ASSERT_TRUE(game().check());
+    EXPECT_EQ(game().board[0][3], 1);
+    EXPECT_EQ(game().board[1][3], 0);
+    EXPECT_EQ(faller->row, 0);
+    runner->advance(0.3);
+    EXPECT_EQ(faller->getPosition().x, game().cellCenters[0][3].x);
+
+    setBoard({"01220000", "11111110"});
+    Block* bar = barAt(1, 2);
+    const engine::Vec2 home = bar->getPosition();
+    bar->setPositionX(home.x - 40);  // over the width-1 bar's cell (1, 1)
+    game().boardBeforeTouch = game().board;
+    game().pickUpBlock(bar);
+    EXPECT_EQ(game().board[1][1], 1);
+    EXPECT_EQ(game().board[1][2], 0);
+    EXPECT_EQ(game().board[1][3], 0);
+    game().dropBlock(bar);
+    EXPECT_EQ(bar->getPosition(), home);
+    EXPECT_EQ(game().board[1][2], 2);
+    EXPECT_EQ(game().board[1][3], 2);
+    EXPECT_FALSE(game().hasLastStep);
+}
+
 TEST_F(DragTest, ABarFallsOnlyWhenEveryCellIsFreeBelow) {
     setBoard({"00000000", "03330000", "01010000", "11111110"});
     EXPECT_FALSE(game().check());
@@ -215,12 +244,22 @@ TEST_F(DragTest, ADropNeverLandsOnAnotherBar) {
     const engine::Vec2 home = bar->getPosition();
     game().boardBeforeTouch = game().board;
     game().pickUpBlock(bar);
-    bar->setPosition(home + engine::Vec2{0, 75});  // over the width-1 bar of row 2
+    game().calEdge();
+    // A cell in the way after the limits were taken: the slide of two cells ends on it.
+    game().board[1][4] = 1;
+    game().onTouchMoved(engine::Touch{home + engine::Vec2{150, 0}, home, home});
+    dump();  // forget earlier lines
     game().dropBlock(bar);
     EXPECT_EQ(bar->getPosition(), home);
+    EXPECT_EQ(bar->col, 2);
     EXPECT_EQ(game().board[1][2], 2);
     EXPECT_EQ(game().board[1][3], 2);
-    EXPECT_EQ(game().board[2][3], 1);
+    EXPECT_EQ(game().board[1][5], 0);
     EXPECT_FALSE(game().hasLastStep);
     EXPECT_EQ(game().pressingBlock, nullptr);
+    const auto log = dump()["log"];
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0],
+              "Error: a bar of width 2 was dropped on cells that are not free; it goes "
+              "back to row 1, column 2");
 }

@@ -86,23 +86,29 @@ TEST_F(RulesCoreTest, FallsDragRangesAndSnapsAreTheScenes) {
             Block* block = game().blocks[i];
             const rules::Bar& bar = board.bars[i];
             EXPECT_EQ(game().getCanMoveDownCount(block), rules::fallCount(grid, bar)) << n;
-            const float x = block->getPosition().x;
+            const float home = block->getPosition().x;
+            float x = home;
             game().pickUpBlock(block);
             game().calEdge();
             const rules::DragRange range = rules::dragRange(grid, bar);
             EXPECT_EQ(game().leftEdge, x - 75.0f * static_cast<float>(range.left)) << n;
             EXPECT_EQ(game().rightEdge, x + 75.0f * static_cast<float>(range.right)) << n;
-            // Dropped anywhere in its range, it lands where the core's snap says.
+            // Slid anywhere in its range by the finger, it lands where the core's snap says.
             const float boardLeft = game().cellRects[0][0].origin.x;
             const float halfWidth = 37.5f * static_cast<float>(bar.width);
+            const float y = block->getPosition().y;
             for (float to = game().leftEdge; to <= game().rightEdge; to += 18.75f) {
-                block->setPositionX(to);
+                game().onTouchMoved(engine::Touch{{to, y}, {x, y}, {x, y}});
+                EXPECT_EQ(block->getPosition().x, to) << n;
                 const int col = rules::snapColumn(to - halfWidth - boardLeft);
                 game().dropBlock(block);
+                EXPECT_EQ(block->col, col) << n << " at " << to;
                 EXPECT_EQ(game().cellOf(block->cells.front()).col, col) << n << " at " << to;
                 game().pickUpBlock(block);
+                game().calEdge();
+                x = block->getPosition().x;
             }
-            block->setPositionX(x);
+            game().onTouchMoved(engine::Touch{{home, y}, {x, y}, {x, y}});
             game().dropBlock(block);
             ASSERT_EQ(game().board, grid) << n;
         }

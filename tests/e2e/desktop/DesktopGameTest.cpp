@@ -43,7 +43,6 @@ constexpr int kWindowWidth = 450;
 constexpr int kWindowHeight = 800;
 constexpr float kScale = kWindowWidth / 720.0f;
 constexpr float kWorldHeight = 1280;
-constexpr float kHalfCell = 37.5f;
 constexpr int kFingerTag = 1000;
 
 struct Bar {
