@@ -96,7 +96,6 @@ class GameScene : public engine::Scene {
     bool check();
     bool blocksIsRunningAction() const;
     void sortBlocksByRow();
-    int canMoveDownCount(const Block& block, const Grid& grid) const;
 
     // --- Turn cycle, states and tutorial -----------------------------------------------------
     void tick(float dt);

@@ -29,7 +29,7 @@ engine::Ptr<engine::Action> makeNudge(int direction) {
 rules::Bar barOf(const GameScene& g, const Block* block) {
     const auto at = std::find(g.blocks.begin(), g.blocks.end(), block);
     if (at == g.blocks.end()) return {-1, -1, 0, block->width, block->color, false};
-    return g.rulesBoard().bars[static_cast<std::size_t>(at - g.blocks.begin())];
+    return block->asBar(static_cast<int>(at - g.blocks.begin()));
 }
 }  // namespace
 

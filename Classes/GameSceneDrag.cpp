@@ -178,27 +178,6 @@ int GameScene::getCanMoveDownCount(Block* block) {
     return rules::fallCount(board, block->asBar(0));
 }
 
-// Rows a bar can fall on the hint search's scratch grid, read from where its markers stand: the
-// search tries its targets by moving the sprites. The game's own falls go by the bars' cells.
-int GameScene::canMoveDownCount(const Block& block, const Grid& grid) const {
-    const int r = getMapPosition(block.getPosition()).row;
-    if (r < 1) return 0;
-    CellPosition cells[4];
-    const std::size_t count = std::min<std::size_t>(block.cells.size(), 4);
-    for (std::size_t i = 0; i < count; ++i)
-        cells[i] = cellOf(block.cells[i]);
-    for (int k = 1; k <= r; ++k) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const CellPosition cell = cells[i];
-            if (cell.row <= 0 || cell.col < 0 || cell.row - k < 0 ||
-                grid[cell.row - k][cell.col] > 0) {
-                return k - 1;
-            }
-        }
-    }
-    return r;
-}
-
 void GameScene::moveDown(Block* block, int rows) {
     stopNudge(block);
     block->isMoving = true;
