@@ -98,9 +98,7 @@ void GameScene::pickUpBlock(Block* block) {
     pickUpRow = block->row;
     dragOffset = 0;
     // Its cells leave the grid until it lands.
-    if (block->row < 0 || block->row >= kBoardRows) return;
-    for (int c = std::max(0, block->col); c < std::min(kBoardCols, block->col + block->width); ++c)
-        board[block->row][c] = 0;
+    rules::liftBar(board, block->asBar(0));
 }
 
 void GameScene::calEdge() {
@@ -121,19 +119,20 @@ int GameScene::dropColumn() const {
 void GameScene::dropBlock(Block* block) {
     if (!engine::assertReport(block != nullptr, "pressingBlock must not be nullptr")) return;
     block->setColor(engine::Color3B::white());
-    const int row = pickUpRow;
-    int col = dropColumn();
+    rules::Bar landed = block->asBar(0);
+    landed.row = pickUpRow;
+    landed.col = dropColumn();
     // Cells that are not free (off the board, or another bar's) send the bar back where it was
     // taken: the drag limits should never allow it, and a bar on a bar would break the grid.
-    for (int c = col; c < col + block->width; ++c) {
-        if (isOnBoard(row, c) && board[row][c] == 0) continue;
+    if (!rules::canPlace(board, landed)) {
         engine::log(
             "Error: a bar of width %d was dropped on cells that are not free; it goes "
             "back to row %d, column %d",
             block->width, pickUpRow, pickUpCol);
-        col = pickUpCol;
-        break;
+        landed.col = pickUpCol;
     }
+    const int row = landed.row;
+    const int col = landed.col;
     // A bar that landed elsewhere is a move.
     if (col != pickUpCol) {
         isNeedAddPreData = true;
@@ -148,10 +147,9 @@ void GameScene::dropBlock(Block* block) {
     }
     // The bar takes its cells and centres on them.
     block->col = col;
-    if (isOnBoard(row, col) && isOnBoard(row, col + block->width - 1)) {
-        std::fill_n(board[row].begin() + col, block->width, block->width);
+    rules::placeBar(board, landed);
+    if (isOnBoard(row, col) && isOnBoard(row, col + block->width - 1))
         block->setPosition(barCenter(row, col, block->width));
-    }
     // The hold is over.
     pressingBlock = nullptr;
     dragOffset = 0;
@@ -165,9 +163,12 @@ void GameScene::cancelHold() {
     pressingBlock = nullptr;
     dragOffset = 0;
     block->setColor(engine::Color3B::white());
-    if (isOnBoard(pickUpRow, pickUpCol) && isOnBoard(pickUpRow, pickUpCol + block->width - 1)) {
+    rules::Bar taken = block->asBar(0);
+    taken.row = pickUpRow;
+    taken.col = pickUpCol;
+    if (rules::canPlace(board, taken)) {
         block->setPosition(barCenter(pickUpRow, pickUpCol, block->width));
-        std::fill_n(board[pickUpRow].begin() + pickUpCol, block->width, block->width);
+        rules::placeBar(board, taken);
     }
     columnHighlight->setVisible(false);
     dragGhost->setVisible(false);

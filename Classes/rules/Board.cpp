@@ -111,6 +111,33 @@ int snapColumn(float leftEdge) {
     return static_cast<int>(std::floor((leftEdge + kCellSize / 2) / kCellSize));
 }
 
+namespace {
+// The bar lies in a row of the grid (a pushed bar below it, or one above, has no cells).
+bool inGridRow(const Bar& bar) {
+    return bar.row >= 0 && bar.row < kRows;
+}
+}  // namespace
+
+void liftBar(Grid& grid, const Bar& bar) {
+    if (!inGridRow(bar)) return;
+    for (int c = std::max(0, bar.col); c < std::min(kCols, bar.col + bar.width); ++c)
+        grid[bar.row][c] = 0;
+}
+
+bool canPlace(const Grid& grid, const Bar& bar) {
+    if (!inGridRow(bar) || bar.col < 0 || bar.col + bar.width > kCols) return false;
+    for (int c = bar.col; c < bar.col + bar.width; ++c) {
+        if (grid[bar.row][c] > 0) return false;
+    }
+    return true;
+}
+
+void placeBar(Grid& grid, const Bar& bar) {
+    if (!inGridRow(bar)) return;
+    for (int c = std::max(0, bar.col); c < std::min(kCols, bar.col + bar.width); ++c)
+        grid[bar.row][c] = bar.width;
+}
+
 int fallCount(const Grid& grid, const Bar& bar) {
     const int r = bar.row;
     if (r < 1 || r >= kRows) return 0;

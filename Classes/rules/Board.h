@@ -81,6 +81,13 @@ DragRange dragRange(const Grid& grid, const Bar& bar);
 constexpr float kCellSize = 75.0f;
 int snapColumn(float leftEdge);
 
+// Sets the bar's cells in its row to 0 (the bar is picked up); a bar off the grid changes nothing.
+void liftBar(Grid& grid, const Bar& bar);
+// Whether the bar fits where it stands: every cell on the board and empty.
+bool canPlace(const Grid& grid, const Bar& bar);
+// Writes the bar's width into its cells that lie on the board (the bar is dropped).
+void placeBar(Grid& grid, const Bar& bar);
+
 // The empty rows directly below every cell of the bar.
 int fallCount(const Grid& grid, const Bar& bar);
 

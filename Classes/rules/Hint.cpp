@@ -5,34 +5,10 @@
 namespace rules {
 
 namespace {
-bool isOnBoard(const Bar& bar) {
-    return bar.row >= 0 && bar.row < kRows;
-}
-
 bool hasFullRow(const Grid& grid) {
     return std::any_of(grid.begin(), grid.end(), [](const Row& row) { return isFullRow(row); });
 }
 }  // namespace
-
-void liftBar(Grid& scratch, const Bar& bar) {
-    if (!isOnBoard(bar)) return;
-    for (int c = std::max(0, bar.col); c < std::min(kCols, bar.col + bar.width); ++c)
-        scratch[bar.row][c] = 0;
-}
-
-bool canPlace(const Grid& scratch, const Bar& bar) {
-    if (!isOnBoard(bar) || bar.col < 0 || bar.col + bar.width > kCols) return false;
-    for (int c = bar.col; c < bar.col + bar.width; ++c) {
-        if (scratch[bar.row][c] > 0) return false;
-    }
-    return true;
-}
-
-void placeBar(Grid& scratch, const Bar& bar) {
-    if (!isOnBoard(bar)) return;
-    for (int c = std::max(0, bar.col); c < std::min(kCols, bar.col + bar.width); ++c)
-        scratch[bar.row][c] = bar.width;
-}
 
 bool settleCells(Grid& scratch, const std::vector<Bar>& bars) {
     bool hasFallen = false;

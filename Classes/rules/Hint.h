@@ -10,12 +10,6 @@
 
 namespace rules {
 
-// Sets the scratch cells of the bar to 0 (the bar is picked up).
-void liftBar(Grid& scratch, const Bar& bar);
-// Whether the bar fits where it stands: every cell on the board and empty on the scratch grid.
-bool canPlace(const Grid& scratch, const Bar& bar);
-// Writes the bar's width into its cells that lie on the board (the bar is dropped).
-void placeBar(Grid& scratch, const Bar& bar);
 // One settling pass that moves only scratch cells: each bar in the order given falls as far as
 // the grid lets it, the grid changing before the next bar is tested. The bars keep their rows.
 // True when any bar fell.
