@@ -33,17 +33,6 @@ const char* const kCanvas = "#canvas";
 
 WebShell* shell = nullptr;  // the page's one shell, for the C callbacks below
 
-// The settings the page takes, and whether each one takes a value.
-struct QueryName {
-    const char* name;
-    bool hasValue;
-};
-constexpr QueryName kQueryNames[] = {{"seed", true},
-                                     {"stats-url", true},
-                                     {"store-host", true},
-                                     {"no-ads", false},
-                                     {"virtual-time", false}};
-
 EM_BOOL onFrame(double nowMs, void*) {
     return shell->frame(nowMs) ? EM_TRUE : EM_FALSE;
 }
@@ -263,39 +252,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_page_hidden() {
 
 extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_page_shown() {
     if (shell && !isPageHidden()) shell->enterForeground();
-}
-
-DesktopSettings parseQuerySettings(const std::vector<std::pair<std::string, std::string>>& query) {
-    DesktopSettings settings;
-    for (const auto& [name, value] : query) {
-        const QueryName* known = nullptr;
-        for (const QueryName& candidate : kQueryNames) {
-            if (name == candidate.name) known = &candidate;
-        }
-        if (!known) {
-            engine::log(
-                "zelvonic: ignoring the page setting '%s': not one of seed, stats-url, "
-                "store-host, no-ads, virtual-time",
-                name.c_str());
-            continue;
-        }
-        std::vector<std::string> args{"--" + name};
-        if (known->hasValue) args.back() += "=" + value;
-        // The desktop's own check, one setting at a time, so one bad value spoils no other.
-        SettingsParse one = parseDesktopSettings(
-            args, [](const char*) { return nullptr; }, settings.resourceDir);
-        if (!one.error.empty()) {
-            engine::log("zelvonic: ignoring the page setting %s: %s", name.c_str(),
-                        one.error.c_str());
-            continue;
-        }
-        if (name == "seed") settings.seed = one.settings.seed;
-        if (name == "stats-url") settings.statsUrl = one.settings.statsUrl;
-        if (name == "store-host") settings.storeHost = one.settings.storeHost;
-        if (name == "no-ads") settings.hasHouseAds = false;
-        if (name == "virtual-time") settings.isVirtualTime = true;
-    }
-    return settings;
 }
 
 WebShell::WebShell(DesktopSettings webSettings) : settings(std::move(webSettings)) {
