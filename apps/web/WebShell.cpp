@@ -196,7 +196,51 @@ bool isPageHidden() {
 EM_JS(void, js_set_test_state, (const char* json), {
     Module.testState = JSON.parse(UTF8ToString(json));
 });
+// The boxes the tests ask for, as JSON ["layout path", ...] from Module.testRects (malloc'd).
+EM_JS(char*, js_test_rects_asked, (), {
+    const text = JSON.stringify(Module.testRects || []);
+    const size = lengthBytesUTF8(text) + 1;
+    const copy = _malloc(size);
+    stringToUTF8(text, copy, size);
+    return copy;
+});
 // clang-format on
+
+// A world rectangle as [left, top, width, height] in CSS pixels.
+nlohmann::json cssBox(engine::Vec2 low, engine::Vec2 high) {
+    const engine::Vec2 topLeft =
+        shell->cssPoint({std::min(low.x, high.x), std::max(low.y, high.y)});
+    const engine::Vec2 bottomRight =
+        shell->cssPoint({std::max(low.x, high.x), std::min(low.y, high.y)});
+    return {topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
+}
+
+// The boxes of the nodes named in Module.testRects ("root ZZ/top_right/btn_pause": a layout
+// as the runner's press names it, then the node's path); null for a node that is not there.
+nlohmann::json askedRects() {
+    char* text = js_test_rects_asked();
+    const nlohmann::json asked = nlohmann::json::parse(text, nullptr, false);
+    std::free(text);
+    nlohmann::json rects = nlohmann::json::object();
+    if (!asked.is_array()) return rects;
+    for (const auto& item : asked) {
+        if (!item.is_string()) continue;
+        const std::string name = item.get<std::string>();
+        const std::size_t space = name.find(' ');
+        engine::Node* layout = pGameScene->layoutNamed(name.substr(0, space));
+        engine::Node* node = layout && space != std::string::npos
+                                 ? layout->getChildByPath(name.substr(space + 1))
+                                 : nullptr;
+        if (!node) {
+            rects[name] = nullptr;
+            continue;
+        }
+        const engine::Size size = node->getContentSize();
+        rects[name] = cssBox(node->convertToWorldSpace({0, 0}),
+                             node->convertToWorldSpace({size.width, size.height}));
+    }
+    return rects;
+}
 
 }  // namespace
 
@@ -217,6 +261,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_state() {
                             {"score", pGameScene->score},
                             {"gameState", static_cast<int>(pGameScene->gameState)},
                             {"tutorialFinished", pGameScene->tutorialFinished}};
+    // Where the screen shows the visible area and the board's cells, and the boxes asked for
+    // (CSS pixels).
+    const auto& director = engine::Director::instance();
+    const engine::Vec2 origin = director.getVisibleOrigin();
+    const engine::Size visible = director.getVisibleSize();
+    state["visible"] = cssBox(origin, origin + engine::Vec2{visible.width, visible.height});
+    const engine::Rect& cells = pGameScene->boardRect;
+    state["boardCells"] =
+        cssBox(cells.origin, cells.origin + engine::Vec2{cells.size.width, cells.size.height});
+    state["rects"] = askedRects();
     // The feedback form's send button, where a finger taps it (CSS pixels).
     if (pGameScene->feedbackLayout && shell) {
         if (auto* send =
@@ -236,6 +290,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_open_feedback(int stars) {
     if (!shell || !shell->isVirtualTime() || !pGameScene || pGameScene->feedbackLayout) return;
     pGameScene->rateStars = stars;
     pGameScene->showFeedBack();
+}
+
+// For the browser tests, in virtual-time mode only: the rating pop-up shown as it stands once
+// it has come in, as the third record game shows it.
+extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_open_rating() {
+    if (!shell || !shell->isVirtualTime() || !pGameScene || !pGameScene->rateTimeline) return;
+    pGameScene->rateTimeline->gotoFrameAndPlay(300, 300, false);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_field_typed(int index, const char* text) {
@@ -426,6 +487,8 @@ engine::Vec2 WebShell::cssPoint(engine::Vec2 world) const {
 }
 
 // The canvas's pixels are its CSS size times the device pixel ratio, so a 3x phone is sharp.
+// The Director fits the design again and the running scene lays itself out anew, as on the
+// desktop: its corners follow the new visible area around the same centre.
 void WebShell::updateFrameSize() {
     double cssWidth = 0, cssHeight = 0;
     emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
@@ -433,10 +496,7 @@ void WebShell::updateFrameSize() {
     const int w = std::max(1, static_cast<int>(std::lround(cssWidth * pixelRatio)));
     const int h = std::max(1, static_cast<int>(std::lround(cssHeight * pixelRatio)));
     emscripten_set_canvas_element_size(kCanvas, w, h);
-    auto& director = engine::Director::instance();
-    if (!director.getView()) return;
-    director.getView()->setFrameSize({static_cast<float>(w), static_cast<float>(h)});
-    GameApplication::applyResolutionPolicy();
+    engine::Director::instance().setFrameSize({static_cast<float>(w), static_cast<float>(h)});
 }
 
 engine::Vec2 WebShell::worldPoint(engine::Vec2 cssPoint) const {
