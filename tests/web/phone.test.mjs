@@ -389,7 +389,22 @@ test('the game on a phone, by touch', async t => {
     await setHidden(page, false);
     await page.waitForFunction(() => Module.zAudio.ctx.state === 'running');
     assert.ok(await ticking(), 'the music goes on');
-    // A glance at another app: hidden and shown again before the browser has stopped the sound.
+    // A glance at another app: hidden and shown again at once. The standard (and Firefox)
+    // tells a suspend in the context's state only a moment later; Chromium tells it at once,
+    // so here the state reads as before for a while after each suspend.
+    await page.evaluate(() => {
+      const ctx = Module.zAudio.ctx;
+      const state = Object.getOwnPropertyDescriptor(BaseAudioContext.prototype, 'state').get;
+      const suspend = ctx.suspend.bind(ctx);
+      let told = true;
+      Object.defineProperty(ctx, 'state', { get: () => told ? state.call(ctx) : 'running',
+                                            configurable: true });
+      ctx.suspend = () => {
+        told = false;
+        setTimeout(() => { told = true; }, 100);
+        return suspend();
+      };
+    });
     await setHidden(page, true, false);
     await page.waitForTimeout(500);
     assert.equal((await webAudio(page)).state, 'running', 'the sound runs after a quick glance');
