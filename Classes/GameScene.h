@@ -123,6 +123,9 @@ class GameScene : public engine::Scene {
     // --- Screens, controls and effects -------------------------------------------------------
     void initMap();
     void adapt();
+    // The screen's layouts by the names scripts and tests give them ("root", "pause",
+    // "gameover", "continue", "rate", "feedback"); null for another name or one not open.
+    engine::Node* layoutNamed(const std::string& name) const;
     // A new frame size: the anchors are pinned again.
     void onVisibleAreaChanged() override;
     void click();  // the button click sound, when effects are on

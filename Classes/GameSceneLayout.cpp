@@ -303,6 +303,16 @@ void GameScene::adapt() {
     }
 }
 
+engine::Node* GameScene::layoutNamed(const std::string& name) const {
+    return name == "root"       ? rootLayout
+           : name == "pause"    ? pauseLayout
+           : name == "gameover" ? gameOverLayout
+           : name == "continue" ? continueLayout
+           : name == "rate"     ? rateLayout
+           : name == "feedback" ? feedbackLayout
+                                : nullptr;
+}
+
 // The visible area's centre stays where it was in the world, so the centred layouts, the board
 // and its bars stay put; only what hangs on the edges moves.
 void GameScene::onVisibleAreaChanged() {

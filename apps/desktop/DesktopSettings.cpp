@@ -159,6 +159,92 @@ SettingsParse parseDesktopSettings(const std::vector<std::string>& args,
     return result;
 }
 
+namespace {
+
+// One part of a query string as a browser's form decoding reads it.
+std::string decodeQueryPart(std::string_view part) {
+    const auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string text;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        const char c = part[i];
+        if (c == '+') {
+            text += ' ';
+        } else if (c == '%' && i + 2 < part.size() && hex(part[i + 1]) >= 0 &&
+                   hex(part[i + 2]) >= 0) {
+            text += static_cast<char>(hex(part[i + 1]) * 16 + hex(part[i + 2]));
+            i += 2;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+// The page's settings: the flag each one is, and whether it takes a value.
+struct QueryName {
+    const char* name;
+    bool hasValue;
+};
+constexpr QueryName kQueryNames[] = {{"seed", true},          {"stats-url", true},
+                                     {"store-host", true},    {"no-ads", false},
+                                     {"virtual-time", false}, {"record", false}};
+
+}  // namespace
+
+QueryParse parseQuerySettings(std::string_view query) {
+    QueryParse result;
+    DesktopSettings& settings = result.settings;
+    if (!query.empty() && query.front() == '?') query.remove_prefix(1);
+    while (!query.empty()) {
+        const std::size_t end = std::min(query.find('&'), query.size());
+        const std::string_view pair = query.substr(0, end);
+        query.remove_prefix(std::min(end + 1, query.size()));
+        if (pair.empty()) continue;
+        const std::size_t equals = pair.find('=');
+        const std::string name = decodeQueryPart(pair.substr(0, equals));
+        const bool hasValue = equals != std::string_view::npos;
+        const std::string value = hasValue ? decodeQueryPart(pair.substr(equals + 1)) : "";
+        const QueryName* known = nullptr;
+        for (const QueryName& candidate : kQueryNames) {
+            if (name == candidate.name) known = &candidate;
+        }
+        if (!known) {
+            result.problems.push_back("unknown setting '" + name +
+                                      "' (the page takes seed, stats-url, store-host, no-ads, "
+                                      "virtual-time and record)");
+            continue;
+        }
+        if (!known->hasValue && !value.empty()) {
+            result.problems.push_back(name + " takes no value, not '" + value + "'");
+            continue;
+        }
+        // The page records into a file of its own, which it offers as a download.
+        if (name == "record") {
+            settings.recordFile = kPageRecordingFile;
+            continue;
+        }
+        // The desktop's own check, one setting at a time, so one bad value spoils no other.
+        const SettingsParse one = parseDesktopSettings(
+            {"--" + name + (known->hasValue ? "=" + value : "")},
+            [](const char*) { return nullptr; }, settings.resourceDir);
+        if (!one.error.empty()) {
+            result.problems.push_back(one.error.substr(2));  // without the flag's "--"
+            continue;
+        }
+        if (name == "seed") settings.seed = one.settings.seed;
+        if (name == "stats-url") settings.statsUrl = one.settings.statsUrl;
+        if (name == "store-host") settings.storeHost = one.settings.storeHost;
+        if (name == "no-ads") settings.hasHouseAds = false;
+        if (name == "virtual-time") settings.isVirtualTime = true;
+    }
+    return result;
+}
+
 std::string desktopUsage() {
     return "usage: zelvonic [options]\n"
            "Plays Zelvonic in a window; the left mouse button is the finger, Escape pauses.\n"

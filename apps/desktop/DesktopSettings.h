@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Geometry.h"
@@ -48,3 +49,16 @@ std::string desktopUsage();
 // "WxH" with both sides whole numbers from 1 to 8192. The shell also refuses a size larger
 // than the screen.
 std::optional<engine::Size> parseWindowSize(const std::string& text);
+
+// The web page's settings, from its query string ("?seed=7&no-ads&store-host=x"), decoded as
+// a browser decodes a form ('+' is a space, "%2F" a slash; a stray '%' stays as it is) and
+// checked one by one as the flags are: seed, stats-url, store-host, and the switches no-ads,
+// virtual-time and record (which records into kPageRecordingFile), which take no value. A later
+// repeat wins, as with flags. An unknown or bad setting is left at its default and described in
+// `problems`, so that a stale link still plays.
+inline constexpr const char* kPageRecordingFile = "/zelvonic-recording.txt";
+struct QueryParse {
+    DesktopSettings settings;
+    std::vector<std::string> problems;
+};
+QueryParse parseQuerySettings(std::string_view query);

@@ -458,14 +458,7 @@ bool Runner::runLine(const std::string& line, int lineNumber) {
             return fail(lineNumber, line, command + " takes a layout and a node path");
         }
         if (!pGameScene) return fail(lineNumber, line, "the game screen is not open");
-        const std::string& layout = w[1];
-        engine::Node* root = layout == "root"       ? pGameScene->rootLayout
-                             : layout == "pause"    ? pGameScene->pauseLayout
-                             : layout == "gameover" ? pGameScene->gameOverLayout
-                             : layout == "continue" ? pGameScene->continueLayout
-                             : layout == "rate"     ? pGameScene->rateLayout
-                             : layout == "feedback" ? pGameScene->feedbackLayout
-                                                    : nullptr;
+        engine::Node* root = pGameScene->layoutNamed(w[1]);
         if (!root) return fail(lineNumber, line, "unknown layout");
         if (command == "press") {
             auto* button = root->getChildByPath<engine::Button>(w[2]);

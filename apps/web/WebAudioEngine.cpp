@@ -75,7 +75,9 @@ EM_JS(void, js_audio_set_hidden, (int hidden), {
     a.hidden = !!hidden;
     if (hidden) {
         a.ctx.suspend();
-    } else if (a.ctx.state === "suspended" && a.unlocked) {
+    } else if (a.unlocked && a.ctx.state !== "closed") {
+        // Whatever the state says: a suspend asked for a moment ago may not show in it yet,
+        // and the resume, queued after it, is what the context ends with.
         a.ctx.resume().then(() => a.startMusic());
     }
 });

@@ -34,18 +34,8 @@ constexpr double kLongestStep = 0.1;  // a stall (a hidden tab, a debugger) is n
 const char* const kSystemFont = "res/fonts/DejaVuSans.ttf";
 const char* const kCanvas = "#canvas";
 // Where the recording goes as it is made: a file in the page's memory.
-const char* const kRecordingFile = "/zelvonic-recording.txt";
 
 WebShell* shell = nullptr;  // the page's one shell, for the C callbacks below
-
-// The settings the page takes, and whether each one takes a value.
-struct QueryName {
-    const char* name;
-    bool hasValue;
-};
-constexpr QueryName kQueryNames[] = {{"seed", true},          {"stats-url", true},
-                                     {"store-host", true},    {"no-ads", false},
-                                     {"virtual-time", false}, {"record", false}};
 
 EM_BOOL onFrame(double nowMs, void*) {
     return shell->frame(nowMs) ? EM_TRUE : EM_FALSE;
@@ -237,7 +227,52 @@ EM_JS(void, js_download, (const char* text, int length, const char* name), {
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 });
+
+// The boxes the tests ask for, as JSON ["layout path", ...] from Module.testRects (malloc'd).
+EM_JS(char*, js_test_rects_asked, (), {
+    const text = JSON.stringify(Module.testRects || []);
+    const size = lengthBytesUTF8(text) + 1;
+    const copy = _malloc(size);
+    stringToUTF8(text, copy, size);
+    return copy;
+});
 // clang-format on
+
+// A world rectangle as [left, top, width, height] in CSS pixels.
+nlohmann::json cssBox(engine::Vec2 low, engine::Vec2 high) {
+    const engine::Vec2 topLeft =
+        shell->cssPoint({std::min(low.x, high.x), std::max(low.y, high.y)});
+    const engine::Vec2 bottomRight =
+        shell->cssPoint({std::max(low.x, high.x), std::min(low.y, high.y)});
+    return {topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
+}
+
+// The boxes of the nodes named in Module.testRects ("root ZZ/top_right/btn_pause": a layout
+// as the runner's press names it, then the node's path); null for a node that is not there.
+nlohmann::json askedRects() {
+    char* text = js_test_rects_asked();
+    const nlohmann::json asked = nlohmann::json::parse(text, nullptr, false);
+    std::free(text);
+    nlohmann::json rects = nlohmann::json::object();
+    if (!asked.is_array()) return rects;
+    for (const auto& item : asked) {
+        if (!item.is_string()) continue;
+        const std::string name = item.get<std::string>();
+        const std::size_t space = name.find(' ');
+        engine::Node* layout = pGameScene->layoutNamed(name.substr(0, space));
+        engine::Node* node = layout && space != std::string::npos
+                                 ? layout->getChildByPath(name.substr(space + 1))
+                                 : nullptr;
+        if (!node) {
+            rects[name] = nullptr;
+            continue;
+        }
+        const engine::Size size = node->getContentSize();
+        rects[name] = cssBox(node->convertToWorldSpace({0, 0}),
+                             node->convertToWorldSpace({size.width, size.height}));
+    }
+    return rects;
+}
 
 }  // namespace
 
@@ -258,6 +293,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_state() {
                             {"score", pGameScene->score},
                             {"gameState", static_cast<int>(pGameScene->gameState)},
                             {"tutorialFinished", pGameScene->tutorialFinished}};
+    // Where the screen shows the visible area and the board's cells, and the boxes asked for
+    // (CSS pixels).
+    const auto& director = engine::Director::instance();
+    const engine::Vec2 origin = director.getVisibleOrigin();
+    const engine::Size visible = director.getVisibleSize();
+    state["visible"] = cssBox(origin, origin + engine::Vec2{visible.width, visible.height});
+    const engine::Rect& cells = pGameScene->boardRect;
+    state["boardCells"] =
+        cssBox(cells.origin, cells.origin + engine::Vec2{cells.size.width, cells.size.height});
+    state["rects"] = askedRects();
     // The feedback form's send button, where a finger taps it (CSS pixels).
     if (pGameScene->feedbackLayout && shell) {
         if (auto* send =
@@ -292,6 +337,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_open_feedback(int stars) {
     pGameScene->showFeedBack();
 }
 
+// For the browser tests, in virtual-time mode only: the rating pop-up shown as it stands once
+// it has come in, as the third record game shows it.
+extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_open_rating() {
+    if (!shell || !shell->isVirtualTime() || !pGameScene || !pGameScene->rateTimeline) return;
+    pGameScene->rateTimeline->gotoFrameAndPlay(300, 300, false);
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_field_typed(int index, const char* text) {
     if (shell) shell->fieldTyped(index, text);
 }
@@ -310,43 +362,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_page_hidden() {
 
 extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_page_shown() {
     if (shell && !isPageHidden()) shell->enterForeground();
-}
-
-DesktopSettings parseQuerySettings(const std::vector<std::pair<std::string, std::string>>& query) {
-    DesktopSettings settings;
-    for (const auto& [name, value] : query) {
-        const QueryName* known = nullptr;
-        for (const QueryName& candidate : kQueryNames) {
-            if (name == candidate.name) known = &candidate;
-        }
-        if (!known) {
-            engine::log(
-                "zelvonic: ignoring the page setting '%s': not one of seed, stats-url, "
-                "store-host, no-ads, virtual-time, record",
-                name.c_str());
-            continue;
-        }
-        if (name == "record") {  // a switch here: the file is the page's own
-            settings.recordFile = kRecordingFile;
-            continue;
-        }
-        std::vector<std::string> args{"--" + name};
-        if (known->hasValue) args.back() += "=" + value;
-        // The desktop's own check, one setting at a time, so one bad value spoils no other.
-        SettingsParse one = parseDesktopSettings(
-            args, [](const char*) { return nullptr; }, settings.resourceDir);
-        if (!one.error.empty()) {
-            engine::log("zelvonic: ignoring the page setting %s: %s", name.c_str(),
-                        one.error.c_str());
-            continue;
-        }
-        if (name == "seed") settings.seed = one.settings.seed;
-        if (name == "stats-url") settings.statsUrl = one.settings.statsUrl;
-        if (name == "store-host") settings.storeHost = one.settings.storeHost;
-        if (name == "no-ads") settings.hasHouseAds = false;
-        if (name == "virtual-time") settings.isVirtualTime = true;
-    }
-    return settings;
 }
 
 WebShell::WebShell(DesktopSettings webSettings) : settings(std::move(webSettings)) {

@@ -29,12 +29,6 @@ class GlesRenderer;
 class TextField;
 }  // namespace engine
 
-// The page's query string as name/value pairs ("?seed=7&no-ads"), checked as the desktop
-// checks its flags: seed, stats-url, store-host, no-ads, virtual-time and record are read;
-// anything else, or a bad value, is logged and left at its default, so a stale link still
-// plays.
-DesktopSettings parseQuerySettings(const std::vector<std::pair<std::string, std::string>>& query);
-
 class WebShell {
   public:
     explicit WebShell(DesktopSettings settings);

@@ -2,18 +2,19 @@
 // (?seed=N&stats-url=URL&store-host=HOST&no-ads&virtual-time&record).
 #include <emscripten.h>
 
-#include <nlohmann/json.hpp>
+#include <cstdlib>
+#include <string>
 
+#include "DesktopSettings.h"
 #include "WebShell.h"
 #include "engine/Log.h"
 
 namespace {
 
-// [[name, value], ...] from URLSearchParams, as a malloc'd JSON text.
+// The page's query string as it stands ("?seed=7&no-ads"), as a malloc'd text.
 // clang-format off
 EM_JS(char*, js_query, (), {
-    const pairs = [...new URLSearchParams(window.location.search)];
-    const text = JSON.stringify(pairs);
+    const text = window.location.search;
     const size = lengthBytesUTF8(text) + 1;
     const copy = _malloc(size);
     stringToUTF8(text, copy, size);
@@ -28,25 +29,17 @@ EM_JS(void, js_show_failure, (), {
 });
 // clang-format on
 
-std::vector<std::pair<std::string, std::string>> queryPairs() {
-    char* text = js_query();
-    const nlohmann::json pairs = nlohmann::json::parse(text, nullptr, false);
-    std::free(text);
-    std::vector<std::pair<std::string, std::string>> result;
-    if (!pairs.is_array()) return result;
-    for (const auto& pair : pairs) {
-        if (pair.is_array() && pair.size() == 2 && pair[0].is_string() && pair[1].is_string()) {
-            result.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
-        }
-    }
-    return result;
-}
-
 }  // namespace
 
 int main() {
+    char* text = js_query();
+    const std::string query = text;
+    std::free(text);
+    QueryParse parse = parseQuerySettings(query);
+    for (const std::string& problem : parse.problems)
+        engine::log("zelvonic: ignoring a page setting: %s", problem.c_str());
     // Lives as long as the page: the frame loop goes on after main returns.
-    auto* shell = new WebShell(parseQuerySettings(queryPairs()));
+    auto* shell = new WebShell(std::move(parse.settings));
     if (!shell->start()) js_show_failure();
     return 0;
 }

@@ -5,7 +5,11 @@
 // manifest and icons); the feedback form's page inputs take a tap and typing, and its comment
 // reaches a local statistics server; with the network cut a reload still starts and plays
 // (the service worker's cache); the reports reach the server with their exact paths; and a
-// new build's worker replaces the cached files. A screenshot of each step is kept in
+// new build's worker replaces the cached files. Music and effects stop while the page is
+// hidden and go on when it shows again; a full localStorage is logged once while the game
+// plays on; the store page opens in a new tab with no opener, on the store host the page was
+// given (a bad one is refused); and every phone shape from 3:4 to 9:21, and a phone turned
+// sideways, shows the whole game on a sharp canvas. A screenshot of each step is kept in
 // build/web-test/shots/.
 //
 // Run by scripts/test: node --test tests/web/ (after scripts/build-web).
@@ -116,6 +120,39 @@ const webState = page => page.evaluate(() => {
   return Module.testState;
 });
 const webGame = page => webState(page).then(gameOf);
+// The boxes of nodes ("layout path", as the runner's press names them) in CSS pixels
+// [left, top, width, height], with the visible area's and the board's cells'.
+const webRects = (page, names) => page.evaluate(asked => {
+  Module.testRects = asked;
+  Module._zelvonic_test_state();
+  Module.testRects = [];
+  const { rects, visible, boardCells } = Module.testState;
+  return { ...rects, visible, boardCells };
+}, names);
+const centre = ([x, y, w, h]) => ({ x: x + w / 2, y: y + h / 2 });
+
+// The sound as Web Audio has it: the context's state and clock, the effects started so far,
+// and whether the music has its source.
+const webAudio = page => page.evaluate(() => {
+  const a = Module.zAudio;
+  return { state: a.ctx.state, clock: a.ctx.currentTime, effects: a.nextId - 1,
+           music: !!(a.music && a.music.source && a.music.playing) };
+});
+
+// The page hidden or shown as a phone hides it (another app in front, the screen off):
+// document.hidden says so and visibilitychange fires, once for each state given, in a row.
+const setHidden = (page, ...states) => page.evaluate(list => {
+  for (const isHidden of list) {
+    if (isHidden) {
+      Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+      Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+    } else {
+      delete document.hidden;
+      delete document.visibilityState;
+    }
+    document.dispatchEvent(new Event('visibilitychange'));
+  }
+}, states);
 
 // Waits until the game's own clock has run `seconds` past `since` (the page's frames are slow
 // under a software renderer, so wall time says little).
@@ -157,6 +194,34 @@ async function swipe(touch, page, row, col, cells) {
   await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
 }
 
+// The rating pop-up given three stars by touch, then its rate button: the store page's tab
+// (its address, whether it has an opener) and what window.open was given.
+async function rateForTheStore(page, context, touch) {
+  await page.evaluate(() => {
+    const open = window.open;
+    window.openedWith = [];
+    window.open = (...args) => {
+      window.openedWith.push(args);
+      return open.apply(window, args);
+    };
+  });
+  await page.evaluate(() => Module._zelvonic_test_open_rating());
+  await waitForGameTime(page, await gameTime(page), 0.1);
+  const [star, rate] = ['rate Node_1/Node_2/Button_3', 'rate Node_1/Node_2/btn_rate_fivestar'];
+  const rects = await webRects(page, [star, rate]);
+  assert.ok(rects[star] && rects[rate], 'the rating pop-up has its buttons');
+  await tap(touch, page, centre(rects[star]));
+  await waitForGameTime(page, await gameTime(page), 0.1);
+  const opened = context.waitForEvent('page', { timeout: 30000 });
+  await tap(touch, page, centre(rects[rate]));
+  const tab = await opened;
+  await tab.waitForLoadState();
+  const result = { url: tab.url(), hasOpener: await tab.evaluate(() => window.opener !== null),
+                   openedWith: await page.evaluate(() => window.openedWith) };
+  await tab.close();
+  return result;
+}
+
 test('the game on a phone, by touch', async t => {
   mkdirSync(shots, { recursive: true });
   const expected = runnerDump();
@@ -178,12 +243,17 @@ test('the game on a phone, by touch', async t => {
   const context = await browser.newContext({
     viewport: phone, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
   });
+  // The store's pages, wherever a rating sends the player.
+  await context.route(/^https:\/\/(store\.test|play\.google\.com)\//, route =>
+    route.fulfill({ contentType: 'text/html', body: '<!doctype html><title>store</title>' }));
   const page = await context.newPage();
   const errors = [];
+  const logs = [];  // the page's console lines
   // With the network cut, the reports the game sends fail as they should.
   let isOffline = false;
   const isReport = text => isOffline && text.includes(stats.url);
   page.on('console', m => {
+    logs.push(m.text());
     if (m.type() === 'error' && !isReport(m.text() + ' ' + m.location().url)) errors.push(m.text());
     if (m.type() === 'warning' && !m.text().startsWith('[.WebGL')) console.log('  page:', m.text());
   });
@@ -194,9 +264,11 @@ test('the game on a phone, by touch', async t => {
   const touch = await context.newCDPSession(page);
   const shot = name => page.screenshot({ path: path.join(shots, name + '.png') });
   const save = () => page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
+  const show = () => page.evaluate(() => window.dispatchEvent(new Event('pageshow')));
 
   await t.test('the page loads and the loading screen passes', async () => {
-    await page.goto(`${url}?seed=${seed}&no-ads&virtual-time&stats-url=${encodeURIComponent(stats.url)}`);
+    await page.goto(`${url}?seed=${seed}&no-ads&virtual-time&stats-url=${encodeURIComponent(stats.url)}` +
+                    '&store-host=store.test');
     await page.waitForTimeout(1500);
     await shot('01-loading');
     const canvas = await page.evaluate(() => {
@@ -275,6 +347,13 @@ test('the game on a phone, by touch', async t => {
     const saved = savedGame(await webStore(page));
     assert.equal(Object.keys(saved).length, 10 * 8 + 2, 'the board and the score were saved');
     assert.equal(saved.savedScore, game.score);
+    // Music on from here, as the pause menu's switch stores it (a first start turns it off);
+    // the page is in the background, so nothing writes over it before the reload.
+    await page.evaluate(() => {
+      const store = JSON.parse(localStorage.getItem('zelvonic.store'));
+      store.values.isMute_music = { bool: false };
+      localStorage.setItem('zelvonic.store', JSON.stringify(store));
+    });
     await page.reload();
     assert.deepEqual(savedGame(await webStore(page)), saved);
     await waitForGameTime(page, -1, 7);
@@ -282,6 +361,57 @@ test('the game on a phone, by touch', async t => {
     const again = await webGame(page);
     assert.equal(again.gameState, playing);
     assert.ok(again.score >= saved.savedScore, 'the score goes on from the saved one');
+  });
+
+  await t.test('music and effects stop while the page is hidden and go on when it shows', async () => {
+    // The first touch starts the sound (below the board, where a finger plays nothing).
+    await tap(touch, page, { x: phone.width / 2, y: phone.height - 20 });
+    const end = Date.now() + 30000;
+    while (!(await webAudio(page)).music) {
+      assert.ok(Date.now() < end, 'the music starts after the first touch');
+      await page.waitForTimeout(100);
+    }
+    await page.evaluate(() => { window.musicSource = Module.zAudio.music.source; });
+    const ticking = async () => {
+      const before = await webAudio(page);
+      await page.waitForTimeout(300);
+      return (await webAudio(page)).clock > before.clock;
+    };
+    assert.ok(await ticking(), 'the music plays');
+    await setHidden(page, true);
+    await page.waitForFunction(() => Module.zAudio.ctx.state === 'suspended');
+    const hidden = await webAudio(page);
+    const hiddenAt = await gameTime(page);
+    await page.waitForTimeout(500);
+    assert.deepEqual(await webAudio(page), hidden,
+                     'the sound clock stands still and no effect starts');
+    assert.equal(await gameTime(page), hiddenAt, 'the game stands still');
+    await setHidden(page, false);
+    await page.waitForFunction(() => Module.zAudio.ctx.state === 'running');
+    assert.ok(await ticking(), 'the music goes on');
+    // A glance at another app: hidden and shown again at once. The standard (and Firefox)
+    // tells a suspend in the context's state only a moment later; Chromium tells it at once,
+    // so here the state reads as before for a while after each suspend.
+    await page.evaluate(() => {
+      const ctx = Module.zAudio.ctx;
+      const state = Object.getOwnPropertyDescriptor(BaseAudioContext.prototype, 'state').get;
+      const suspend = ctx.suspend.bind(ctx);
+      let told = true;
+      Object.defineProperty(ctx, 'state', { get: () => told ? state.call(ctx) : 'running',
+                                            configurable: true });
+      ctx.suspend = () => {
+        told = false;
+        setTimeout(() => { told = true; }, 100);
+        return suspend();
+      };
+    });
+    await setHidden(page, true, false);
+    await page.waitForTimeout(500);
+    assert.equal((await webAudio(page)).state, 'running', 'the sound runs after a quick glance');
+    assert.ok(await ticking());
+    assert.ok(await page.evaluate(() => Module.zAudio.music.source === window.musicSource),
+              'the same music goes on, not started again');
+    assert.ok(await gameTime(page) > hiddenAt, 'the game goes on');
   });
 
   await t.test('the feedback form: a tap on a field, typing, and the comment is sent', async () => {
@@ -312,6 +442,93 @@ test('the game on a phone, by touch', async t => {
     assert.equal(await fields.count(), 0, 'the inputs go with the form');
   });
 
+  await t.test('a full storage is logged once and the game plays on from memory', async () => {
+    const stored = await page.evaluate(() => localStorage.getItem('zelvonic.store'));
+    await page.evaluate(() => {
+      window.setItemAsBuilt = Storage.prototype.setItem;
+      Storage.prototype.setItem = () => {
+        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      };
+    });
+    const refusals = () => logs.filter(l => l.includes('refused to save')).length;
+    const before = await webGame(page);
+    const effects = (await webAudio(page)).effects;
+    await save();
+    await show();
+    // A move: the rightmost cell of a bar with room on its right, one cell on.
+    const row = before.board.findIndex(r => r.some((v, c) => v > 0 && r[c + 1] === 0));
+    const col = before.board[row].findIndex((v, c) => v > 0 && before.board[row][c + 1] === 0);
+    await swipe(touch, page, row, col, 1);
+    const end = Date.now() + 60000;
+    while (JSON.stringify((await webGame(page)).board) === JSON.stringify(before.board)) {
+      assert.ok(Date.now() < end, 'the move changes the board');
+      await page.waitForTimeout(100);
+    }
+    await waitForGameTime(page, await gameTime(page), 1.5);  // the new row has come in
+    await save();
+    await show();
+    await shot('11-storage-full');
+    const after = await webGame(page);
+    assert.equal(after.gameState, 5, 'the game plays on');
+    assert.notDeepEqual(after.board, before.board, 'the move was made');
+    assert.ok((await webAudio(page)).effects > effects, 'with its sounds');
+    assert.equal(refusals(), 1, 'one line says the store is full, however many saves fail');
+    assert.equal(await page.evaluate(() => localStorage.getItem('zelvonic.store')), stored,
+                 'the last game written stays whole');
+    await page.evaluate(() => { Storage.prototype.setItem = window.setItemAsBuilt; });
+    await save();
+    assert.equal((await webStore(page)).savedScore, (await webGame(page)).score,
+                 'with room again, the game in memory is saved');
+    await show();
+  });
+
+  await t.test('the store page opens in a new tab without an opener, on the store host', async () => {
+    const store = await rateForTheStore(page, context, touch);
+    const address = 'https://store.test/store/apps/details?id=com.game.zelvonic';
+    assert.equal(store.url, address);
+    assert.equal(store.hasOpener, false);
+    assert.deepEqual(store.openedWith, [[address, '_blank', 'noopener,noreferrer']]);
+    await shot('12-rated');
+  });
+
+  await t.test('every phone shape shows the whole game on a sharp canvas', async () => {
+    const shapes = [['3x4', 390, 520], ['9x16', 390, 693], ['9x19.5', 390, 845],
+                    ['9x21', 390, 910], ['sideways', 844, 390]];
+    const nodes = ['root ZZ/top_right/btn_pause', 'root ZZ/top_center/Sprite_12',
+                   'root ZZ/backGround2_26', 'root ZZ/btn_return', 'root ZZ/btn_tip'];
+    const inside = (box, [x, y, w, h], what) => {
+      const slack = 1;  // rounding to CSS pixels
+      assert.ok(box, `${what} is there`);
+      assert.ok(box[0] >= x - slack && box[1] >= y - slack && box[0] + box[2] <= x + w + slack &&
+                box[1] + box[3] <= y + h + slack, `${what} ${box} is inside ${[x, y, w, h]}`);
+    };
+    for (const [name, width, height] of shapes) {
+      await page.setViewportSize({ width, height });
+      await waitForGameTime(page, await gameTime(page), 0.05);  // drawn at the new size
+      await shot(`13-shape-${name}`);
+      const canvas = await page.evaluate(() => {
+        const c = document.getElementById('canvas');
+        const box = c.getBoundingClientRect();
+        return { pixels: [c.width, c.height], box: [box.left, box.top, box.width, box.height],
+                 ratio: window.devicePixelRatio };
+      });
+      assert.deepEqual(canvas.box, [0, 0, width, height], `${name}: the canvas fills the page`);
+      assert.deepEqual(canvas.pixels, [width * canvas.ratio, height * canvas.ratio],
+                       `${name}: one canvas pixel a device pixel`);
+      const rects = await webRects(page, nodes);
+      inside([0, 0, width, height], rects.visible, `${name}: the page`);
+      inside(rects.visible, [0, 0, width, height], `${name}: the visible area`);
+      for (const node of [...nodes, 'boardCells']) {
+        inside(rects[node], rects.visible, `${name}: ${node}`);
+      }
+      const topBar = rects['root ZZ/backGround2_26'];
+      assert.ok(topBar[1] + topBar[3] <= rects.boardCells[1] + 1,
+                `${name}: the top bar is above the board`);
+    }
+    await page.setViewportSize(phone);
+    await waitForGameTime(page, await gameTime(page), 0.05);
+  });
+
   await t.test('with the network cut, a reload starts and plays', async () => {
     const version = await page.evaluate(async () => {
       const registration = await navigator.serviceWorker.ready;
@@ -322,7 +539,7 @@ test('the game on a phone, by touch', async t => {
     await context.setOffline(true);
     await page.reload();
     await waitForGameTime(page, -1, 7);
-    await shot('11-offline');
+    await shot('14-offline');
     const game = await webGame(page);
     assert.equal(game.gameState, 5);
     await context.setOffline(false);
@@ -332,13 +549,20 @@ test('the game on a phone, by touch', async t => {
   await t.test('statistics reports reach their server with their exact paths', async () => {
     // With the house ads on: a page back from the background after a while shows one, and
     // the game reports it.
-    await page.goto(`${url}?seed=${seed}&virtual-time&stats-url=${encodeURIComponent(stats.url)}`);
+    await page.goto(`${url}?seed=${seed}&virtual-time&stats-url=${encodeURIComponent(stats.url)}` +
+                    '&store-host=evil.example%2Fx');
     await waitForGameTime(page, -1, 7);
+    // A store host that is no host name is refused, as the desktop refuses it: the page says
+    // so, and a rating opens the store's own host.
+    assert.ok(logs.some(l => l.includes("store-host takes a host name, not 'evil.example/x'")),
+              'the page names the bad setting');
+    const store = await rateForTheStore(page, context, touch);
+    assert.equal(store.url, 'https://play.google.com/store/apps/details?id=com.game.zelvonic');
     await save();
     await page.waitForTimeout(3500);  // the wall clock's whole seconds: more than two
     await page.evaluate(() => window.dispatchEvent(new Event('pageshow')));
     const report = await waitForReport(page, stats.paths, '/stats/app/AdShow.php');
-    await shot('12-house-ad');
+    await shot('15-house-ad');
     const device = (await webStore(page)).platform_device_id;
     assert.ok(device, 'the device has its id');
     assert.equal(report, `/stats/app/AdShow.php?app_type=18&virtual_device_id=` +
