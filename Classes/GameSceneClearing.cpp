@@ -13,6 +13,7 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "rules/Board.h"
+#include "rules/Turn.h"
 
 namespace {
 // Combo banner frames by the combo count after a pass.
@@ -78,19 +79,18 @@ int GameScene::checkElimination() {
         rules::passPoints(rowsCleared, previousCombo, getLevel(), cleared.bonusWidth);
     addScore(points);
     engine::log("本次消除了%d行, 连续次数为%d, 得分%d", rowsCleared, comboCount, points);
-    // A big combo in ordinary play toggles the chance of a fixed run.
-    if (gameState == GAME_PLAYING && comboCount >= 5)
-        fixedModeChance = fixedModeChance < 4 ? 10 : 0;
+    // A big combo in ordinary play toggles the chance of a fixed run; a low board after a combo
+    // asks for rows.
+    const rules::PassRequests asks =
+        rules::afterClearingPass(comboCount, getMaxRow(), tutorialFinished,
+                                 gameState == GAME_PLAYING, isNeedAddTwoPreData, fixedModeChance);
+    if (asks.fixedModeChance) fixedModeChance = *asks.fixedModeChance;
+    if (asks.rowDue) isNeedAddPreData = true;
+    if (asks.twoRowsDue) isNeedAddTwoPreData = true;
     // Combo banner; a single row on the first pass shows none.
     if (comboTimeline && (comboCount > 1 || rowsCleared >= 2)) {
         const Frames frames = comboFrames(comboCount);
         comboTimeline->gotoFrameAndPlay(frames.from, frames.to, false);
-    }
-    // A low board after a combo asks for rows.
-    if (comboCount >= 2) {
-        const int height = getMaxRow();
-        if (tutorialFinished && height <= 6) isNeedAddPreData = true;
-        if (!tutorialFinished && height <= 3 && !isNeedAddTwoPreData) isNeedAddTwoPreData = true;
     }
     // Sounds, their names fixed now.
     if (!isMuteEffect) {
@@ -109,17 +109,18 @@ int GameScene::checkElimination() {
 void GameScene::addScore(int points) {
     // The tutorial steps score nothing.
     if (gameState < GAME_TUTORIAL_END) return;
+    const rules::Credit credit = rules::creditPoints(score, highScore, points);
     // The best score is reached during this game.
-    if (score < highScore && saturatingAdd(score, points) >= highScore) {
+    if (credit.reachesBest) {
         if (newRecordTimeline) newRecordTimeline->gotoFrameAndPlay(0, 115, false);
         if (!isMuteEffect) playEffect(ResourceNames::reachHighScoreSound);
         if (!useHardPreset && engine::random(1, 100) < 50) choosePresetTable();
     }
     // The score and, when passed, the best.
-    score = saturatingAdd(score, points);
+    score = credit.score;
     if (scoreLabel) scoreLabel->setString(std::to_string(score));
-    if (score > highScore) {
-        highScore = score;
+    if (credit.highScore != highScore) {
+        highScore = credit.highScore;
         if (bestLabel) bestLabel->setString(std::to_string(highScore));
     }
     // Score pop-up.

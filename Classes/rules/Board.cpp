@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Saturating.h"
+
 namespace rules {
 
 const Bar* Board::find(int id) const {
@@ -230,6 +232,11 @@ int passPoints(int rows, int combo, int level, int bonusWidth) {
         std::pow(2.0, rows - 1) * rows * std::pow(2.0, combo) * level * (bonusWidth + 8);
     if (!(points < kMaxPassPoints)) return kMaxPassPoints;
     return static_cast<int>(points);
+}
+
+Credit creditPoints(int score, int highScore, int points) {
+    const int sum = saturatingAdd(score, points);
+    return {sum, std::max(sum, highScore), score < highScore && sum >= highScore};
 }
 
 int addClearedRows(int eliminateRowCount, int rows) {

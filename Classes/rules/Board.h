@@ -123,6 +123,15 @@ int levelOf(int score);
 // `combo` is the number of passes before this one since the last pick-up.
 constexpr int kMaxPassPoints = 2048;
 int passPoints(int rows, int combo, int level, int bonusWidth);
+// Points credited to the score: the sum stops at the int maximum and the best follows it up;
+// `reachesBest` when a score below the best gets to it or beyond.
+struct Credit {
+    int score = 0;
+    int highScore = 0;
+    bool reachesBest = false;
+    bool operator==(const Credit&) const = default;
+};
+Credit creditPoints(int score, int highScore, int points);
 // Rows cleared since the last pick-up, as the clearing sounds count them.
 constexpr int kMaxEliminateRows = 6;
 int addClearedRows(int eliminateRowCount, int rows);

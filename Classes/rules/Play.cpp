@@ -1,21 +1,12 @@
 #include "Play.h"
 
 #include <array>
-#include <climits>
-#include <cstdint>
 
 #include "Turn.h"
 
 namespace rules {
 
 namespace {
-
-int saturatingAdd(int a, int b) {
-    const std::int64_t sum = std::int64_t{a} + b;
-    if (sum > INT_MAX) return INT_MAX;
-    if (sum < INT_MIN) return INT_MIN;
-    return static_cast<int>(sum);
-}
 
 SupplySituation situationOf(const Game& game) {
     return {levelOf(game.score), true, !game.over, false};
@@ -41,11 +32,11 @@ void push(Game& game, Generator& gen) {
 
 // Points are credited; reaching the best score may choose the table again.
 void addScore(Game& game, int points, Generator& gen) {
-    if (game.score < game.highScore && saturatingAdd(game.score, points) >= game.highScore) {
-        if (!game.supply.useHardPreset && gen.draw(1, 100) < 50) chooseTable(game, gen);
-    }
-    game.score = saturatingAdd(game.score, points);
-    if (game.score > game.highScore) game.highScore = game.score;
+    const Credit credit = creditPoints(game.score, game.highScore, points);
+    if (credit.reachesBest && !game.supply.useHardPreset && gen.draw(1, 100) < 50)
+        chooseTable(game, gen);
+    game.score = credit.score;
+    game.highScore = credit.highScore;
 }
 
 void clearingPass(Game& game, Generator& gen) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <random>
 
 #include "rules/Board.h"
@@ -291,6 +292,25 @@ TEST(RulesScoring, PointsDoubleWithEachPassAndStopAtTheCap) {
     for (const Case& c : cases)
         EXPECT_EQ(passPoints(c.rows, c.combo, c.level, c.bonus), c.points)
             << c.rows << " rows, combo " << c.combo << ", level " << c.level;
+}
+
+// The best is reached only from below it; the score stops at the int maximum.
+TEST(RulesScoring, CreditedPointsReachTheBestFromBelowAndStopAtTheTop) {
+    const struct {
+        int score, highScore, points;
+        Credit credit;
+    } cases[] = {
+        {0, 0, 8, {8, 8, false}},
+        {990, 1000, 8, {998, 1000, false}},
+        {992, 1000, 8, {1000, 1000, true}},
+        {999, 1000, 8, {1007, 1007, true}},
+        {1000, 1000, 8, {1008, 1008, false}},
+        {INT_MAX - 3, INT_MAX, 8, {INT_MAX, INT_MAX, true}},
+        {INT_MAX, INT_MAX, 8, {INT_MAX, INT_MAX, false}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(creditPoints(c.score, c.highScore, c.points), c.credit)
+            << c.score << " + " << c.points << " against " << c.highScore;
 }
 
 TEST(RulesScoring, LevelsAndCountersChangeAtTheirBounds) {
