@@ -119,6 +119,7 @@ class GameScene : public engine::Scene {
     void flushPreData();
     void enterFixedMode();
     void addPreDataToBoard();
+    void addPreDataToBoardSoon(const std::string& key);  // the turn waits for it
 
     // --- Screens, controls and effects -------------------------------------------------------
     void initMap();

@@ -61,28 +61,14 @@ void GameScene::tick(float) {
             // One now, one a moment later.
             isNeedAddTwoPreData = false;
             isNeedAddPreData = false;
-            isAddingPreData = true;
-            scheduleOnce(
-                [this](float) {
-                    addPreDataToBoard();
-                    isAddingPreData = false;
-                },
-                0.01f, kSecondPushTimer);
+            addPreDataToBoardSoon(kSecondPushTimer);
             addPreDataToBoard();
             return;
         case rules::TickStep::PushRowDue:
             // A board left very low gets a second row a moment later.
             isNeedAddPreData = false;
             addPreDataToBoard();
-            if (rules::wantsSecondRow(getMaxRow())) {
-                isAddingPreData = true;
-                scheduleOnce(
-                    [this](float) {
-                        addPreDataToBoard();
-                        isAddingPreData = false;
-                    },
-                    0.01f, kLowBoardPushTimer);
-            }
+            if (rules::wantsSecondRow(getMaxRow())) addPreDataToBoardSoon(kLowBoardPushTimer);
             break;
         default:
             break;
@@ -101,6 +87,18 @@ void GameScene::tick(float) {
             break;
     }
     if (rules::pressure(score, roundCount, getMaxRow())) isNeedAddPreData = true;
+}
+
+// A row pushed a moment after this tick, under `key` (a state change cancels it); the turn waits
+// for it.
+void GameScene::addPreDataToBoardSoon(const std::string& key) {
+    isAddingPreData = true;
+    scheduleOnce(
+        [this](float) {
+            addPreDataToBoard();
+            isAddingPreData = false;
+        },
+        0.01f, key);
 }
 
 const TutorialStep* tutorialStepOf(GameState state) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Boards.h"
 #include "rules/Hint.h"
 
 using namespace rules;
@@ -51,9 +52,7 @@ Board boardFromTop(std::initializer_list<const char*> topFirst) {
             grid[r][c] = row[c] - '0';
         --r;
     }
-    const Decoded d = fromGrid(grid, {});
-    EXPECT_TRUE(d.board) << d.error;
-    return d.board ? *d.board : Board{};
+    return decodedBoard(grid);
 }
 
 int fullRows(const Grid& grid) {

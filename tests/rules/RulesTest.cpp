@@ -6,26 +6,12 @@
 #include <climits>
 #include <random>
 
+#include "Boards.h"
 #include "rules/Board.h"
 
 using namespace rules;
 
 namespace {
-
-// A grid from rows written top row first, as the board is drawn.
-Grid gridOf(std::initializer_list<Row> topFirst) {
-    Grid grid{};
-    int r = static_cast<int>(topFirst.size()) - 1;
-    for (const Row& row : topFirst)
-        grid[r--] = row;
-    return grid;
-}
-
-Board boardOf(const Grid& grid) {
-    Decoded d = fromGrid(grid, {});
-    EXPECT_TRUE(d.board) << d.error;
-    return d.board ? *d.board : Board{};
-}
 
 int cellCount(const Grid& grid) {
     int n = 0;
@@ -213,23 +199,23 @@ TEST(RulesGravity, TheExchangeSortKeepsTheGamesTieOrder) {
 }
 
 TEST(RulesGravity, AStackOverAGapFallsInOnePass) {
-    Board board = boardOf(gridOf({{0, 0, 2, 2, 0, 0, 0, 0},
-                                  {0, 0, 3, 3, 3, 0, 0, 0},
-                                  {0, 0, 0, 0, 0, 0, 0, 0},
-                                  {0, 0, 0, 0, 0, 0, 0, 0},
-                                  {1, 1, 1, 1, 1, 1, 1, 0}}));
+    Board board = decodedBoard(gridOf({{0, 0, 2, 2, 0, 0, 0, 0},
+                                       {0, 0, 3, 3, 3, 0, 0, 0},
+                                       {0, 0, 0, 0, 0, 0, 0, 0},
+                                       {0, 0, 0, 0, 0, 0, 0, 0},
+                                       {1, 1, 1, 1, 1, 1, 1, 0}}));
     const std::vector<Fall> falls = settle(board);
     EXPECT_EQ(falls, (std::vector<Fall>{{8, 2}, {9, 2}}));
     EXPECT_EQ(board.grid[1], (Row{0, 0, 3, 3, 3, 0, 0, 0}));
     EXPECT_EQ(board.grid[2], (Row{0, 0, 2, 2, 0, 0, 0, 0}));
     EXPECT_EQ(board.grid, toGrid(board.bars));
     // A bar that is not at rest is left where it is, and the one on it stays too.
-    Board held = boardOf(gridOf({{0, 2, 2, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}, {}}));
+    Board held = decodedBoard(gridOf({{0, 2, 2, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}, {}}));
     EXPECT_TRUE(settle(held, [](const Bar& b) { return b.width != 1; }).empty());
 }
 
 TEST(RulesClearing, ABoardWithoutAFullRowIsLeftAlone) {
-    Board board = boardOf(gridOf({{1, 1, 1, 1, 1, 1, 1, 0}}));
+    Board board = decodedBoard(gridOf({{1, 1, 1, 1, 1, 1, 1, 0}}));
     const Board before = board;
     const Cleared c = clearRows(board);
     EXPECT_EQ(c.rows, 0);
@@ -238,7 +224,7 @@ TEST(RulesClearing, ABoardWithoutAFullRowIsLeftAlone) {
 }
 
 TEST(RulesClearing, FullRowsGoWithTheirBars) {
-    Board board = boardOf(
+    Board board = decodedBoard(
         gridOf({{0, 0, 2, 2, 0, 0, 0, 0}, {4, 4, 4, 4, 2, 2, 1, 1}, {3, 3, 3, 3, 3, 3, 2, 2}}));
     const Cleared c = clearRows(board);
     EXPECT_EQ(c.rows, 2);
@@ -249,10 +235,10 @@ TEST(RulesClearing, FullRowsGoWithTheirBars) {
 }
 
 TEST(RulesClearing, ABombTakesTheBarsAboveAndBelowEachOfItsCellsOnce) {
-    Board board = boardOf(gridOf({{0, 0, 0, 0, 0, 0, 0, 1},
-                                  {3, 3, 3, 0, 4, 4, 4, 4},     // row 2: the width-3 bar is over
-                                  {2, 2, 1, 1, 1, 1, 2, 2},     // row 1: full, the bomb at 2..3
-                                  {0, 4, 4, 4, 4, 0, 0, 1}}));  // row 0: the 4 under it
+    Board board = decodedBoard(gridOf({{0, 0, 0, 0, 0, 0, 0, 1},
+                                       {3, 3, 3, 0, 4, 4, 4, 4},  // row 2: the width-3 bar is over
+                                       {2, 2, 1, 1, 1, 1, 2, 2},  // row 1: full, the bomb at 2..3
+                                       {0, 4, 4, 4, 4, 0, 0, 1}}));  // row 0: the 4 under it
     // Two bombs side by side in the full row 1, at columns 2 and 3.
     for (Bar& b : board.bars)
         b.bomb = b.row == 1 && (b.col == 2 || b.col == 3);
@@ -269,7 +255,7 @@ TEST(RulesClearing, ABombTakesTheBarsAboveAndBelowEachOfItsCellsOnce) {
 }
 
 TEST(RulesClearing, ARowAboveABombRowIsNoLongerFullWhenItsTurnComes) {
-    Board board = boardOf(gridOf({{4, 4, 4, 4, 4, 4, 4, 4}, {2, 2, 2, 2, 2, 2, 2, 2}}));
+    Board board = decodedBoard(gridOf({{4, 4, 4, 4, 4, 4, 4, 4}, {2, 2, 2, 2, 2, 2, 2, 2}}));
     board.bars[0].bomb = true;  // row 0, columns 0..1
     const Cleared c = clearRows(board);
     EXPECT_EQ(c.rows, 1);
@@ -342,16 +328,16 @@ TEST(RulesHeights, HeightAndEmptyRowsCountWholeRows) {
 }
 
 TEST(RulesPush, ARowComesInFromBelowAtTheFrontOfTheList) {
-    Board board = boardOf(gridOf({{1, 0, 0, 0, 0, 0, 0, 0},  // row 9: lost
-                                  {},
-                                  {},
-                                  {},
-                                  {},
-                                  {},
-                                  {},
-                                  {},
-                                  {},
-                                  {2, 2, 0, 0, 0, 0, 0, 0}}));
+    Board board = decodedBoard(gridOf({{1, 0, 0, 0, 0, 0, 0, 0},  // row 9: lost
+                                       {},
+                                       {},
+                                       {},
+                                       {},
+                                       {},
+                                       {},
+                                       {},
+                                       {},
+                                       {2, 2, 0, 0, 0, 0, 0, 0}}));
     // A bomb of width 3 in colour 2, a 1 in colour 1, a 2 in colour 5.
     const std::vector<int> added = pushRow(board, Row{132, 132, 132, 11, 0, 0, 25, 25}, true);
     ASSERT_EQ(added.size(), 3u);

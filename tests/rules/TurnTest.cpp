@@ -3,23 +3,13 @@
 
 #include <string>
 
+#include "Boards.h"
 #include "rules/Play.h"
 #include "rules/Turn.h"
 
 using namespace rules;
 
 namespace {
-
-// A board from rows written top row first, as the board is drawn.
-Board boardOf(std::initializer_list<Row> topFirst) {
-    Grid grid{};
-    int r = static_cast<int>(topFirst.size()) - 1;
-    for (const Row& row : topFirst)
-        grid[r--] = row;
-    Decoded d = fromGrid(grid, {});
-    EXPECT_TRUE(d.board) << d.error;
-    return d.board ? *d.board : Board{};
-}
 
 const Row kEmpty{};
 const Row kFull{2, 2, 3, 3, 3, 1, 1, 1};
@@ -28,7 +18,7 @@ const Row kGap{2, 2, 3, 3, 3, 1, 0, 1};
 }  // namespace
 
 TEST(RulesTick, AnythingInMotionOrPendingMakesTheTickWait) {
-    const Board board = boardOf({kFull});  // would clear
+    const Board board = decodedBoard({kFull});  // would clear
     bool TickFlags::*const waits[] = {&TickFlags::bombClearing,     &TickFlags::over,
                                       &TickFlags::barHeld,          &TickFlags::barsMoving,
                                       &TickFlags::timedPushPending, &TickFlags::reviving};
@@ -51,24 +41,25 @@ TEST(RulesTick, FallsComeBeforeClearingAndClearingBeforeTheEndAndTheRows) {
         const char* what;
     };
     const Case cases[] = {
-        {boardOf({kGap, kEmpty, kFull}), due, TickStep::Fall, "a floating row over a full one"},
-        {boardOf({kGap, kFull}), due, TickStep::Clear, "a full row under a resting one"},
-        {boardOf({kGap, kGap, kGap, kGap, kGap, kGap, kGap, kGap, kGap, kFull}), due,
+        {decodedBoard({kGap, kEmpty, kFull}), due, TickStep::Fall,
+         "a floating row over a full one"},
+        {decodedBoard({kGap, kFull}), due, TickStep::Clear, "a full row under a resting one"},
+        {decodedBoard({kGap, kGap, kGap, kGap, kGap, kGap, kGap, kGap, kGap, kFull}), due,
          TickStep::Clear, "a full board with a full row clears first"},
-        {boardOf({kGap, kGap, kGap, kGap, kGap, kGap, kGap, kGap, kGap, kGap}), due,
+        {decodedBoard({kGap, kGap, kGap, kGap, kGap, kGap, kGap, kGap, kGap, kGap}), due,
          TickStep::GameOver, "no empty row"},
-        {boardOf({kGap, kGap, kGap, kGap, kGap, kGap, kGap, kGap, kGap}), due,
+        {decodedBoard({kGap, kGap, kGap, kGap, kGap, kGap, kGap, kGap, kGap}), due,
          TickStep::PushTwoRows, "one empty row and two rows due"},
-        {boardOf({kGap}), TickFlags{.rowDue = true}, TickStep::PushRowDue, "one row due"},
-        {boardOf({kGap}), {}, TickStep::NoRowDue, "nothing due"},
+        {decodedBoard({kGap}), TickFlags{.rowDue = true}, TickStep::PushRowDue, "one row due"},
+        {decodedBoard({kGap}), {}, TickStep::NoRowDue, "nothing due"},
         {Board{}, {}, TickStep::NoRowDue, "an empty board"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(tickStep(c.flags, c.board), c.step) << c.what;
     // A bar resting on one that can fall counts as the fall of the lower one.
-    const Board stack = boardOf({{0, 0, 0, 0, 2, 2, 0, 0}, {0, 0, 0, 0, 1, 0, 0, 0}, kEmpty});
+    const Board stack = decodedBoard({{0, 0, 0, 0, 2, 2, 0, 0}, {0, 0, 0, 0, 1, 0, 0, 0}, kEmpty});
     EXPECT_TRUE(anyBarFalls(stack));
-    EXPECT_FALSE(anyBarFalls(boardOf({{0, 0, 0, 0, 2, 2, 0, 0}, {0, 0, 0, 0, 1, 0, 0, 0}})));
+    EXPECT_FALSE(anyBarFalls(decodedBoard({{0, 0, 0, 0, 2, 2, 0, 0}, {0, 0, 0, 0, 1, 0, 0, 0}})));
 }
 
 TEST(RulesTick, LowBoardsGetRowsAndTheTutorialsRowsComeOneATick) {
