@@ -127,6 +127,10 @@ const gameState = page => page.evaluate(() => {
   return Module.testState;
 });
 
+// A promise that gives up after `seconds`.
+const within = (seconds, promise) => Promise.race([promise, new Promise((_, reject) =>
+  setTimeout(() => reject(new Error(`nothing after ${seconds} s`)), seconds * 1000).unref())]);
+
 async function waitFor(what, seconds, check) {
   const end = Date.now() + seconds * 1000;
   for (;;) {
@@ -275,7 +279,7 @@ async function firstVisit(browser, counter, cpuRate) {
   // sizes are asked for leaves them unknown); the total is the counter's.
   const responses = [];
   context.on('requestfinished', request => responses.push((async () => {
-    const sizes = await request.sizes().catch(() => null);
+    const sizes = await within(5, request.sizes()).catch(() => null);
     return {
       url: request.url().slice(url.length - 1), byWorker: !!request.serviceWorker(),
       bytes: sizes ? sizes.responseBodySize + sizes.responseHeadersSize : null,
@@ -287,10 +291,11 @@ async function firstVisit(browser, counter, cpuRate) {
     const w = await frameWork(page, 2 ** 31);
     return w && w.firstFrameMs !== null ? w : null;
   });
-  await page.evaluate(() => navigator.serviceWorker.ready);
-  await page.waitForTimeout(500);  // the last responses' sizes
+  await within(60, page.evaluate(() => navigator.serviceWorker.ready.then(() => true)))
+    .catch(e => fail(`the service worker did not start: ${e.message}`));
+  await page.waitForTimeout(500);  // the last responses
   checkRunning(problems, 'the first visit');
-  const got = await Promise.all(responses);
+  const got = await within(30, Promise.all(responses)).catch(() => []);
   await context.close();
   return {
     firstFrameMs: work.firstFrameMs,
