@@ -310,6 +310,9 @@ async function firstVisit(browser, counter, cpuRate) {
 async function play(browser, url, cpuRate, runner) {
   console.error(`bench-web: playing, CPU ${cpuRate}x slower`);
   const { context, page, cdp, problems } = await newPhone(browser, cpuRate);
+  // On virtual time (1/60 s a frame, as the runner): the frames are the ones a phone at 60 fps
+  // plays, however slowly this machine's software renderer shows them, and the same drags make
+  // the same combos, which the runner's board checks at the end.
   await page.goto(`${url}?seed=${seed}&no-ads&virtual-time`);
   await waitForGameTime(page, -1, 6);
   for (const [row, col, cells] of tutorial) {
