@@ -3,6 +3,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <malloc.h>
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -36,6 +37,19 @@ const char* const kCanvas = "#canvas";
 // Where the recording goes as it is made: a file in the page's memory.
 
 WebShell* shell = nullptr;  // the page's one shell, for the C callbacks below
+
+// The game's own work in each frame it plays (its step and the page inputs' placing), for the
+// benchmark (scripts/bench-web): the last frames' milliseconds in a ring, and when the first
+// frame ended (milliseconds since the page's navigation began). Two clock reads a frame.
+constexpr unsigned kTimedFrames = 4096;
+double frameWorkMs[kTimedFrames];
+unsigned timedFrames = 0;  // frames timed so far; the ring holds the last kTimedFrames of them
+double firstFrameEndMs = -1;
+
+void recordFrameWork(double startMs, double endMs) {
+    frameWorkMs[timedFrames++ % kTimedFrames] = endMs - startMs;
+    if (firstFrameEndMs < 0) firstFrameEndMs = endMs;
+}
 
 EM_BOOL onFrame(double nowMs, void*) {
     return shell->frame(nowMs) ? EM_TRUE : EM_FALSE;
@@ -274,6 +288,17 @@ nlohmann::json askedRects() {
     return rects;
 }
 
+// clang-format off
+EM_JS(void, js_set_frame_work, (double firstFrameMs, unsigned count, unsigned from,
+                                const double* ms, unsigned length, double heapInUse), {
+    Module.frameWork = {
+        firstFrameMs: firstFrameMs < 0 ? null : firstFrameMs, count: count, from: from,
+        ms: Array.from(HEAPF64.subarray(ms >> 3, (ms >> 3) + length)),
+        wasmMemory: HEAP8.length, heapInUse: heapInUse,
+    };
+});
+// clang-format on
+
 }  // namespace
 
 // For the browser tests: the game screen's board (row 0 first), score and state, the runner's
@@ -327,6 +352,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_state() {
         state["cells"] = cells;
     }
     js_set_test_state(state.dump().c_str());
+}
+
+// For the benchmark: on Module.frameWork, the work of every frame from frame `from` on that the
+// ring still holds (`from` is then the first one given), the frames timed so far, when the
+// first one ended, the wasm memory's size and the bytes malloc has handed out.
+extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_frame_work(unsigned from) {
+    from = std::max(from, timedFrames > kTimedFrames ? timedFrames - kTimedFrames : 0u);
+    std::vector<double> ms;
+    for (unsigned i = from; i < timedFrames; ++i)
+        ms.push_back(frameWorkMs[i % kTimedFrames]);
+    js_set_frame_work(firstFrameEndMs, timedFrames, from, ms.data(),
+                      static_cast<unsigned>(ms.size()), static_cast<double>(mallinfo().uordblks));
 }
 
 // For the browser tests, in virtual-time mode only: the feedback form opened as the rating
@@ -470,6 +507,7 @@ bool WebShell::frame(double nowMs) {
         lastFrameMs = -1;
         return true;
     }
+    const double startMs = emscripten_get_now();
     double dt = director.getAnimationInterval();
     if (!settings.isVirtualTime && lastFrameMs >= 0) dt = (nowMs - lastFrameMs) / 1000.0;
     lastFrameMs = nowMs;
@@ -485,6 +523,7 @@ bool WebShell::frame(double nowMs) {
     }
     director.step(static_cast<float>(dt));
     placeTextInputs();
+    recordFrameWork(startMs, emscripten_get_now());
     return true;
 }
 
