@@ -13,23 +13,17 @@
 // is reported, never a failure: the exit code is 1 only when the page fails to run.
 //
 // usage: node bench/web/bench.mjs [--visits N] [--out FILE]   (scripts/bench-web builds first)
-import { spawn, execFileSync } from 'node:child_process';
-import { createRequire } from 'node:module';
+import { execFileSync } from 'node:child_process';
 import net from 'node:net';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const require = createRequire(path.join(root, 'build/web-test/'));
-const { chromium } = require('playwright-core');
+import { chromium, findChromium, phone, root, seed, sim, startServer, swipe as slideBar,
+         tutorialMoves as tutorial } from '../../tests/web/support.mjs';
 
 const web = path.join(root, 'build/web');
-const sim = path.join(root, 'build/release/apps/sim/zelvonic-sim');
-const phone = { width: 390, height: 844 };
-const designWidth = 720;  // world points across the screen on a phone taller than 16:9
-const throttle = 4;       // a mid-range phone's CPU against this machine's
+const throttle = 4;  // a mid-range phone's CPU against this machine's
 
 // The goals: bytes of the first visit, its first frame, the work per frame at the 95th
 // percentile with the CPU throttled.
@@ -39,8 +33,6 @@ const goals = { downloadBytes: 4_000_000, firstFrameMs: 1000, frameWorkP95Ms: 4 
 // bench/web/find_moves.py; run it again when the rules change what a seed brings): the bar over
 // (row, col), moved by cells. The runner tells how long each takes to settle (at most this many
 // frames), and the page is given that long and a little more.
-const seed = 7;
-const tutorial = [[1, 0, 2], [3, 6, -2], [0, 0, 2]];
 const moves = [[0, 4, -2], [1, 4, -2], [0, 0, 2], [2, 5, -1], [1, 0, 2], [1, 3, 1], [2, 1, -1],
                [1, 1, 2], [1, 4, -1]];
 const longestSettleFrames = 900;
@@ -62,32 +54,6 @@ const out = path.resolve(option('--out', path.join(root, 'build/web-bench.json')
 if (!Number.isInteger(visits) || visits < 1 || visits > 20) {
   console.error('bench-web: --visits takes 1 to 20');
   process.exit(2);
-}
-
-function findChromium() {
-  for (const dir of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      try {
-        const candidate = path.join(dir, name);
-        execFileSync('test', ['-x', candidate]);
-        return candidate;
-      } catch {}
-    }
-  }
-  fail('no chromium on PATH (scripts/setup installs it)');
-}
-
-function startServer(folder) {
-  return new Promise((resolve, reject) => {
-    const server = spawn('python3', [path.join(root, 'scripts/serve-web.py'), folder, '0']);
-    server.on('error', reject);
-    server.on('exit', code => reject(new Error(`serve-web.py stopped (${code})`)));
-    server.stdout.on('data', chunk => {
-      const found = /http:\/\/127\.0\.0\.1:\d+\//.exec(String(chunk));
-      if (found) resolve({ server, url: found[0] });
-    });
-    server.stderr.on('data', chunk => process.stderr.write(chunk));
-  });
 }
 
 // A pass-through in front of the server that counts every byte it sends to the browser: the
@@ -151,28 +117,11 @@ const waitForGameTime = (page, since, seconds) => waitFor(
 
 // --- the finger --------------------------------------------------------------------------------
 
-const cellWorld = (row, col) => ({ x: 97.5 + 75 * col, y: 436 + 75 * row });
-const toCss = ({ x, y }) => {
-  const scale = phone.width / designWidth;
-  return { x: x * scale, y: phone.height - y * scale };
-};
-
-// One finger from a cell's centre, sideways by `cells`, in twelve steps, then lifted. Returns
-// the frames timed when it went down and when it lifted.
+// One finger from a cell's centre, sideways by `cells`, then lifted. Returns the frames timed
+// when it went down and when it lifted.
 async function swipe(cdp, page, row, col, cells) {
-  const from = toCss(cellWorld(row, col));
-  const to = toCss({ x: cellWorld(row, col).x + 75 * cells, y: cellWorld(row, col).y });
-  const point = p => [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
   const down = await framesSoFar(page);
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point(from) });
-  await page.waitForTimeout(50);
-  const steps = 12;
-  for (let i = 1; i <= steps; ++i) {
-    const p = { x: from.x + (to.x - from.x) * i / steps, y: from.y };
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: point(p) });
-    await page.waitForTimeout(20);
-  }
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await slideBar(cdp, page, row, col, cells);
   return { down, up: await framesSoFar(page) };
 }
 

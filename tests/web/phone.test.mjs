@@ -15,45 +15,15 @@
 // Run by scripts/test: node --test tests/web/ (after scripts/build-web).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import http from 'node:http';
-import { createRequire } from 'node:module';
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const require = createRequire(path.join(root, 'build/web-test/'));
-const { chromium } = require('playwright-core');
+import { chromium, findChromium, gameOf, phone, root, seed, sim, startServer, swipe,
+         tutorialMoves as moves, waitForGameTime, webState } from './support.mjs';
 
 const shots = path.join(root, 'build/web-test/shots');
-const sim = path.join(root, 'build/release/apps/sim/zelvonic-sim');
-const seed = 7;
-const phone = { width: 390, height: 844 };
-const designWidth = 720;  // world points across the screen on a phone taller than 16:9
-
-// The tutorial's moves as the runner takes them: the bar over (row, col), moved by cells.
-const moves = [[1, 0, 2], [3, 6, -2], [0, 0, 2]];
-// Where a cell's centre is in world points (the board's left edge, its bottom row, 75 a cell).
-const cellWorld = (row, col) => ({ x: 97.5 + 75 * col, y: 436 + 75 * row });
-// World points (origin bottom left) to CSS pixels (origin top left).
-const toCss = ({ x, y }) => {
-  const scale = phone.width / designWidth;
-  return { x: x * scale, y: phone.height - y * scale };
-};
-
-function findChromium() {
-  for (const dir of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      try {
-        const candidate = path.join(dir, name);
-        execFileSync('test', ['-x', candidate]);
-        return candidate;
-      } catch {}
-    }
-  }
-  throw new Error('no chromium on PATH (scripts/setup installs it)');
-}
 
 // The statistics server: every request's path as it arrives, answered with the CORS header
 // a page from another origin needs.
@@ -89,18 +59,6 @@ async function tap(touch, page, { x, y }) {
   await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
 }
 
-function startServer(folder) {
-  return new Promise((resolve, reject) => {
-    const server = spawn('python3', [path.join(root, 'scripts/serve-web.py'), folder, '0']);
-    server.on('error', reject);
-    server.stdout.on('data', chunk => {
-      const found = /http:\/\/127\.0\.0\.1:\d+\//.exec(String(chunk));
-      if (found) resolve({ server, url: found[0] });
-    });
-    server.stderr.on('data', chunk => process.stderr.write(chunk));
-  });
-}
-
 // The runner's state after the same moves.
 function runnerDump() {
   const script = ['advance 6', ...moves.flatMap(([r, c, n]) => [`drag ${r} ${c} ${n}`, 'advance 3']),
@@ -110,15 +68,6 @@ function runnerDump() {
   return gameOf(dump);
 }
 
-const gameOf = s => s.board && { board: s.board, score: s.score, gameState: s.gameState,
-                           tutorialFinished: s.tutorialFinished };
-
-// The page's game time and game screen, through the shell's test hook.
-const webState = page => page.evaluate(() => {
-  if (!window.Module || !Module.calledRun) return { time: -1 };
-  Module._zelvonic_test_state();
-  return Module.testState;
-});
 const webGame = page => webState(page).then(gameOf);
 // The boxes of nodes ("layout path", as the runner's press names them) in CSS pixels
 // [left, top, width, height], with the visible area's and the board's cells'.
@@ -154,18 +103,6 @@ const setHidden = (page, ...states) => page.evaluate(list => {
   }
 }, states);
 
-// Waits until the game's own clock has run `seconds` past `since` (the page's frames are slow
-// under a software renderer, so wall time says little).
-async function waitForGameTime(page, since, seconds) {
-  const end = Date.now() + 120000;
-  for (;;) {
-    const { time } = await webState(page);
-    if (since >= 0 && time >= since + seconds) return time;
-    if (since < 0 && time >= seconds) return time;
-    assert.ok(Date.now() < end, `the game's clock stopped at ${time} s`);
-    await page.waitForTimeout(100);
-  }
-}
 const gameTime = page => webState(page).then(s => s.time);
 
 const savedGame = store => Object.fromEntries(Object.entries(store)
@@ -176,22 +113,6 @@ async function webStore(page) {
   if (!text) return {};
   const values = JSON.parse(text).values;
   return Object.fromEntries(Object.entries(values).map(([k, v]) => [k, Object.values(v)[0]]));
-}
-
-// One finger from a cell's centre, sideways by `cells`, a frame or so a step, then lifted.
-async function swipe(touch, page, row, col, cells) {
-  const from = toCss(cellWorld(row, col));
-  const to = toCss({ x: cellWorld(row, col).x + 75 * cells, y: cellWorld(row, col).y });
-  const point = p => [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
-  await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point(from) });
-  await page.waitForTimeout(50);
-  const steps = 12;
-  for (let i = 1; i <= steps; ++i) {
-    const p = { x: from.x + (to.x - from.x) * i / steps, y: from.y };
-    await touch.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: point(p) });
-    await page.waitForTimeout(20);
-  }
-  await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
 }
 
 // The rating pop-up given three stars by touch, then its rate button: the store page's tab

@@ -9,86 +9,12 @@
 // Run by scripts/test: node --test tests/web/ (after scripts/build-web and the release build).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
-import { createRequire } from 'node:module';
+import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const require = createRequire(path.join(root, 'build/web-test/'));
-const { chromium } = require('playwright-core');
-
-const sim = path.join(root, 'build/release/apps/sim/zelvonic-sim');
-const seed = 7;
-const phone = { width: 390, height: 844 };
-
-// The tutorial's moves: the bar over (row, col), moved by cells.
-const tutorial = [[1, 0, 2], [3, 6, -2], [0, 0, 2]];
-
-function findChromium() {
-  for (const dir of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      try {
-        const candidate = path.join(dir, name);
-        execFileSync('test', ['-x', candidate]);
-        return candidate;
-      } catch {}
-    }
-  }
-  throw new Error('no chromium on PATH (scripts/setup installs it)');
-}
-
-function startServer(folder) {
-  return new Promise((resolve, reject) => {
-    const server = spawn('python3', [path.join(root, 'scripts/serve-web.py'), folder, '0']);
-    server.on('error', reject);
-    server.stdout.on('data', chunk => {
-      const found = /http:\/\/127\.0\.0\.1:\d+\//.exec(String(chunk));
-      if (found) resolve({ server, url: found[0] });
-    });
-    server.stderr.on('data', chunk => process.stderr.write(chunk));
-  });
-}
-
-const gameOf = s => s.board && { board: s.board, score: s.score, gameState: s.gameState,
-                                 tutorialFinished: s.tutorialFinished };
-
-const webState = page => page.evaluate(() => {
-  if (!window.Module || !Module.calledRun) return { time: -1 };
-  Module._zelvonic_test_state();
-  return Module.testState;
-});
-
-// Waits until the game's own clock has run `seconds` past `since` (-1: from its start).
-async function waitForGameTime(page, since, seconds) {
-  const end = Date.now() + 60000;
-  for (;;) {
-    const { time } = await webState(page);
-    if (time >= Math.max(since, 0) + seconds) return time;
-    assert.ok(Date.now() < end, `the game's clock stopped at ${time} s`);
-    await page.waitForTimeout(100);
-  }
-}
-
-// One finger from a cell's centre, sideways by `cells`, then lifted (the page tells where
-// its cells are).
-async function swipe(touch, page, row, col, cells) {
-  const centres = (await webState(page)).cells;
-  const [x, y] = centres[row][col];
-  const from = { x, y };
-  const to = { x: x + (centres[row][1][0] - centres[row][0][0]) * cells, y };
-  const point = p => [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
-  await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point(from) });
-  await page.waitForTimeout(50);
-  const steps = 12;
-  for (let i = 1; i <= steps; ++i) {
-    const p = { x: from.x + (to.x - from.x) * i / steps, y: from.y };
-    await touch.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: point(p) });
-    await page.waitForTimeout(20);
-  }
-  await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-}
+import { chromium, findChromium, gameOf, phone, root, seed, sim, startServer, swipe,
+         tutorialMoves as tutorial, waitForGameTime, webState } from './support.mjs';
 
 // A move on a board: the last cell of a run of bars with an empty cell to its right, one
 // cell right (cells hold the width of the bar over them, 0 when empty).

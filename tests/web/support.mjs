@@ -1,0 +1,85 @@
+// What the browser tests and the web benchmark share: where things are, the phone, Debian's
+// chromium, the local static server, the page's test state and a finger sliding a bar.
+import { spawn, execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+// playwright-core as the lock file pins it, installed by scripts/setup into the build tree.
+export const { chromium } = createRequire(path.join(root, 'build/web-test/'))('playwright-core');
+export const sim = path.join(root, 'build/release/apps/sim/zelvonic-sim');
+export const seed = 7;
+// CSS pixels; the pages run at device scale 3, mobile, with touch.
+export const phone = { width: 390, height: 844 };
+// The tutorial's moves: the bar over (row, col), moved by cells.
+export const tutorialMoves = [[1, 0, 2], [3, 6, -2], [0, 0, 2]];
+
+export function findChromium() {
+  for (const dir of (process.env.PATH || '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      try {
+        const candidate = path.join(dir, name);
+        execFileSync('test', ['-x', candidate]);
+        return candidate;
+      } catch {}
+    }
+  }
+  throw new Error('no chromium on PATH (scripts/setup installs it)');
+}
+
+// scripts/serve-web.py on a free port; resolves with the process and its address.
+export function startServer(folder) {
+  return new Promise((resolve, reject) => {
+    const server = spawn('python3', [path.join(root, 'scripts/serve-web.py'), folder, '0']);
+    server.on('error', reject);
+    server.on('exit', code => reject(new Error(`serve-web.py stopped (${code})`)));
+    server.stdout.on('data', chunk => {
+      const found = /http:\/\/127\.0\.0\.1:\d+\//.exec(String(chunk));
+      if (found) resolve({ server, url: found[0] });
+    });
+    server.stderr.on('data', chunk => process.stderr.write(chunk));
+  });
+}
+
+// The part of a state (the page's or the runner's dump) that says which game it is.
+export const gameOf = s => s.board && { board: s.board, score: s.score, gameState: s.gameState,
+                                        tutorialFinished: s.tutorialFinished };
+
+// The page's game time, game screen and cells, through the shell's test hook ({time: -1}
+// until the game runs).
+export const webState = page => page.evaluate(() => {
+  if (!window.Module || !Module.calledRun) return { time: -1 };
+  Module._zelvonic_test_state();
+  return Module.testState;
+});
+
+// Waits until the game's own clock has run `seconds` past `since` (-1: from its start); the
+// page's frames are slow under a software renderer, so wall time says little.
+export async function waitForGameTime(page, since, seconds) {
+  const end = Date.now() + 120000;
+  for (;;) {
+    const { time } = await webState(page);
+    if (time >= Math.max(since, 0) + seconds) return time;
+    if (Date.now() >= end) throw new Error(`the game's clock stopped at ${time} s`);
+    await page.waitForTimeout(100);
+  }
+}
+
+// One finger from a cell's centre, sideways by `cells`, in twelve steps, then lifted; the page
+// tells where its cells are.
+export async function swipe(touch, page, row, col, cells) {
+  const centres = (await webState(page)).cells;
+  const [x, y] = centres[row][col];
+  const to = { x: x + (centres[row][1][0] - centres[row][0][0]) * cells, y };
+  const point = p => [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point({ x, y }) });
+  await page.waitForTimeout(50);
+  const steps = 12;
+  for (let i = 1; i <= steps; ++i) {
+    const p = { x: x + (to.x - x) * i / steps, y };
+    await touch.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: point(p) });
+    await page.waitForTimeout(20);
+  }
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
