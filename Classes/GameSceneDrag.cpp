@@ -181,10 +181,11 @@ int GameScene::getCanMoveDownCount(Block* block) {
 
 void GameScene::moveDown(Block* block, int rows) {
     stopNudge(block);
-    block->isMoving = true;
     block->row -= rows;
-    // The bar goes to its new cells, whatever the sprite's place.
+    // The bar goes to its new cells, whatever the sprite's place; a bar with none on the board
+    // has nothing to animate and must not hold the turn.
     if (!isOnBoard(block->row, block->col)) return;
+    block->isMoving = true;
     const engine::Vec2 target = barCenter(block->row, block->col, block->width);
     const float duration = (1.0f + static_cast<float>(rows - 1) / 10.0f) * kOneRowFall;
     block->runAction(engine::Sequence::create(

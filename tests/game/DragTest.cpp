@@ -195,6 +195,17 @@ TEST_F(DragTest, ATouchOnAnEmptyPlaceIsTakenAndStillSettles) {
     EXPECT_TRUE(game().blocksIsRunningAction());  // the floating bar started its fall
 }
 
+// A fall that would take a bar off the board has no cells to go to: it must not leave the bar
+// moving, which would hold the turn for ever.
+TEST_F(DragTest, AFallOffTheBoardHoldsNoTurn) {
+    setBoard({"01000000", "11111110"});
+    Block* bar = barAt(0, 0);
+    ASSERT_NE(bar, nullptr);
+    game().moveDown(bar, 1);
+    EXPECT_FALSE(bar->isMoving);
+    EXPECT_FALSE(game().blocksIsRunningAction());
+}
+
 TEST_F(DragTest, NullBarsAreReportedAndIgnored) {
     game().pickUpBlock(nullptr);
     game().dropBlock(nullptr);
