@@ -38,7 +38,6 @@
 namespace {
 
 constexpr engine::Size kDesignSize{720, 1280};
-constexpr double kLongestStep = 0.1;  // a stall (a dragged window, a debugger) is not replayed
 const char* const kSystemFont = "res/fonts/DejaVuSans.ttf";
 const char* const kPauseButton = "ZZ/top_right/btn_pause";
 
@@ -236,18 +235,9 @@ void DesktopShell::loop() {
         }
         const auto interval = std::chrono::duration<double>(director.getAnimationInterval());
         const Clock::time_point now = Clock::now();
-        double dt = settings.isVirtualTime ? interval.count()
-                                           : std::chrono::duration<double>(now - lastStep).count();
+        const double dt = playedFrame(std::chrono::duration<double>(now - lastStep).count(),
+                                      interval.count(), settings.isVirtualTime, record.get());
         lastStep = now;
-        dt = std::clamp(dt, 0.0, kLongestStep);
-        if (!settings.isVirtualTime) dt = SessionRecord::frameLength(dt);
-        if (record) {
-            if (settings.isVirtualTime) {
-                record->frame();
-            } else {
-                record->frame(dt);
-            }
-        }
         director.step(static_cast<float>(dt));
         takeScreenshotsIfDue();
         SDL_GL_SwapWindow(window);

@@ -1,5 +1,6 @@
 #include "SessionRecord.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -10,6 +11,8 @@
 #include "engine/TextField.h"
 
 namespace {
+// A stall (a dragged window, a hidden tab, a debugger) plays as one tenth of a second.
+constexpr double kLongestStep = 0.1;
 // Shortest text that gives the same float back.
 std::string point(float value) {
     char text[32];
@@ -141,4 +144,14 @@ void SessionRecord::line(const std::string& text) {
     std::fputc('\n', file);
     // Each line is on disk at once: a game that ends badly keeps what it recorded.
     std::fflush(file);
+}
+
+double playedFrame(double measured, double interval, bool isVirtualTime, SessionRecord* record) {
+    if (isVirtualTime) {
+        if (record) record->frame();
+        return std::clamp(interval, 0.0, kLongestStep);
+    }
+    const double dt = SessionRecord::frameLength(std::clamp(measured, 0.0, kLongestStep));
+    if (record) record->frame(dt);
+    return dt;
 }

@@ -64,3 +64,8 @@ class SessionRecord {
     std::FILE* file = nullptr;
     RecordedWallClock* clock = nullptr;  // owned by the engine once installed
 };
+
+// The step a shell's frame plays. Virtual time plays the Director's `interval`; real time plays
+// the `measured` time since the last frame, at most 0.1 s (a stall is not replayed) and in
+// whole microseconds. The frame goes into `record` when the session is recorded.
+double playedFrame(double measured, double interval, bool isVirtualTime, SessionRecord* record);

@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr double kLongestStep = 0.1;  // a stall (a hidden tab, a debugger) is not replayed
 const char* const kSystemFont = "res/fonts/DejaVuSans.ttf";
 const char* const kCanvas = "#canvas";
 // Where the recording goes as it is made: a file in the page's memory.
@@ -508,19 +507,11 @@ bool WebShell::frame(double nowMs) {
         return true;
     }
     const double startMs = emscripten_get_now();
-    double dt = director.getAnimationInterval();
-    if (!settings.isVirtualTime && lastFrameMs >= 0) dt = (nowMs - lastFrameMs) / 1000.0;
+    const double interval = director.getAnimationInterval();
+    const double measured = lastFrameMs >= 0 ? (nowMs - lastFrameMs) / 1000.0 : interval;
     lastFrameMs = nowMs;
-    dt = std::clamp(dt, 0.0, kLongestStep);
-    if (!settings.isVirtualTime) dt = SessionRecord::frameLength(dt);
-    if (record) {
-        record->keepWallClockNear(engine::SystemWallClock().nowSeconds());
-        if (settings.isVirtualTime) {
-            record->frame();
-        } else {
-            record->frame(dt);
-        }
-    }
+    if (record) record->keepWallClockNear(engine::SystemWallClock().nowSeconds());
+    const double dt = playedFrame(measured, interval, settings.isVirtualTime, record.get());
     director.step(static_cast<float>(dt));
     placeTextInputs();
     recordFrameWork(startMs, emscripten_get_now());
