@@ -3,6 +3,7 @@
 // board, where it finds a move early. It runs inside one frame.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <sstream>
 
 #include "BenchBoards.h"
@@ -12,45 +13,32 @@
 
 namespace {
 
-// A run of equal widths is cut into bars of that many cells, so its length must be a multiple
-// of the width.
-bool isBoardRow(const char* pattern) {
-    for (int c = 0; c < kBoardCols;) {
-        const int width = pattern[c] - '0';
-        int run = 0;
-        while (c < kBoardCols && pattern[c] - '0' == width) {
-            ++run;
-            ++c;
-        }
-        if (width > 0 && run % width != 0) return false;
-    }
-    return true;
-}
-
-GameScene& openGame(Runner& runner) {
-    runner.runLine("store hasOpen true", 1);
-    runner.runLine("store tutorialFinished true", 2);
-    runner.runLine("advance 6", 3);
-    return *pGameScene;
+// The headless game opened past the tutorial; the runner lives as long as the benchmark.
+std::unique_ptr<Runner> openedGame(std::ostream& out) {
+    RunnerOptions options;
+    options.resourceDir = RESOURCE_DIR;
+    auto runner = std::make_unique<Runner>(options, out);
+    runner->runLine("store hasOpen true", 1);
+    runner->runLine("store tutorialFinished true", 2);
+    runner->runLine("advance 6", 3);
+    return runner;
 }
 
 void BM_HintSearchFindingNothing(benchmark::State& state) {
     std::ostringstream out;
-    RunnerOptions options;
-    options.resourceDir = RESOURCE_DIR;
-    Runner runner(options, out);
-    GameScene& g = openGame(runner);
+    const auto runner = openedGame(out);
+    GameScene& g = *pGameScene;
     for (Block* b : g.blocks)
         b->removeFromParent(true);
     g.blocks.clear();
     const char* pattern = bench::kHintlessPatterns[state.range(0)];
-    if (!isBoardRow(pattern)) {
-        state.SkipWithError("the game cannot hold this board");
-        return;
-    }
     for (int r = 0; r < kBoardRows; ++r) {
         for (int c = 0; c < kBoardCols; ++c)
             g.board[r][c] = r < bench::kHintlessRows ? pattern[c] - '0' : 0;
+    }
+    if (!rules::validateGrid(g.board).empty()) {
+        state.SkipWithError("the game cannot hold this board");
+        return;
     }
     g.initBlock();
     if (g.tipUser()) state.SkipWithError("the board has a hint");
@@ -63,10 +51,8 @@ BENCHMARK(BM_HintSearchFindingNothing)->DenseRange(0, 3)->Unit(benchmark::kMicro
 
 void BM_HintSearchOnTheCrowdedBoard(benchmark::State& state) {
     std::ostringstream out;
-    RunnerOptions options;
-    options.resourceDir = RESOURCE_DIR;
-    Runner runner(options, out);
-    GameScene& g = openGame(runner);
+    const auto runner = openedGame(out);
+    GameScene& g = *pGameScene;
     bench::layCrowdedBoard(g, false);
     if (!g.tipUser()) state.SkipWithError("the crowded board has no hint");
     for (auto _ : state)
