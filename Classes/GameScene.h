@@ -85,6 +85,7 @@ class GameScene : public engine::Scene {
     bool onTouchBegan(const engine::Touch& touch);
     void onTouchMoved(const engine::Touch& touch);
     void onTouchEnded(const engine::Touch& touch);
+    void onTouchCancelled();  // the system took the finger away: the held bar goes back
     void pickUpBlock(Block* block);
     void calEdge();
     void dropBlock(Block* block);

@@ -23,8 +23,9 @@ bool GameScene::onTouchBegan(const engine::Touch& touch) {
         isBreakingActinRunning || isReliving || isPaused || gameState == GAME_OVER) {
         return false;
     }
-    // A second finger while a bar is held changes nothing.
-    if (pressingBlock) return true;
+    // A bar is held by the finger that took it alone; a touch that begins while one is held
+    // (its finger's end never came) neither takes it over nor takes another.
+    if (pressingBlock) return false;
     // The first bar under the finger.
     const engine::Vec2 p = touch.location;
     for (Block* block : blocks) {
@@ -87,6 +88,12 @@ void GameScene::onTouchEnded(const engine::Touch&) {
         if (promptArrow2) promptArrow2->setVisible(false);
     }
     check();
+}
+
+// A back swipe, the notification shade or an app switch ends a drag without a lift: the bar
+// goes back on the cells it was taken from, as if never touched, and nothing is due.
+void GameScene::onTouchCancelled() {
+    cancelHold();
 }
 
 void GameScene::pickUpBlock(Block* block) {

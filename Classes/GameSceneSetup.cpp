@@ -84,6 +84,7 @@ bool GameScene::init() {
     listener->onTouchBegan = [this](const engine::Touch& t) { return onTouchBegan(t); };
     listener->onTouchMoved = [this](const engine::Touch& t) { onTouchMoved(t); };
     listener->onTouchEnded = [this](const engine::Touch& t) { onTouchEnded(t); };
+    listener->onTouchCancelled = [this](const engine::Touch&) { onTouchCancelled(); };
     director.getTouchDispatcher().addListener(listener, this);
     // Effects, layouts, then the board, which needs the layout's geometry.
     initEmitterSettingMap();

@@ -185,6 +185,9 @@ std::string BoardChecker::check(const GameScene& g, bool isFrame) {
                std::to_string(g.score) + " within a game";
     }
     lastScore = g.score;
+    // A hold ends with its finger; one that outlives it leaves a bar off the grid for good.
+    if (g.pressingBlock && !engine::Director::instance().getTouchDispatcher().isTouchActive())
+        return describe(g.pressingBlock) + " is held with no finger down";
     if (std::string broke = checkGrid(g); !broke.empty()) return broke;
     if (std::string broke = checkRestingBars(g); !broke.empty()) return broke;
     if (isFrame) {

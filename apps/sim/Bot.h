@@ -13,8 +13,9 @@
 #include "Runner.h"
 
 // Watches one run of the game, a frame at a time, and names the first broken promise: the grid
-// against the bars, bars at rest on their cells, a settled board without full rows or floating
-// bars, a score that only rises within a game, and a game never busy for more than 30 s.
+// against the bars, a bar held only while a finger is down, bars at rest on their cells, a settled
+// board without full rows or floating bars, a score that only rises within a game, and a game never
+// busy for more than 30 s.
 class BoardChecker {
   public:
     using Rule = std::function<std::string(const GameScene&)>;

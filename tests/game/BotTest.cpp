@@ -171,6 +171,45 @@ TEST_F(BotTest, TheCheckerNamesABrokenBoard) {
     EXPECT_EQ(broke, "row 0 is full on a settled board");
 }
 
+// A bar is held only while a finger is down: a hold that outlives its finger is a board that no
+// longer takes a touch. The system's cancel of a drag in a real game leaves nothing held.
+TEST_F(BotTest, ABarHeldWithNoFingerDownIsABreak) {
+    openGame();
+    setBoard({"00010000", "00220000", "11101110"});
+    Block* bar = barAt(1, 2);
+    const engine::Vec2 p = bar->getPosition();
+    std::ostringstream down;
+    down << "finger down " << p.x << " " << p.y << "\nframe";
+    run(down.str());
+    ASSERT_EQ(game().pressingBlock, bar);
+    BoardChecker checker;
+    EXPECT_EQ(checker.check(game(), true), "");
+    run("finger cancel\nframe");
+    game().boardBeforeTouch = game().board;
+    game().pickUpBlock(bar);
+    EXPECT_EQ(checker.check(game(), true),
+              "the bar of width 2 in row 1 from column 2 is held with no finger down");
+    game().cancelHold();
+
+    // A game of its own: a drag cut off by the system, then a drag elsewhere, checked.
+    makeRunner(11);
+    openGame();
+    const engine::Vec2 at = game().barCenter(2, 4, 1);  // the single bar in row 2 at 8 s
+    runner.reset();
+    std::ostringstream script;
+    script << "store hasOpen true\nstore tutorialFinished true\nstore item_return 3\n"
+           << "store item_tip 3\nadvance 8\nfinger down " << at.x << " " << at.y << "\nfinger move "
+           << at.x - 60 << " " << at.y << "\nfinger cancel\nframe\n"
+           << "drag 1 3 -1\nadvance 2\n";
+    RunnerOptions options;
+    options.seed = 11;
+    options.resourceDir = RESOURCE_DIR;
+    std::istringstream in(script.str());
+    const CheckedRun checked = runChecked(in, options);
+    EXPECT_EQ(checked.broke, "");
+    EXPECT_EQ(checked.error, "");
+}
+
 // A check broken on purpose (the score may not reach 30) makes the bot stop at once with a
 // script; the runner replays that script to the same state, and the checked replay to the same
 // break on the same line.

@@ -24,11 +24,16 @@ class DragTest : public GameFixture {
         run(touch("up", p + engine::Vec2{dx, 0}));
     }
 
-    static std::string touch(const char* phase, engine::Vec2 p) {
-        std::ostringstream line;
-        line.precision(9);
-        line << "touch " << phase << " " << p.x << " " << p.y;
-        return line.str();
+    static std::string touch(const char* phase, engine::Vec2 p) { return line("touch", phase, p); }
+    // The same touch without a frame of its own.
+    static std::string finger(const char* phase, engine::Vec2 p) {
+        return line("finger", phase, p);
+    }
+    static std::string line(const char* kind, const char* phase, engine::Vec2 p) {
+        std::ostringstream text;
+        text.precision(9);
+        text << kind << " " << phase << " " << p.x << " " << p.y;
+        return text.str();
     }
 };
 
@@ -180,11 +185,54 @@ TEST_F(DragTest, TouchesAreRefusedWhileTheGameIsBusy) {
         EXPECT_EQ(game().pressingBlock, nullptr) << what;
         set(game(), false);
     }
+    // A bar held by a finger that never let go (no lift, no cancel) keeps its hold: a new touch
+    // does not take it over, nor the bar under it.
+    Block* held = barAt(2, 3);
+    game().boardBeforeTouch = game().board;
+    game().pickUpBlock(held);
+    game().calEdge();
+    EXPECT_FALSE(game().onTouchBegan(touchAt(p)));
+    EXPECT_EQ(game().pressingBlock, held);
+    game().cancelHold();
     Block* bar = barAt(1, 2);
     EXPECT_TRUE(game().onTouchBegan(touchAt(p)));
     EXPECT_EQ(game().pressingBlock, bar);
     EXPECT_EQ(game().pressingBlock->getColor(), (engine::Color3B{200, 200, 200}));
     game().onTouchEnded(touchAt(p));
+}
+
+// The system takes the finger away mid-drag (a back swipe, the notification shade, an app
+// switch): the bar goes back to its cells as if never touched, and the next touch is a touch of
+// its own.
+TEST_F(DragTest, ACancelledTouchPutsTheBarBackAndTheNextTouchIsItsOwn) {
+    setBoard({"00010000", "00220000", "11101110"});
+    game().isNeedAddPreData = false;
+    game().hasLastStep = false;
+    const Grid before = game().board;
+    Block* bar = barAt(1, 2);
+    const engine::Vec2 home = bar->getPosition();
+    run(finger("down", home));
+    run(finger("move", home + engine::Vec2{30, 0}));
+    run(finger("move", home + engine::Vec2{60, 0}));
+    run("frame");
+    ASSERT_EQ(game().pressingBlock, bar);
+    dump();  // forget earlier sounds
+    run("finger cancel\nframe");
+    EXPECT_EQ(game().pressingBlock, nullptr);
+    EXPECT_EQ(game().board, before);
+    EXPECT_EQ(bar->getPosition(), home);
+    EXPECT_EQ(bar->getColor(), engine::Color3B::white());
+    EXPECT_FALSE(game().columnHighlight->isVisible());
+    EXPECT_FALSE(game().dragGhost->isVisible());
+    EXPECT_FALSE(game().isNeedAddPreData);
+    EXPECT_FALSE(game().hasLastStep);
+    EXPECT_EQ(dump()["sounds"].size(), 0u);
+
+    Block* other = barAt(2, 3);
+    slide(other, -75);
+    EXPECT_EQ(other->col, 2);
+    EXPECT_EQ(bar->col, 2);
+    EXPECT_EQ(bar->getPosition().x, home.x);
 }
 
 TEST_F(DragTest, ATouchOnAnEmptyPlaceIsTakenAndStillSettles) {
