@@ -269,17 +269,30 @@ void DesktopShell::handleEvent(const SDL_Event& event) {
             if (record) record->finger("down", worldPoint(event.button.x, event.button.y));
             break;
         case SDL_MOUSEMOTION:
-            if (isFingerDown) {
-                director.queueTouch(Phase::Moved, worldPoint(event.motion.x, event.motion.y));
-                if (record) record->finger("move", worldPoint(event.motion.x, event.motion.y));
+            if (!isFingerDown) break;
+            // The button came up where the window never heard of it.
+            if (!(event.motion.state & SDL_BUTTON_LMASK)) {
+                cancelFinger();
+                break;
             }
+            director.queueTouch(Phase::Moved, worldPoint(event.motion.x, event.motion.y));
+            if (record) record->finger("move", worldPoint(event.motion.x, event.motion.y));
             break;
-        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEBUTTONUP: {
             if (event.button.button != SDL_BUTTON_LEFT || !isFingerDown) break;
+            // Let go off the window, the finger left the screen: the drag is called off.
+            int width = 0, height = 0;
+            SDL_GetWindowSize(window, &width, &height);
+            if (event.button.x < 0 || event.button.y < 0 || event.button.x >= width ||
+                event.button.y >= height) {
+                cancelFinger();
+                break;
+            }
             isFingerDown = false;
             director.queueTouch(Phase::Ended, worldPoint(event.button.x, event.button.y));
             if (record) record->finger("up", worldPoint(event.button.x, event.button.y));
             break;
+        }
         case SDL_TEXTINPUT:
         case SDL_KEYDOWN: {
             engine::TextField* field = engine::TextField::getAttached();
@@ -312,12 +325,7 @@ void DesktopShell::handleWindowEvent(const SDL_WindowEvent& event) {
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             // The button may come up elsewhere, unseen: the finger is gone.
-            if (isFingerDown) {
-                isFingerDown = false;
-                engine::Director::instance().queueTouch(engine::Director::TouchPhase::Cancelled,
-                                                        {});
-                if (record) record->fingerCancelled();
-            }
+            cancelFinger();
             break;
         case SDL_WINDOWEVENT_CLOSE:
             isRunning = false;
@@ -346,8 +354,17 @@ void DesktopShell::updateFrameSize() {
     if (record) record->frameSize(drawableSize(window));
 }
 
+void DesktopShell::cancelFinger() {
+    if (!isFingerDown) return;
+    isFingerDown = false;
+    engine::Director::instance().queueTouch(engine::Director::TouchPhase::Cancelled, {});
+    if (record) record->fingerCancelled();
+}
+
 void DesktopShell::enterBackground() {
     if (isInBackground) return;
+    // A window put away with the button down takes the finger with it, as an app switch does.
+    cancelFinger();
     isInBackground = true;
     if (record) record->line("background");
     application->applicationDidEnterBackground();

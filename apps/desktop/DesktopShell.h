@@ -50,6 +50,7 @@ class DesktopShell {
     void handleKey(const SDL_KeyboardEvent& event);
     void updateFrameSize();
     void enterBackground();
+    void cancelFinger();  // the button's drag ends without a release the game may act on
     void enterForeground();
     void syncTextInput();
     void takeScreenshotsIfDue();

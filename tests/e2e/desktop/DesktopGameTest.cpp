@@ -704,6 +704,21 @@ std::string boardText(const Expected& e) {
     return text;
 }
 
+// The first bar that can move a cell: from its centre to one cell over, in world points.
+std::optional<std::pair<engine::Vec2, engine::Vec2>> firstSlide(const Expected& e) {
+    for (const Bar& bar : e.bars) {
+        for (int step : {1, -1}) {
+            const int target = step > 0 ? bar.col + bar.width : bar.col - 1;
+            if (target < 0 || target >= kBoardCols || e.board[bar.row][target] != 0) continue;
+            const engine::Vec2 from =
+                e.centres[bar.row][bar.col] +
+                engine::Vec2{static_cast<float>(bar.width - 1) * kHalfCell, 0};
+            return {{from, from + engine::Vec2{75.0f * static_cast<float>(step), 0}}};
+        }
+    }
+    return std::nullopt;
+}
+
 // A game played with the mouse on real frame times, recorded, and played again by the runner
 // from the recording: after every move (each saved by a trip to the background) the runner has
 // the board and the score the window's game saved.
@@ -734,18 +749,7 @@ TEST_F(DesktopGameTest, ARecordedGamePlaysAgainInTheRunnerMoveForMove) {
         // Where the game is now, from what it recorded so far.
         const Expected now = replay(recordedLines(recording));
         ASSERT_EQ(now.gameState, GAME_PLAYING);
-        std::optional<std::pair<engine::Vec2, engine::Vec2>> slide;
-        for (const Bar& bar : now.bars) {
-            for (int step : {1, -1}) {
-                const int target = step > 0 ? bar.col + bar.width : bar.col - 1;
-                if (slide || target < 0 || target >= kBoardCols || now.board[bar.row][target] != 0)
-                    continue;
-                const engine::Vec2 from =
-                    now.centres[bar.row][bar.col] +
-                    engine::Vec2{static_cast<float>(bar.width - 1) * kHalfCell, 0};
-                slide = {{from, from + engine::Vec2{75.0f * static_cast<float>(step), 0}}};
-            }
-        }
+        const auto slide = firstSlide(now);
         ASSERT_TRUE(slide) << "no bar can move on this board:\n" << boardText(now);
         drag(slide->first, slide->second);
         std::this_thread::sleep_for(std::chrono::seconds(3));  // the new row comes in
@@ -785,6 +789,73 @@ TEST_F(DesktopGameTest, ARecordedGamePlaysAgainInTheRunnerMoveForMove) {
             << "after move " << move;
     }
     EXPECT_NE(saved.front(), saved.back()) << "the moves changed nothing";
+}
+
+// The button let go off the window, or the window put away with the button down, calls the drag
+// off: the bar goes back where it was taken, the recording says so, and the next drag is a move.
+TEST_F(DesktopGameTest, ADragCutOffByTheWindowPutsTheBarBack) {
+    const fs::path recording = dir / "recording.txt";
+    seedTutorialDoneStore(storeFile());
+    launch(kGameSeed, {kGameShown}, {"--record", recording.string()});
+    ASSERT_FALSE(takeShot("before.png").image.rgba.empty());
+    const std::string window = windowId();
+    ASSERT_FALSE(window.empty()) << "xdotool finds no window of the game";
+    const Expected before = replay(recordedLines(recording));
+    const auto slide = firstSlide(before);
+    ASSERT_TRUE(slide) << "no bar can move on this board:\n" << boardText(before);
+    const auto [from, to] = *slide;
+    auto pixel = [&](engine::Vec2 p) {
+        return " mousemove --window " + window + " " +
+               std::to_string(static_cast<int>(p.x * kScale)) + " " +
+               std::to_string(static_cast<int>((kWorldHeight - p.y) * kScale));
+    };
+    // Pressed, taken most of a cell over: the bar would land on its new cell if let go here.
+    const std::string press = "xdotool" + pixel(from) + " sleep 0.1 mousedown 1 sleep 0.1" +
+                              pixel(from + (to - from) * 0.4f) + " sleep 0.05" +
+                              pixel(from + (to - from) * 0.8f) + " sleep 0.2";
+    auto waitFor = [&](const std::string& line, long times) {
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (true) {
+            const auto lines = recordedLines(recording);
+            if (std::count(lines.begin(), lines.end(), line) >= times) return true;
+            if (Clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    };
+
+    const std::string outside = " mousemove --window " + window + " " +
+                                std::to_string(kWindowWidth + 60) + " " +
+                                std::to_string(static_cast<int>((kWorldHeight - from.y) * kScale));
+    ASSERT_EQ(std::system((press + outside + " sleep 0.1 mouseup 1").c_str()), 0);
+    ASSERT_TRUE(waitFor("finger cancel", 1)) << "a release off the window was not a cancel";
+    ASSERT_EQ(std::system(press.c_str()), 0);
+    ASSERT_EQ(std::system(("xdotool windowunmap " + window).c_str()), 0);
+    ASSERT_TRUE(waitFor("background", 1)) << "hiding the window did not go to the background";
+    ASSERT_EQ(std::system("xdotool mouseup 1"), 0);
+    ASSERT_EQ(std::system(("xdotool windowmap " + window).c_str()), 0);
+    ASSERT_TRUE(waitFor("foreground", 1)) << "showing the window did not come back";
+    // SDL never saw the release made while the window was away and drops the next press as one
+    // it already has; a click puts it right.
+    ASSERT_EQ(std::system(("xdotool" + pixel(from) + " sleep 0.1 click 1 sleep 0.3").c_str()), 0);
+    drag(from, to);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    quit();
+
+    const std::vector<std::string> lines = recordedLines(recording);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "finger cancel"), 2);
+    const auto lastDown =
+        std::find_if(lines.rbegin(), lines.rend(),
+                     [](const std::string& l) { return l.rfind("finger down", 0) == 0; })
+            .base() -
+        1;
+    const long ups = std::count_if(
+        lines.begin(), lastDown, [](const std::string& l) { return l.rfind("finger up", 0) == 0; });
+    EXPECT_EQ(ups, 0);
+    // Up to the last drag the board is as it was; that drag moved the bar.
+    const Expected cutOff = replay({lines.begin(), lastDown});
+    EXPECT_EQ(boardText(cutOff), boardText(before));
+    EXPECT_NE(boardText(replay(lines)), boardText(before))
+        << "the drag after the cuts moved nothing";
 }
 
 }  // namespace
