@@ -83,6 +83,8 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* event, void*) {
             }
         }
     }
+    // A cancel cannot be prevented (the browser says so in the console if one tries).
+    if (type == EMSCRIPTEN_EVENT_TOUCHCANCEL) return EM_FALSE;
     return EM_TRUE;  // no scroll, zoom or mouse events made up from the touch
 }
 
@@ -98,11 +100,23 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* event, void*) {
     }
     if (fingerId >= 0 || !shell->isFingerDown()) return EM_FALSE;  // the finger is a touch
     if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+        // The button came up where the page never heard of it (outside the browser).
+        if (!(event->buttons & 1)) {
+            shell->fingerUp(point, true);
+            return EM_TRUE;
+        }
         shell->fingerMoved(point);
     } else {
         shell->fingerUp(point, false);
     }
     return EM_TRUE;
+}
+
+// The window lost the focus (another window in front) under a held finger or button: its lift
+// may never come here.
+EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void*) {
+    if (shell->isFingerDown()) shell->fingerUp({}, true);
+    return EM_FALSE;
 }
 
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
@@ -495,6 +509,7 @@ void WebShell::listen() {
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onMouse);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onMouse);
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onBlur);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onKey);
     emscripten_set_keypress_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onKey);
     js_listen_page();
