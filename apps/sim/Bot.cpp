@@ -173,10 +173,10 @@ std::string BoardChecker::checkRestingBars(const GameScene& g) {
 }
 
 std::string BoardChecker::check(const GameScene& g, bool isFrame) {
-    // A restart counts the new game; only then may the score go back.
-    if (!hasSeenGame || g.roundCount != lastRound) {
+    // A restart begins a new game; only then may the score go back.
+    if (!hasSeenGame || g.gamesBegun != lastGame) {
         hasSeenGame = true;
-        lastRound = g.roundCount;
+        lastGame = g.gamesBegun;
         lastScore = g.score;
         busyFrames = 0;
     }
@@ -187,6 +187,9 @@ std::string BoardChecker::check(const GameScene& g, bool isFrame) {
     lastScore = g.score;
     if (std::string broke = checkGrid(g); !broke.empty()) return broke;
     if (std::string broke = checkRestingBars(g); !broke.empty()) return broke;
+    // In the background the Director runs nothing: the game stands still, and so do the counts
+    // of busy and quiet frames.
+    if (isFrame && !engine::Director::instance().isAnimating()) isFrame = false;
     if (isFrame) {
         const bool isBusy = g.gameIsBusy() && g.gameState != GAME_OVER && !g.isPaused;
         busyFrames = isBusy ? busyFrames + 1 : 0;

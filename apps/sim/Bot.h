@@ -33,7 +33,7 @@ class BoardChecker {
   private:
     bool hasSeenGame = false;
     int lastScore = 0;
-    int lastRound = 0;
+    std::uint64_t lastGame = 0;
     int busyFrames = 0;
     int quietFrames = 0;
     Grid lastBoard{};
