@@ -719,7 +719,22 @@ void joinReport(const std::string& dir, const char* name, const char* header, in
 }
 }  // namespace
 
+std::string botOptionsProblem(const BotOptions& options) {
+    // Each runner takes the next seed; wrapped onto 0 they would play games already played.
+    const long long runs = (options.games + kGamesPerRun - 1) / kGamesPerRun;
+    if (static_cast<long long>(options.seed) + runs - 1 > UINT32_MAX) {
+        return "--seed " + std::to_string(options.seed) + " with --games " +
+               std::to_string(options.games) + " needs runner seeds past 4294967295 (one for " +
+               "every " + std::to_string(kGamesPerRun) + " games)";
+    }
+    return {};
+}
+
 int runBot(const BotOptions& options, std::ostream& out) {
+    if (const std::string problem = botOptionsProblem(options); !problem.empty()) {
+        out << "zelvonic-sim: " << problem << "\n";
+        return 2;
+    }
     const int runs = (options.games + kGamesPerRun - 1) / kGamesPerRun;
     const int jobs = std::max(1, std::min(options.jobs, runs));
     Progress progress(options.showProgress, options.games);

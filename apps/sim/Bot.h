@@ -50,6 +50,10 @@ struct BotOptions {
     BoardChecker::Rule extraRule;
 };
 
+// Why the bot cannot play with these options (its runners' seeds would go past the largest),
+// or nothing.
+std::string botOptionsProblem(const BotOptions& options);
+
 // Plays the games and prints a summary to `out`. Exit code: 0 all games held, 1 a break (its
 // script written), 2 the bot could not run.
 int runBot(const BotOptions& options, std::ostream& out);
