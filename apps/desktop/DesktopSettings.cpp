@@ -285,7 +285,7 @@ std::string desktopUsage() {
            "                        default from the clock, printed at start)\n"
            "  --window-size WxH     the window's size ($ZELVONIC_WINDOW_SIZE;\n"
            "                        default 720x1280 scaled to fit the screen; at most the\n"
-           "                        screen's size)\n"
+           "                        screen's size, and a larger variable is ignored)\n"
            "  --resources DIR       where res/ is found ($ZELVONIC_RESOURCES)\n"
            "  --record FILE         writes the session as a zelvonic-sim script that plays it\n"
            "                        again, frame for frame\n"
