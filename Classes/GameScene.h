@@ -286,6 +286,8 @@ class GameScene : public engine::Scene {
     int pendingScoreShow = 0;
     int fixedModeChance = 10;
     int roundCount = 0;
+    // Games this scene has begun: the stored count stops at its largest value, this does not.
+    std::uint64_t gamesBegun = 0;
     int rateStars = 0;
     // The ad break playing announces an opening or background advertisement, which its end
     // requests; the restart's break requests its own and leaves this alone.

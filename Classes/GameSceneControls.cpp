@@ -18,17 +18,6 @@
 
 namespace {
 const char* const kStorePath = "/store/apps/details?id=com.game.zelvonic";
-
-// A host name and nothing else: a setting must not be able to turn the store page into
-// another URL (a path, a query, credentials).
-bool isPlainHost(const std::string& host) {
-    if (host.empty() || host.size() > 253) return false;
-    for (char ch : host) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (!std::isalnum(c) && ch != '.' && ch != '-' && ch != ':') return false;
-    }
-    return true;
-}
 }  // namespace
 
 void GameScene::click() {
@@ -102,7 +91,7 @@ void GameScene::onRateButton() {
 
 void GameScene::rate() {
     const std::string& host = GameSettings::current().storeHost;
-    if (!isPlainHost(host)) {
+    if (!GameSettings::isPlainHost(host)) {
         engine::log(
             "Error: the store host setting \"%s\" is not a host name; the store page is not opened",
             host.c_str());

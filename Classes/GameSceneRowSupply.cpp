@@ -46,6 +46,7 @@ void GameScene::loadPresetTable(bool hard) {
 
 void GameScene::flushRoundCount() {
     roundCount = countUpStored("roundCount");
+    ++gamesBegun;
     choosePresetTable();
 }
 

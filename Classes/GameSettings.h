@@ -2,6 +2,7 @@
 // Plain values, set once at start-up before the game runs; the game only reads them.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,17 @@ struct GameSettings {
     static GameSettings& current() {
         static GameSettings settings;
         return settings;
+    }
+
+    // A host name and nothing else (letters, digits, dots, dashes and a port's colon): a setting
+    // must not be able to turn the store page into another URL (a path, a query, credentials).
+    static bool isPlainHost(const std::string& host) {
+        if (host.empty() || host.size() > 253) return false;
+        for (char ch : host) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (!std::isalnum(c) && ch != '.' && ch != '-' && ch != ':') return false;
+        }
+        return true;
     }
 
     // The random generator's seed as both shells take it: plain decimal digits, no sign or

@@ -13,12 +13,33 @@ namespace {
 // The largest screens are 8K; past that a window only eats memory (16384 x 16384 took 2.2 GB).
 constexpr int kMaxWindowSide = 8192;
 
+// Seconds as a plain decimal ("20", "7.5"): no sign, exponent or hexadecimal.
 std::optional<double> parseSeconds(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(value) || value < 0) return std::nullopt;
-    return value;
+    const std::size_t digits =
+        std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const std::size_t points = std::count(text.begin(), text.end(), '.');
+    if (digits == 0 || digits > 15 || points > 1 || digits + points != text.size()) {
+        return std::nullopt;
+    }
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// A value as a log line can show it: control characters escaped, so it stays one line.
+std::string shown(const std::string& value) {
+    std::string text;
+    for (char ch : value) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (ch == '\n') {
+            text += "\\n";
+        } else if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            text += escaped;
+        } else {
+            text += ch;
+        }
+    }
+    return text;
 }
 
 // One setting: its flag, its variable (or none), and how a text becomes its value.
@@ -43,7 +64,7 @@ std::vector<Option> options() {
          }},
         {"--store-host", "ZELVONIC_STORE_HOST", "a host name",
          [](DesktopSettings& s, const std::string& v) {
-             if (v.empty() || v.find_first_of(" /\t") != std::string::npos) return false;
+             if (!GameSettings::isPlainHost(v)) return false;
              s.storeHost = v;
              return true;
          }},
@@ -112,10 +133,13 @@ SettingsParse parseDesktopSettings(const std::vector<std::string>& args,
         if (option.apply(trial, value)) {
             s = trial;
         } else {
-            engine::log("zelvonic: ignoring %s='%s': it should be %s", option.variable, value,
-                        option.expected);
+            engine::log("zelvonic: ignoring %s='%s': it should be %s", option.variable,
+                        shown(value).c_str(), option.expected);
         }
     }
+    // The screen is only known once the shell starts: a size from the environment that is too
+    // large for it is ignored there, one from a flag stops the game.
+    s.isWindowSizeFromEnvironment = s.windowSize.has_value();
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -152,9 +176,10 @@ SettingsParse parseDesktopSettings(const std::vector<std::string>& args,
             return result;
         }
         if (!option->apply(s, value)) {
-            result.error = name + " takes " + option->expected + ", not '" + value + "'";
+            result.error = name + " takes " + option->expected + ", not '" + shown(value) + "'";
             return result;
         }
+        if (name == "--window-size") s.isWindowSizeFromEnvironment = false;
     }
     return result;
 }
@@ -260,7 +285,7 @@ std::string desktopUsage() {
            "                        default from the clock, printed at start)\n"
            "  --window-size WxH     the window's size ($ZELVONIC_WINDOW_SIZE;\n"
            "                        default 720x1280 scaled to fit the screen; at most the\n"
-           "                        screen's size)\n"
+           "                        screen's size, and a larger variable is ignored)\n"
            "  --resources DIR       where res/ is found ($ZELVONIC_RESOURCES)\n"
            "  --record FILE         writes the session as a zelvonic-sim script that plays it\n"
            "                        again, frame for frame\n"

@@ -16,10 +16,11 @@ struct DesktopSettings {
     std::string storeFile;  // empty: engine::defaultStorePath()
     std::string statsUrl;   // empty: no statistics server
     std::string storeHost = "play.google.com";
-    std::optional<std::uint32_t> seed;       // none: from the wall clock
-    std::optional<engine::Size> windowSize;  // none: the design size fitted to the screen
-    std::string resourceDir;                 // where "res/..." lives
-    std::string recordFile;                  // empty: the session is not recorded
+    std::optional<std::uint32_t> seed;         // none: from the wall clock
+    std::optional<engine::Size> windowSize;    // none: the design size fitted to the screen
+    bool isWindowSizeFromEnvironment = false;  // ZELVONIC_WINDOW_SIZE, not the flag, set it
+    std::string resourceDir;                   // where "res/..." lives
+    std::string recordFile;                    // empty: the session is not recorded
 
     // Test hooks.
     std::string screenshotFile;           // where screenshots go (PNG), each replacing the last

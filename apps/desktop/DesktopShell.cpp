@@ -140,7 +140,35 @@ bool DesktopShell::installServices() {
 
 // Before anything else, so a run that cannot show a window says so in its only line.
 int DesktopShell::startVideo() {
+    auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(name) + (value ? "='" + std::string(value) + "'" : " unset");
+    };
+    auto isSet = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    const auto noDisplay = [&](const std::string& detail) {
+        engine::log("zelvonic: no display to open a window on (%s, %s%s)",
+                    variable("DISPLAY").c_str(), variable("WAYLAND_DISPLAY").c_str(),
+                    detail.c_str());
+        return 1;
+    };
+    // Left to itself SDL tries every driver it has, and the Wayland library prints its own
+    // complaint when there is no Wayland session; so only the displays named are tried, and
+    // with none named there is nothing to try. A driver named in SDL_VIDEODRIVER is the user's.
+    // A Wayland display named by a relative name is found in XDG_RUNTIME_DIR.
+    const bool isDriverChosen = isSet("SDL_VIDEODRIVER");
+    const bool hasX = isSet("DISPLAY");
+    const bool hasWayland = isSet("WAYLAND_DISPLAY") &&
+                            (std::getenv("WAYLAND_DISPLAY")[0] == '/' || isSet("XDG_RUNTIME_DIR"));
+    if (!isDriverChosen) {
+        if (!hasX && !hasWayland) return noDisplay("");
+        if (!hasWayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        if (!hasX) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (!isDriverChosen) return noDisplay(std::string(": ") + SDL_GetError());
         engine::log("zelvonic: SDL cannot start its video (%s)", SDL_GetError());
         return 1;
     }
@@ -149,20 +177,22 @@ int DesktopShell::startVideo() {
     // in SDL_VIDEODRIVER gets it.
     const char* current = SDL_GetCurrentVideoDriver();
     const std::string driver = current ? current : "";
-    if (!std::getenv("SDL_VIDEODRIVER") &&
-        (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
-        auto variable = [](const char* name) {
-            const char* value = std::getenv(name);
-            return std::string(name) + (value ? "='" + std::string(value) + "'" : " unset");
-        };
-        engine::log("zelvonic: no display to open a window on (%s, %s)",
-                    variable("DISPLAY").c_str(), variable("WAYLAND_DISPLAY").c_str());
-        return 1;
+    if (!isDriverChosen && (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
+        return noDisplay("");
     }
     SDL_Rect screen{};
     if (settings.windowSize && SDL_GetDisplayBounds(0, &screen) == 0 &&
         !fitsOnScreen(*settings.windowSize,
                       {static_cast<float>(screen.w), static_cast<float>(screen.h)})) {
+        // A stale variable should not stop the game: its size is dropped for the default.
+        if (settings.isWindowSizeFromEnvironment) {
+            engine::log(
+                "zelvonic: ignoring ZELVONIC_WINDOW_SIZE='%.0fx%.0f': it is larger than "
+                "the screen (%dx%d)",
+                settings.windowSize->width, settings.windowSize->height, screen.w, screen.h);
+            settings.windowSize.reset();
+            return 0;
+        }
         engine::log("zelvonic: --window-size %.0fx%.0f is larger than the screen (%dx%d)",
                     settings.windowSize->width, settings.windowSize->height, screen.w, screen.h);
         return 2;

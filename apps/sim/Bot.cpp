@@ -173,10 +173,10 @@ std::string BoardChecker::checkRestingBars(const GameScene& g) {
 }
 
 std::string BoardChecker::check(const GameScene& g, bool isFrame) {
-    // A restart counts the new game; only then may the score go back.
-    if (!hasSeenGame || g.roundCount != lastRound) {
+    // A restart begins a new game; only then may the score go back.
+    if (!hasSeenGame || g.gamesBegun != lastGame) {
         hasSeenGame = true;
-        lastRound = g.roundCount;
+        lastGame = g.gamesBegun;
         lastScore = g.score;
         busyFrames = 0;
     }
@@ -190,6 +190,9 @@ std::string BoardChecker::check(const GameScene& g, bool isFrame) {
         return describe(g.pressingBlock) + " is held with no finger down";
     if (std::string broke = checkGrid(g); !broke.empty()) return broke;
     if (std::string broke = checkRestingBars(g); !broke.empty()) return broke;
+    // In the background the Director runs nothing: the game stands still, and so do the counts
+    // of busy and quiet frames.
+    if (isFrame && !engine::Director::instance().isAnimating()) isFrame = false;
     if (isFrame) {
         const bool isBusy = g.gameIsBusy() && g.gameState != GAME_OVER && !g.isPaused;
         busyFrames = isBusy ? busyFrames + 1 : 0;
@@ -719,7 +722,22 @@ void joinReport(const std::string& dir, const char* name, const char* header, in
 }
 }  // namespace
 
+std::string botOptionsProblem(const BotOptions& options) {
+    // Each runner takes the next seed; wrapped onto 0 they would play games already played.
+    const long long runs = (options.games + kGamesPerRun - 1) / kGamesPerRun;
+    if (static_cast<long long>(options.seed) + runs - 1 > UINT32_MAX) {
+        return "--seed " + std::to_string(options.seed) + " with --games " +
+               std::to_string(options.games) + " needs runner seeds past 4294967295 (one for " +
+               "every " + std::to_string(kGamesPerRun) + " games)";
+    }
+    return {};
+}
+
 int runBot(const BotOptions& options, std::ostream& out) {
+    if (const std::string problem = botOptionsProblem(options); !problem.empty()) {
+        out << "zelvonic-sim: " << problem << "\n";
+        return 2;
+    }
     const int runs = (options.games + kGamesPerRun - 1) / kGamesPerRun;
     const int jobs = std::max(1, std::min(options.jobs, runs));
     Progress progress(options.showProgress, options.games);

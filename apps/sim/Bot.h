@@ -34,7 +34,7 @@ class BoardChecker {
   private:
     bool hasSeenGame = false;
     int lastScore = 0;
-    int lastRound = 0;
+    std::uint64_t lastGame = 0;
     int busyFrames = 0;
     int quietFrames = 0;
     Grid lastBoard{};
@@ -50,6 +50,10 @@ struct BotOptions {
     bool showProgress = false;   // games done, games a second and time left on standard error
     BoardChecker::Rule extraRule;
 };
+
+// Why the bot cannot play with these options (its runners' seeds would go past the largest),
+// or nothing.
+std::string botOptionsProblem(const BotOptions& options);
 
 // Plays the games and prints a summary to `out`. Exit code: 0 all games held, 1 a break (its
 // script written), 2 the bot could not run.

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 
 #include "GameApplication.h"
 #include "GameScene.h"
@@ -114,17 +115,6 @@ std::optional<float> parseCoordinate(const std::string& text) {
     return static_cast<float>(value);
 }
 
-// A screen size in pixels, "WxH" with each side from 1 to 16384.
-std::optional<engine::Size> parsePixelSize(const std::string& text) {
-    int width = 0, height = 0;
-    char x = 0, extra = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d%c", &width, &x, &height, &extra) != 3 || x != 'x' ||
-        width < 1 || height < 1 || width > 16384 || height > 16384) {
-        return std::nullopt;
-    }
-    return engine::Size{static_cast<float>(width), static_cast<float>(height)};
-}
-
 // The text after the first `count` words of a line.
 std::string restAfterWords(const std::string& line, int count) {
     std::size_t at = 0;
@@ -137,6 +127,26 @@ std::string restAfterWords(const std::string& line, int count) {
     return line.substr(at);
 }
 }  // namespace
+
+std::optional<engine::Size> parsePixelSize(const std::string& text) {
+    constexpr int kMostPixels = 16384;
+    const auto side = [](std::string_view digits) -> int {
+        if (digits.empty() || digits.size() > 5 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos) {
+            return 0;
+        }
+        int value = 0;
+        for (char c : digits)
+            value = value * 10 + (c - '0');
+        return value <= kMostPixels ? value : 0;
+    };
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) return std::nullopt;
+    const int width = side(std::string_view(text).substr(0, x));
+    const int height = side(std::string_view(text).substr(x + 1));
+    if (width < 1 || height < 1) return std::nullopt;
+    return engine::Size{static_cast<float>(width), static_cast<float>(height)};
+}
 
 // Everything the runner installs and what it saw since the last dump.
 struct Runner::Recorder {
@@ -321,9 +331,9 @@ bool Runner::runLine(const std::string& line, int lineNumber) {
         return true;
     }
     if (command == "platform") {
-        if (w.size() < 3) return fail(lineNumber, line, "platform takes a name and a value");
+        if (w.size() < 2) return fail(lineNumber, line, "platform takes a name and a value");
         PlatformSide::Answers& a = recorder->platform.answers;
-        const bool flag = w[2] == "1";
+        const bool flag = w.size() == 3 && w[2] == "1";
         if (w[1] == "sdk-ready" || w[1] == "interstitial-ready" || w[1] == "background-ready" ||
             w[1] == "rewarded-ready") {
             if (w.size() != 3 || (w[2] != "0" && w[2] != "1")) {

@@ -22,6 +22,10 @@ struct RunnerOptions {
     std::string resourceDir;  // where "res/..." lives
 };
 
+// A screen size in pixels, "WxH" in plain decimal digits with each side from 1 to 16384, as
+// `--frame-size` and the script's `start` and `frame-size` lines take it. None for anything else.
+std::optional<engine::Size> parsePixelSize(const std::string& text);
+
 class Runner {
   public:
     explicit Runner(RunnerOptions options, std::ostream& out);

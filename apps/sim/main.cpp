@@ -1,9 +1,13 @@
 // zelvonic-sim: the headless scenario runner. Runs the real game on virtual time from a script
 // (a file or standard input) and prints its state as JSON lines. See README.md for the script.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -27,23 +31,32 @@ void usage() {
         "--bot plays\nN whole games instead.\n");
 }
 
-// A count from 1 to `most`.
+// A count from 1 to `most`, in plain decimal digits.
 std::optional<int> parseCount(const std::string& text, int most) {
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value < 1 || value > most) return std::nullopt;
-    return static_cast<int>(value);
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int value = std::stoi(text);
+    if (value < 1 || value > most) return std::nullopt;
+    return value;
 }
 
-bool parseFrameSize(const std::string& text, engine::Size& size) {
-    int w = 0, h = 0;
-    char x = 0, extra = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w <= 0 ||
-        h <= 0) {
-        return false;
+// Why a script file cannot be read, or nothing. A directory opens as a stream that reads
+// nothing, so it is looked at first; a regular file is read once to show that it can be.
+std::string scriptProblem(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    struct stat info {};
+    std::string problem;
+    if (::fstat(fd, &info) != 0) {
+        problem = std::strerror(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        problem = std::strerror(EISDIR);
+    } else if (char byte = 0; S_ISREG(info.st_mode) && ::pread(fd, &byte, 1, 0) < 0) {
+        problem = std::strerror(errno);
     }
-    size = {static_cast<float>(w), static_cast<float>(h)};
-    return true;
+    ::close(fd);
+    return problem;
 }
 }  // namespace
 
@@ -80,10 +93,16 @@ int main(int argc, char** argv) {
         } else if (arg == "--store") {
             options.storeFile = value();
         } else if (arg == "--frame-size") {
-            if (!parseFrameSize(value(), options.frameSize)) {
-                std::fprintf(stderr, "zelvonic-sim: --frame-size takes WxH, e.g. 720x1280\n");
+            const std::string text = value();
+            const auto size = parsePixelSize(text);
+            if (!size) {
+                std::fprintf(stderr,
+                             "zelvonic-sim: --frame-size takes WxH, each 1 to 16384 pixels, "
+                             "e.g. 720x1280, not '%s'\n",
+                             text.c_str());
                 return 2;
             }
+            options.frameSize = *size;
         } else if (arg == "--stats-url") {
             options.statsUrl = value();
         } else if (arg == "--script") {
@@ -118,6 +137,10 @@ int main(int argc, char** argv) {
     }
     if (isBot) {
         bot.seed = options.seed;
+        if (const std::string problem = botOptionsProblem(bot); !problem.empty()) {
+            std::fprintf(stderr, "zelvonic-sim: %s\n", problem.c_str());
+            return 2;
+        }
         bot.resourceDir = options.resourceDir;
         bot.showProgress = isatty(STDERR_FILENO) != 0;
         if (!bot.reportDir.empty()) {
@@ -133,9 +156,14 @@ int main(int argc, char** argv) {
     }
     std::ifstream file;
     if (!scriptFile.empty()) {
-        file.open(scriptFile);
-        if (!file) {
-            std::fprintf(stderr, "zelvonic-sim: cannot read the script %s\n", scriptFile.c_str());
+        std::string problem = scriptProblem(scriptFile);
+        if (problem.empty()) {
+            file.open(scriptFile);
+            if (!file) problem = "it does not open";
+        }
+        if (!problem.empty()) {
+            std::fprintf(stderr, "zelvonic-sim: cannot read the script %s: %s\n",
+                         scriptFile.c_str(), problem.c_str());
             return 2;
         }
     }

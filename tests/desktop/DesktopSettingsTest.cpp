@@ -57,6 +57,7 @@ TEST_F(DesktopSettingsTest, FlagsInBothFormsOverrideTheEnvironment) {
     EXPECT_EQ(fromEnvironment.settings.storeHost, "env.example");
     EXPECT_EQ(fromEnvironment.settings.seed, 5u);
     EXPECT_EQ(fromEnvironment.settings.windowSize, (engine::Size{100, 200}));
+    EXPECT_TRUE(fromEnvironment.settings.isWindowSizeFromEnvironment);
     EXPECT_EQ(fromEnvironment.settings.resourceDir, "/env-res");
 
     const SettingsParse p = parse({"--store", "/flag.db", "--stats-url=http://flag", "--store-host",
@@ -69,6 +70,7 @@ TEST_F(DesktopSettingsTest, FlagsInBothFormsOverrideTheEnvironment) {
     EXPECT_EQ(p.settings.storeHost, "flag.example");
     EXPECT_EQ(p.settings.seed, 4294967295u);
     EXPECT_EQ(p.settings.windowSize, (engine::Size{540, 960}));
+    EXPECT_FALSE(p.settings.isWindowSizeFromEnvironment);
     EXPECT_EQ(parse({"--window-size=8192x8192"}).settings.windowSize, (engine::Size{8192, 8192}));
     EXPECT_EQ(p.settings.resourceDir, "/flag-res");
     EXPECT_TRUE(p.settings.isVirtualTime);
@@ -94,9 +96,14 @@ TEST_F(DesktopSettingsTest, BadFlagsStopWithAReason) {
         {{"--window-size", "16384x16384"}, "up to 8192x8192"},
         {{"--window-size", "100x8193"}, "--window-size takes"},
         {{"--store-host", "a/b"}, "--store-host takes a host name"},
+        {{"--store-host", "play.google.com\nHost: x"}, "--store-host takes a host name"},
+        {{"--store-host", "a?b"}, "--store-host takes a host name"},
         {{"--store", ""}, "--store takes a file path"},
         {{"--screenshot-after", "-1"}, "--screenshot-after takes"},
         {{"--screenshot-after", "nan"}, "--screenshot-after takes"},
+        {{"--screenshot-after", "0x0"}, "--screenshot-after takes"},
+        {{"--screenshot-after", "1e3"}, "--screenshot-after takes"},
+        {{"--screenshot-after", "+2"}, "--screenshot-after takes"},
         {{"--seed"}, "--seed needs a value"},
         {{"--fullscreen"}, "unknown option --fullscreen"},
     };
@@ -108,14 +115,20 @@ TEST_F(DesktopSettingsTest, BadFlagsStopWithAReason) {
 }
 
 TEST_F(DesktopSettingsTest, ABadEnvironmentValueIsLoggedAndIgnored) {
-    environment = {{"ZELVONIC_SEED", "soon"}, {"ZELVONIC_WINDOW_SIZE", "big"}};
+    environment = {{"ZELVONIC_SEED", "soon"},
+                   {"ZELVONIC_WINDOW_SIZE", "big"},
+                   {"ZELVONIC_STORE_HOST", "evil\nhost"}};
     const SettingsParse p = parse({"--seed", "3"});
     EXPECT_EQ(p.error, "");
     EXPECT_EQ(p.settings.seed, 3u);
     EXPECT_FALSE(p.settings.windowSize);
-    ASSERT_EQ(logLines.size(), 2u);
-    EXPECT_NE(logLines[0].find("ZELVONIC_SEED='soon'"), std::string::npos);
-    EXPECT_NE(logLines[1].find("ZELVONIC_WINDOW_SIZE='big'"), std::string::npos);
+    EXPECT_EQ(p.settings.storeHost, "play.google.com");
+    ASSERT_EQ(logLines.size(), 3u);
+    // A value's control characters are shown escaped, so that each problem stays one line.
+    EXPECT_NE(logLines[0].find("ZELVONIC_STORE_HOST='evil\\nhost'"), std::string::npos)
+        << logLines[0];
+    EXPECT_NE(logLines[1].find("ZELVONIC_SEED='soon'"), std::string::npos);
+    EXPECT_NE(logLines[2].find("ZELVONIC_WINDOW_SIZE='big'"), std::string::npos);
 }
 
 TEST_F(DesktopSettingsTest, HelpWinsAndTheUsageNamesEverySetting) {

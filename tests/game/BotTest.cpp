@@ -210,6 +210,44 @@ TEST_F(BotTest, ABarHeldWithNoFingerDownIsABreak) {
     EXPECT_EQ(checked.error, "");
 }
 
+// What the checker must not call a break: a board frozen in the background between a clear and
+// the fall after it, however long the app stays away, and a restart once the game count can
+// count no further. A score that falls within one game still is one.
+TEST_F(BotTest, TheCheckerSeesOnlyRealBreaks) {
+    const std::string start = "store hasOpen true\nstore tutorialFinished true\n";
+    const std::string cleared = start + "advance 6\ndrag 1 0 1\n";
+    const struct {
+        const char* name;
+        std::string script;
+    } cases[] = {
+        {"away mid-clear", cleared + "advance 0.3\nbackground\nadvance 2\nforeground\nadvance 2\n"},
+        {"away for long while busy",
+         cleared + "advance 0.1\nbackground\nadvance 40\nforeground\nadvance 2\n"},
+        {"a restart at the top game count",
+         start + "store roundCount 2147483647\nstore savedScore 100\nadvance 6\n"
+                 "press root ZZ/top_right/btn_pause\npress pause nod_middle/btn_restart\n"
+                 "advance 2\n"},
+    };
+    runner.reset();
+    RunnerOptions options;
+    options.seed = 3;
+    options.resourceDir = RESOURCE_DIR;
+    for (const auto& c : cases) {
+        std::istringstream script(c.script);
+        const CheckedRun run = runChecked(script, options);
+        EXPECT_EQ(run.error, "") << c.name;
+        EXPECT_EQ(run.broke, "") << c.name << " (script line " << run.line << ")";
+    }
+
+    makeRunner(3);
+    openGame();
+    BoardChecker checker;
+    game().score = 40;
+    ASSERT_EQ(checker.check(game(), true), "");
+    game().score = 30;
+    EXPECT_EQ(checker.check(game(), true), "the score fell from 40 to 30 within a game");
+}
+
 // A check broken on purpose (the score may not reach 30) makes the bot stop at once with a
 // script; the runner replays that script to the same state, and the checked replay to the same
 // break on the same line.

@@ -130,7 +130,7 @@ TEST(RunnerTest, ABadLineStopsTheRunAndNamesItsNumber) {
         {"touch down 1e300 5\n", "line 1"},
         {"store item_tip lots\n", "line 1"},
         {"platform sdk-ready 1 2\n", "line 1"},
-        {"platform device-id\n", "line 1"},
+        {"platform sdk-ready\n", "line 1"},
         // Seconds to advance: plain decimals up to a day.
         {"advance 1e300\n", "line 1"},
         {"advance 0x7fffffff\n", "line 1"},
@@ -170,8 +170,43 @@ TEST(RunnerTest, ABadLineStopsTheRunAndNamesItsNumber) {
         EXPECT_EQ(r.exitCode, 2) << k.script;
         EXPECT_NE(r.err.find(k.line), std::string::npos) << r.err;
     }
-    EXPECT_EQ(runSim({"--frame-size", "wide"}, "").exitCode, 2);
     EXPECT_EQ(runSim({"--no-such-option"}, "").exitCode, 2);
+}
+
+// Flags the runner refuses at once, with one line and nothing run: numbers only in the form the
+// README gives, screens only as large as a script's, and a script that can be read.
+TEST(RunnerTest, ABadFlagStopsTheRunWithOneLine) {
+    const std::string dir = testing::TempDir();
+    const struct {
+        std::vector<std::string> args;
+        std::string reason;
+    } cases[] = {
+        {{"--frame-size", "wide"}, "--frame-size takes WxH"},
+        {{"--frame-size", "100000x100000"}, "--frame-size takes WxH"},
+        {{"--frame-size", "16385x720"}, "--frame-size takes WxH"},
+        {{"--frame-size", "0x720"}, "--frame-size takes WxH"},
+        {{"--frame-size", "+720x1280"}, "--frame-size takes WxH"},
+        {{"--bot", "--games", "+5"}, "--games takes a count from 1"},
+        {{"--bot", "--games", "' 5'"}, "--games takes a count from 1"},
+        {{"--bot", "--jobs", "+5"}, "--jobs takes a count from 1"},
+        {{"--bot", "--jobs", "0x10"}, "--jobs takes a count from 1"},
+        // Each runner of ten games takes the next seed: none may wrap past the largest.
+        {{"--bot", "--seed", "4294967295", "--games", "11"}, "past 4294967295"},
+        {{"--bot", "--seed", "4294967290", "--games", "100"}, "past 4294967295"},
+        {{"--script", dir}, "cannot read the script"},
+        {{"--script", "/proc/self/mem"}, "cannot read the script"},
+        {{"--script", dir + "/nowhere.txt"}, "cannot read the script"},
+    };
+    for (const auto& c : cases) {
+        const Result r = runSim(c.args, "dump\n");
+        const std::string what = c.args.back();
+        EXPECT_EQ(r.exitCode, 2) << what << ": " << r.err;
+        EXPECT_EQ(r.out, "") << what;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << ": " << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << what << ": " << r.err;
+    }
+    const Result largest = runSim({"--frame-size", "16384x16384"}, "dump\n");
+    EXPECT_EQ(largest.exitCode, 0) << largest.err;
 }
 
 TEST(RunnerTest, TheLongestGoodAdvanceAndWallClockMovesAreTaken) {
@@ -370,6 +405,13 @@ TEST_F(RunnerLinesTest, APlatformTextIsTheRestOfTheLine) {
     EXPECT_STREQ(id, "my phone #2");
     delete[] id;
     EXPECT_STREQ(getAppVersionId(), "2.0 beta");
+    // A blank id, as a recording of a phone without one writes it, is an empty text.
+    for (const char* line : {"platform device-id", "platform device-id "}) {
+        run(line);
+        id = getDeviceId();
+        EXPECT_STREQ(id, "") << line;
+        delete[] id;
+    }
 }
 
 TEST_F(RunnerLinesTest, TypingNothingEmptiesAFieldAndTellsTheForm) {

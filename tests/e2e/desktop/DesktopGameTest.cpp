@@ -28,6 +28,7 @@
 
 #include "GameScene.h"
 #include "Runner.h"
+#include "WindowGeometry.h"
 #include "engine/ImageDecoder.h"
 #include "engine/KeyValueStore.h"
 
@@ -237,22 +238,24 @@ class DesktopGameTest : public testing::Test {
 
     fs::path storeFile() const { return dir / "store.db"; }
 
-    // `extra` replaces --virtual-time when given.
+    // `extra` replaces --virtual-time when given. `environment` ("NAME=value") is added to the
+    // game's; with a window size among it, the game is given no --window-size.
     void launch(std::uint32_t seed, const std::vector<double>& shotTimes,
-                const std::vector<std::string>& extra = {"--virtual-time"}) {
+                const std::vector<std::string>& extra = {"--virtual-time"},
+                std::vector<std::string> environment = {}) {
         std::vector<std::string> args = {
-            ZELVONIC_EXECUTABLE,
-            "--store",
-            storeFile().string(),
-            "--seed",
-            std::to_string(seed),
-            "--window-size",
-            std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight),
-            "--resources",
+            ZELVONIC_EXECUTABLE,  "--store",
+            storeFile().string(), "--seed",
+            std::to_string(seed), "--resources",
             RESOURCE_DIR,
             "--no-ads",  // the runner it is compared with has no advertisements
-            "--screenshot",
-            (dir / "shot.png").string()};
+            "--screenshot",       (dir / "shot.png").string()};
+        if (std::none_of(environment.begin(), environment.end(), [](const std::string& e) {
+                return e.rfind("ZELVONIC_WINDOW_SIZE=", 0) == 0;
+            })) {
+            args.push_back("--window-size");
+            args.push_back(std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight));
+        }
         args.insert(args.end(), extra.begin(), extra.end());
         for (double t : shotTimes) {
             args.push_back("--screenshot-after");
@@ -268,7 +271,13 @@ class DesktopGameTest : public testing::Test {
         posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        std::vector<char*> envp;
+        for (char** e = environ; *e; ++e)
+            envp.push_back(*e);
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
     }
 
@@ -518,7 +527,10 @@ TEST_F(DesktopGameTest, ASettingThatCannotPlayStopsTheGameAtOnceWithOneLine) {
         {{"--window-size", "1281x800"}, {}, 2, "larger than the screen (1280x1024)"},
         {{"--window-size", "450x1025"}, {}, 2, "larger than the screen (1280x1024)"},
         {{"--window-size", "16384x16384"}, {}, 2, "--window-size takes WxH up to 8192x8192"},
-        {{}, {"DISPLAY", "WAYLAND_DISPLAY"}, 1, "no display to open a window on"},
+        {{},
+         {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"},
+         1,
+         "no display to open a window on"},
         {{"--record", (dir / "nowhere" / "game.txt").string()},
          {},
          2,
@@ -535,7 +547,28 @@ TEST_F(DesktopGameTest, ASettingThatCannotPlayStopsTheGameAtOnceWithOneLine) {
         }
         ASSERT_EQ(own.size(), 1u) << what << ":\n" << output;
         EXPECT_NE(own[0].find(c.reason), std::string::npos) << own[0];
+        // With no display nothing has started that could speak first.
+        if (c.args.empty()) {
+            EXPECT_EQ(output, own[0] + "\n");
+        }
     }
+}
+
+// A stale variable does not stop the game: a window size from the environment that the screen
+// cannot hold is logged and left at its default, the design fitted to the screen.
+TEST_F(DesktopGameTest, AWindowSizeFromTheEnvironmentLargerThanTheScreenIsLeftAtItsDefault) {
+    launch(3, {1}, {"--virtual-time"}, {"ZELVONIC_WINDOW_SIZE=5000x5000"});
+    const engine::Size fitted = fitWindowToScreen({720, 1280}, {1280, 1024});
+    const Shot shot =
+        takeShot("fitted.png", static_cast<int>(fitted.width), static_cast<int>(fitted.height));
+    EXPECT_FALSE(shot.image.rgba.empty());
+    quit();
+    std::ifstream log(dir / "game.log");
+    const std::string said(std::istreambuf_iterator<char>(log), {});
+    EXPECT_NE(said.find("zelvonic: ignoring ZELVONIC_WINDOW_SIZE='5000x5000': it is larger than "
+                        "the screen (1280x1024)"),
+              std::string::npos)
+        << said;
 }
 
 // A game under way (the tutorial done), as both runs have it once its first rows are in.
