@@ -49,6 +49,41 @@ void GameScene::onPauseCloseButton() {
     isPaused = false;
 }
 
+std::string GameScene::onBackKey() {
+    // Top first: the form over the rating pop-up over the continue offer and the pause menu.
+    struct Target {
+        bool isOpen;
+        const char* layout;
+        const char* path;
+    };
+    const Target targets[] = {
+        {feedbackLayout != nullptr, "feedback", "ScrollView_1/Node_bg/Node_head/Button_1"},
+        {isRatePromptOpen(), "rate", "Node_1/Node_2/btn_close_fivestar"},
+        {isContinueOfferOpen, "continue", "Node_1/Node_2/btn_close"},
+        {isPaused, "pause", "nod_middle/btn_close"},
+        {true, "root", "ZZ/top_right/btn_pause"},
+    };
+    for (const Target& target : targets) {
+        if (!target.isOpen) continue;
+        engine::Node* layout = layoutNamed(target.layout);
+        auto* button = layout ? layout->getChildByPath<engine::Button>(target.path) : nullptr;
+        if (!button) return {};
+        button->fireTouchEnded();
+        return std::string(target.layout) + " " + target.path;
+    }
+    return {};
+}
+
+// The rating pop-up rests hidden at frame 0 and leaves with its "pop" animation.
+bool GameScene::isRatePromptOpen() const {
+    if (!rateTimeline) return false;
+    const int start = rateTimeline->getStartFrame();
+    const int end = rateTimeline->getEndFrame();
+    if (start == 0 && end == 0) return false;
+    const auto pop = rateTimeline->getAnimationInfo(ResourceNames::ratePopAnimation);
+    return !(pop && start == pop->startFrame && end == pop->endFrame);
+}
+
 void GameScene::showSwitchImages() {
     if (soundButton) {
         soundButton->loadTextureNormal(isMuteEffect ? "volume_no.png" : "volume_off.png",

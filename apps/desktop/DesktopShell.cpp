@@ -39,7 +39,6 @@ namespace {
 
 constexpr engine::Size kDesignSize{720, 1280};
 const char* const kSystemFont = "res/fonts/DejaVuSans.ttf";
-const char* const kPauseButton = "ZZ/top_right/btn_pause";
 
 engine::Size drawableSize(SDL_Window* window) {
     int w = 0, h = 0;
@@ -329,14 +328,12 @@ void DesktopShell::handleWindowEvent(const SDL_WindowEvent& event) {
 
 // Keys no text field took.
 void DesktopShell::handleKey(const SDL_KeyboardEvent& event) {
-    // Escape is the pause button, as the back key would be on a phone.
+    // Escape is the phone's back key: it closes what is open, or pauses.
     if (event.keysym.sym != SDLK_ESCAPE || event.repeat || !pGameScene || !pGameScene->rootLayout) {
         return;
     }
-    if (auto* pause = pGameScene->rootLayout->getChildByPath<engine::Button>(kPauseButton)) {
-        if (record) record->line(std::string("press root ") + kPauseButton);
-        pause->fireTouchEnded();
-    }
+    const std::string pressed = pGameScene->onBackKey();
+    if (record && !pressed.empty()) record->line("press " + pressed);
 }
 
 // The frame is the drawable in pixels, so high-DPI screens draw at their full resolution. The

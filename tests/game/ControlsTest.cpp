@@ -51,6 +51,34 @@ TEST_F(ControlsTest, ThePauseMenuOpensOutsideTheTutorialStepsAndCloses) {
     EXPECT_TRUE(has(state["timelines"], "res/csb/pause.csb 0..0"));
 }
 
+TEST_F(ControlsTest, TheBackKeyClosesThePopUpOnTopAndResumesFromThePauseMenu) {
+    EXPECT_EQ(game().onBackKey(), "root ZZ/top_right/btn_pause");
+    EXPECT_TRUE(game().isPaused);
+    EXPECT_EQ(game().onBackKey(), "pause nod_middle/btn_close");
+    EXPECT_FALSE(game().isPaused);
+    // A game that ends on a record with the rating pop-up, the form over it, over the pause menu.
+    run("press root ZZ/top_right/btn_pause");
+    game().rateTimeline->gotoFrameAndPlay(0, 300, false);
+    game().rateStars = 1;
+    game().showFeedBack();
+    EXPECT_EQ(game().onBackKey(), "feedback ScrollView_1/Node_bg/Node_head/Button_1");
+    EXPECT_EQ(game().feedbackLayout, nullptr);
+    EXPECT_TRUE(game().isRatePromptOpen());
+    EXPECT_EQ(game().onBackKey(), "rate Node_1/Node_2/btn_close_fivestar");
+    EXPECT_FALSE(game().isRatePromptOpen());
+    EXPECT_EQ(game().onBackKey(), "pause nod_middle/btn_close");
+    EXPECT_FALSE(game().isPaused);
+    // The continue offer: the back key declines it.
+    game().gameState = GAME_OVER;
+    game().isContinueOfferOpen = true;
+    EXPECT_EQ(game().onBackKey(), "continue Node_1/Node_2/btn_close");
+    EXPECT_FALSE(game().isContinueOfferOpen);
+    // In the tutorial's steps it presses pause, which does nothing there.
+    game().gameState = GAME_TUTORIAL_02;
+    game().onBackKey();
+    EXPECT_FALSE(game().isPaused);
+}
+
 TEST_F(ControlsTest, TheSwitchesAreStoredShownAndHeard) {
     auto frameOf = [](engine::Button* b) { return b->getNormalRenderer()->getSpriteFrame(); };
     auto& frames = engine::SpriteFrameCache::instance();
