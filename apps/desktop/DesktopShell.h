@@ -42,6 +42,7 @@ class DesktopShell {
     int startVideo();  // 0, or the exit code
     bool installServices();
     bool openWindow();
+    void setWindowIcon();
     void loop();
     void shutDown();
 
