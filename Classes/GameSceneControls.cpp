@@ -18,6 +18,7 @@
 
 namespace {
 const char* const kStorePath = "/store/apps/details?id=com.game.zelvonic";
+const char* const kCannotSendText = "No server: feedback cannot be sent";
 
 // A host name and nothing else: a setting must not be able to turn the store page into
 // another URL (a path, a query, credentials).
@@ -196,13 +197,24 @@ void GameScene::showFeedBack() {
         sendButton->setEnabled(!field->getString().empty());
     });
     email->setString("");
-    // Sending reports the comment and the address, then plays the "sent" animation.
-    sendButton->setTouchEndedHandler([this, comment, email,
+    // Without a server nothing can go anywhere: the form says so where it asks for a comment,
+    // and sending keeps what was typed on screen rather than thanking for nothing.
+    const bool canSend = !NetLogTool::getBaseUrl().empty();
+    if (!canSend) {
+        if (auto* title = form->getChildByPath<engine::Label>("ScrollView_1/Node_bg/text_title"))
+            title->setString(kCannotSendText);
+    }
+    // Sending reports the comment and the address, then plays the "sent" animation. Neither
+    // is ever logged: they are the player's own words and address.
+    sendButton->setTouchEndedHandler([this, comment, email, canSend,
                                       timeline = timeline.get()](engine::Button* button) {
         if (!button->isEnabled()) return;
         engine::log("btn_send");
-        engine::log("comment = %s, addr = %s", comment->getString().c_str(),
-                    email->getString().c_str());
+        if (!canSend) {
+            engine::log("feedback: not sent, no statistics server is set");
+            showAlertText("Feedback cannot be sent");
+            return;
+        }
         NetLogTool::getInstance()->logComment(rateStars, comment->getString(), email->getString());
         timeline->play(ResourceNames::feedbackSentAnimation, false);
     });

@@ -1,6 +1,7 @@
 // The game screen's controls: the pause menu and its switches, the result panel, the rating
 // pop-up and its decision, the feedback form's send rule.
 #include "GameSettings.h"
+#include "NetLogTool.h"
 #include "engine/TextField.h"
 #include "engine/UrlOpener.h"
 #include "support/GameFixture.h"
@@ -146,7 +147,8 @@ TEST_F(ControlsTest, TheRatingDecision) {
     EXPECT_EQ(urls->getUrls().size(), 1u);
 }
 
-TEST_F(ControlsTest, TheFeedbackFormSendsOnlyAComment) {
+TEST_F(ControlsTest, TheFeedbackFormSendsOnlyACommentAndLogsNeitherItNorTheAddress) {
+    NetLogTool::setBaseUrl("http://stats.example");  // answered by the runner's recording
     game().rateStars = 1;
     game().showFeedBack();
     ASSERT_NE(game().feedbackLayout, nullptr);
@@ -167,10 +169,33 @@ TEST_F(ControlsTest, TheFeedbackFormSendsOnlyAComment) {
     run("press feedback ScrollView_1/Node_bg/Button_send");
     const auto state = dump();
     EXPECT_TRUE(has(state["log"], "btn_send"));
-    EXPECT_TRUE(has(state["log"], "comment = Too hard & too fast, addr = me@example.org"));
+    for (const std::string line : state["log"]) {
+        EXPECT_EQ(line.find("Too hard"), std::string::npos) << line;
+        EXPECT_EQ(line.find("example.org"), std::string::npos) << line;
+    }
+    ASSERT_EQ(state["http"].size(), 1u);
+    EXPECT_NE(state["http"][0].get<std::string>().find("comment=Too%20hard"), std::string::npos);
     // The form goes once its "sent" animation has played.
     runner->advance(3);
     EXPECT_EQ(game().feedbackLayout, nullptr);
+    NetLogTool::setBaseUrl("");
+}
+
+TEST_F(ControlsTest, WithoutAServerTheFeedbackFormSaysItCannotSendAndSendsNothing) {
+    game().rateStars = 2;
+    game().showFeedBack();
+    auto* title =
+        game().feedbackLayout->getChildByPath<engine::Label>("ScrollView_1/Node_bg/text_title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_NE(title->getString().find("cannot be sent"), std::string::npos) << title->getString();
+    run("type feedback ScrollView_1/Node_bg/Node_sug/TextField_1 Too hard");
+    run("press feedback ScrollView_1/Node_bg/Button_send");
+    const auto state = dump();
+    EXPECT_TRUE(state["http"].empty());
+    EXPECT_FALSE(has(state["timelines"], "res/csb/feedback.csb 10..70"));  // no thanks
+    for (const std::string line : state["log"])
+        EXPECT_EQ(line.find("Too hard"), std::string::npos) << line;
+    EXPECT_NE(game().feedbackLayout, nullptr);  // the form stays until the player closes it
 }
 
 TEST_F(ControlsTest, TheFeedbackFormCloses) {
