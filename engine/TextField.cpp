@@ -1,5 +1,6 @@
 #include "TextField.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Director.h"
@@ -187,6 +188,13 @@ void TextField::refreshLabel() {
     const bool isOneLine = hasFixedSize && size.height < 2 * label->getLineHeight();
     label->setVerticalAlignment(isOneLine ? TextVAlignment::Center : TextVAlignment::Top);
     label->setPosition(size.width / 2, size.height / 2);
+    // Text taller than its box scrolls so that its last line, where the caret is, shows.
+    int firstLine = 0;
+    if (hasFixedSize && !isOneLine && !showsPlaceholder && label->getLineHeight() > 0) {
+        const int fits = std::max(1, static_cast<int>(size.height / label->getLineHeight()));
+        firstLine = std::max(0, label->getLineCount() - fits);
+    }
+    label->setFirstLine(firstLine);
 }
 
 void TextField::restartCaret() {

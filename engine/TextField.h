@@ -1,10 +1,11 @@
-// A one-line text input: text, placeholder, font, size and an optional maximum length, fed
-// by the platform's input method (attach, insert, delete, detach). A touch that begins and
-// ends on it attaches it. It draws through a Label child (the text, or the placeholder in the
+// A text input: text, placeholder, font, size and an optional maximum length, fed by the
+// platform's input method (attach, insert, delete, detach). A touch that begins and ends on it
+// attaches it. It draws through a Label child (the text, or the placeholder in the
 // placeholder colour while the text is empty); a box that holds a single line centres it
-// vertically, a taller one starts at its top. While attached it draws a caret after the text
-// that blinks on the Director's clock (on for half of each second, counted from the last
-// attach or edit). Owned by its parent; at most one field is attached at a time, and
+// vertically, a taller one starts at its top, wraps the text and, once it is taller than the
+// box, scrolls it up so that its last line (where the caret is) shows. While attached it draws a
+// caret after the text that blinks on the Director's clock (on for half of each second, counted
+// from the last attach or edit). Owned by its parent; at most one field is attached at a time, and
 // getAttached() is a non-owning view of it for the shell's keyboard.
 #pragma once
 
