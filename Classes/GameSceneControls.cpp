@@ -197,6 +197,7 @@ void GameScene::showFeedBack() {
         sendButton->setEnabled(!field->getString().empty());
     });
     email->setString("");
+    email->setInputKind(engine::TextFieldInput::Email);
     // Without a server nothing can go anywhere: the form says so where it asks for a comment,
     // and sending keeps what was typed on screen rather than thanking for nothing.
     const bool canSend = !NetLogTool::getBaseUrl().empty();

@@ -21,6 +21,8 @@
 namespace engine {
 
 enum class TextFieldEvent { Attach, Detach, InsertText, DeleteBackward };
+// What a field takes, so that a platform opens the keyboard for it.
+enum class TextFieldInput { Text, Email };
 
 class TextField : public Node {
   public:
@@ -45,6 +47,10 @@ class TextField : public Node {
     void setTextColor(Color4B value);
     void setPlaceHolderColor(Color4B value);
     void setTextHorizontalAlignment(TextHAlignment value);
+    void setInputKind(TextFieldInput value) { inputKind = value; }
+    TextFieldInput getInputKind() const { return inputKind; }
+    // A fixed box with room for two lines or more: its text wraps and scrolls.
+    bool isMultiLine() const;
 
     // The maximum length in UTF-8 characters, when enabled (default off, length 10).
     void setMaxLengthEnabled(bool value);
@@ -92,6 +98,7 @@ class TextField : public Node {
     bool isMaxLengthOn = false;
     bool isAttached = false;
     bool hasFixedSize = false;
+    TextFieldInput inputKind = TextFieldInput::Text;
     double caretSince = 0;  // Director time of the last attach or edit
     Ptr<Label> label;
     Ptr<TouchListener> listener;

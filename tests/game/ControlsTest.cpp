@@ -156,7 +156,13 @@ TEST_F(ControlsTest, TheFeedbackFormSendsOnlyACommentAndLogsNeitherItNorTheAddre
         game().feedbackLayout->getChildByPath<engine::Button>("ScrollView_1/Node_bg/Button_send");
     auto* comment = game().feedbackLayout->getChildByPath<engine::TextField>(
         "ScrollView_1/Node_bg/Node_sug/TextField_1");
+    auto* email = game().feedbackLayout->getChildByPath<engine::TextField>(
+        "ScrollView_1/Node_bg/Node_add/TextField_1_0");
     ASSERT_NE(send, nullptr);
+    // The comment wraps in its box; the address opens the keyboard for addresses.
+    EXPECT_TRUE(comment->isMultiLine());
+    EXPECT_FALSE(email->isMultiLine());
+    EXPECT_EQ(email->getInputKind(), engine::TextFieldInput::Email);
     EXPECT_FALSE(send->isEnabled());
     run("press feedback ScrollView_1/Node_bg/Button_send");  // disabled: nothing
     EXPECT_FALSE(has(dump()["log"], "btn_send"));
