@@ -62,7 +62,8 @@ std::string GameScene::onBackKey() {
         {isRatePromptOpen(), "rate", "Node_1/Node_2/btn_close_fivestar"},
         {isContinueOfferOpen, "continue", "Node_1/Node_2/btn_close"},
         {isPaused, "pause", "nod_middle/btn_close"},
-        {true, "root", "ZZ/top_right/btn_pause"},
+        // The result panel covers the pause menu: a game that is over is not paused by it.
+        {gameState != GAME_OVER, "root", "ZZ/top_right/btn_pause"},
     };
     for (const Target& target : targets) {
         if (!target.isOpen) continue;

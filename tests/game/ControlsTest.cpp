@@ -74,6 +74,9 @@ TEST_F(ControlsTest, TheBackKeyClosesThePopUpOnTopAndResumesFromThePauseMenu) {
     game().isContinueOfferOpen = true;
     EXPECT_EQ(game().onBackKey(), "continue Node_1/Node_2/btn_close");
     EXPECT_FALSE(game().isContinueOfferOpen);
+    // On the result panel it opens no pause menu under it.
+    EXPECT_EQ(game().onBackKey(), "");
+    EXPECT_FALSE(game().isPaused);
     // In the tutorial's steps it presses pause, which does nothing there.
     game().gameState = GAME_TUTORIAL_02;
     game().onBackKey();
