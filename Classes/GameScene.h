@@ -133,6 +133,11 @@ class GameScene : public engine::Scene {
     void click();  // the button click sound, when effects are on
     void onPauseButton();
     void onPauseCloseButton();
+    // The back key (Escape on the desktop) closes the open pop-up or menu, the one on top first,
+    // and so resumes from the pause menu; with none open it presses pause. Returns the button
+    // it pressed as a runner script names it ("LAYOUT PATH"), empty when it pressed none.
+    std::string onBackKey();
+    bool isRatePromptOpen() const;
     void onSoundSwitch();
     void onMusicSwitch();
     void showSwitchImages();

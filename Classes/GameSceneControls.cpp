@@ -18,6 +18,7 @@
 
 namespace {
 const char* const kStorePath = "/store/apps/details?id=com.game.zelvonic";
+const char* const kCannotSendText = "No server: feedback cannot be sent";
 }  // namespace
 
 void GameScene::click() {
@@ -36,6 +37,42 @@ void GameScene::onPauseCloseButton() {
     click();
     pauseTimeline->gotoFrameAndPlay(0, 0, false);
     isPaused = false;
+}
+
+std::string GameScene::onBackKey() {
+    // Top first: the form over the rating pop-up over the continue offer and the pause menu.
+    struct Target {
+        bool isOpen;
+        const char* layout;
+        const char* path;
+    };
+    const Target targets[] = {
+        {feedbackLayout != nullptr, "feedback", "ScrollView_1/Node_bg/Node_head/Button_1"},
+        {isRatePromptOpen(), "rate", "Node_1/Node_2/btn_close_fivestar"},
+        {isContinueOfferOpen, "continue", "Node_1/Node_2/btn_close"},
+        {isPaused, "pause", "nod_middle/btn_close"},
+        // The result panel covers the pause menu: a game that is over is not paused by it.
+        {gameState != GAME_OVER, "root", "ZZ/top_right/btn_pause"},
+    };
+    for (const Target& target : targets) {
+        if (!target.isOpen) continue;
+        engine::Node* layout = layoutNamed(target.layout);
+        auto* button = layout ? layout->getChildByPath<engine::Button>(target.path) : nullptr;
+        if (!button) return {};
+        button->fireTouchEnded();
+        return std::string(target.layout) + " " + target.path;
+    }
+    return {};
+}
+
+// The rating pop-up rests hidden at frame 0 and leaves with its "pop" animation.
+bool GameScene::isRatePromptOpen() const {
+    if (!rateTimeline) return false;
+    const int start = rateTimeline->getStartFrame();
+    const int end = rateTimeline->getEndFrame();
+    if (start == 0 && end == 0) return false;
+    const auto pop = rateTimeline->getAnimationInfo(ResourceNames::ratePopAnimation);
+    return !(pop && start == pop->startFrame && end == pop->endFrame);
 }
 
 void GameScene::showSwitchImages() {
@@ -150,13 +187,25 @@ void GameScene::showFeedBack() {
         sendButton->setEnabled(!field->getString().empty());
     });
     email->setString("");
-    // Sending reports the comment and the address, then plays the "sent" animation.
-    sendButton->setTouchEndedHandler([this, comment, email,
+    email->setInputKind(engine::TextFieldInput::Email);
+    // Without a server nothing can go anywhere: the form says so where it asks for a comment,
+    // and sending keeps what was typed on screen rather than thanking for nothing.
+    const bool canSend = !NetLogTool::getBaseUrl().empty();
+    if (!canSend) {
+        if (auto* title = form->getChildByPath<engine::Label>("ScrollView_1/Node_bg/text_title"))
+            title->setString(kCannotSendText);
+    }
+    // Sending reports the comment and the address, then plays the "sent" animation. Neither
+    // is ever logged: they are the player's own words and address.
+    sendButton->setTouchEndedHandler([this, comment, email, canSend,
                                       timeline = timeline.get()](engine::Button* button) {
         if (!button->isEnabled()) return;
         engine::log("btn_send");
-        engine::log("comment = %s, addr = %s", comment->getString().c_str(),
-                    email->getString().c_str());
+        if (!canSend) {
+            engine::log("feedback: not sent, no statistics server is set");
+            showAlertText("Feedback cannot be sent");
+            return;
+        }
         NetLogTool::getInstance()->logComment(rateStars, comment->getString(), email->getString());
         timeline->play(ResourceNames::feedbackSentAnimation, false);
     });

@@ -40,10 +40,10 @@ engine::Ptr<engine::Action> fingerGesture(engine::Ptr<engine::FiniteTimeAction> 
 }  // namespace
 
 void GameScene::tick(float) {
-    const rules::TickFlags flags{isBreakingActinRunning,   gameState == GAME_OVER,
-                                 pressingBlock != nullptr, blocksIsRunningAction(),
-                                 isAddingPreData,          isReliving,
-                                 isNeedAddPreData,         isNeedAddTwoPreData};
+    const rules::TickFlags flags{
+        isBreakingActinRunning,  gameState == GAME_OVER, pressingBlock != nullptr,
+        blocksIsRunningAction(), isAddingPreData,        isReliving,
+        isNeedAddPreData,        isNeedAddTwoPreData,    isPaused};
     const rules::TickStep step = rules::tickStep(flags, rulesBoard());
     if (step == rules::TickStep::Wait) return;
     // The gravity pass runs on every tick that goes on: it also sorts the list by row.

@@ -44,6 +44,7 @@ inline const std::string fingerImage = "res/image/finger.png";
 inline const std::string mask1Image = "res/image/mask01.png";
 inline const std::string mask2Image = "res/image/mask02.png";
 inline const std::string blastImage = "res/image/blow_box.png";
+inline const std::string appIcon = "res/image/app/icon_192.png";  // the desktop window's
 
 // Sounds.
 inline const std::string backgroundMusic = "res/sound/background.mp3";

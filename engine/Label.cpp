@@ -154,6 +154,7 @@ void Label::relayout() {
     isFontUsable = m.font != nullptr;
     lineCount = std::max<int>(1, static_cast<int>(m.block.lines.size()));
     lineHeight = m.block.lineHeight;
+    firstLine = std::min(firstLine, lineCount - 1);
     lineWidths.clear();
     for (const auto& line : m.block.lines)
         lineWidths.push_back(line.width);
@@ -178,7 +179,7 @@ Texture* Label::getTexture() {
     std::vector<float> lineX;
     for (const auto& line : m.block.lines)
         lineX.push_back(lineLeft(line.width, static_cast<float>(width)));
-    const float top = textTop(m.block.height(), static_cast<float>(height));
+    const float top = textTop(m.block.height(), static_cast<float>(height)) - scrolledUp();
 
     // White everywhere, the coverage in alpha: the quad colour gives the text its colour.
     std::vector<std::uint8_t> rgba(
@@ -192,6 +193,17 @@ Texture* Label::getTexture() {
         texture = make<Texture>("<label>", width, height, std::move(rgba));
     }
     return texture.get();
+}
+
+void Label::setFirstLine(int index) {
+    index = std::clamp(index, 0, lineCount - 1);
+    if (index == firstLine) return;
+    firstLine = index;
+    isTextureDirty = true;
+}
+
+float Label::scrolledUp() const {
+    return lineHeight * static_cast<float>(firstLine);
 }
 
 float Label::lineLeft(float lineWidth, float boxWidth) const {
@@ -227,7 +239,7 @@ Rect Label::getLineRect(int index) const {
     const std::size_t lines = std::max<std::size_t>(1, lineWidths.size());
     const std::size_t i = std::min(static_cast<std::size_t>(std::max(0, index)), lines - 1);
     const float width = i < lineWidths.size() ? lineWidths[i] : 0;
-    const float top = textTop(lineHeight * static_cast<float>(lines), boxHeight) +
+    const float top = textTop(lineHeight * static_cast<float>(lines), boxHeight) - scrolledUp() +
                       lineHeight * static_cast<float>(i);
     return {lineLeft(width, boxWidth), boxHeight - top - lineHeight, width, lineHeight};
 }

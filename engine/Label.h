@@ -55,6 +55,11 @@ class Label : public Node {
     TextVAlignment getVerticalAlignment() const { return vAlignment; }
     void setDimensions(Size value);
     Size getDimensions() const { return dimensions; }
+    // The line drawn at the top of the text (0, the first, by default): the lines before it
+    // scroll up out of a fixed box, so a text taller than its box can show its end. Kept
+    // within the lines there are.
+    void setFirstLine(int index);
+    int getFirstLine() const { return firstLine; }
 
     // Whether a font file could be used for the last layout (false: estimated size only).
     bool hasFont() const { return isFontUsable; }
@@ -65,7 +70,7 @@ class Label : public Node {
     // Baseline to baseline, in points.
     float getLineHeight() const { return lineHeight; }
     // Where line `index` of the text is drawn, in the label's node space (y up), as its
-    // alignments place it; empty text has one line of width 0.
+    // alignments and the first line place it; empty text has one line of width 0.
     Rect getLineRect(int index) const;
 
     void draw(Renderer& renderer, const DrawState& state) override;
@@ -76,6 +81,7 @@ class Label : public Node {
     // the box, as the alignments have them in a box of that size.
     float lineLeft(float lineWidth, float boxWidth) const;
     float textTop(float textHeight, float boxHeight) const;
+    float scrolledUp() const;  // the height of the lines before the first line shown
 
     std::string text;
     std::string fontName;
@@ -88,6 +94,7 @@ class Label : public Node {
     bool isFontUsable = false;
     bool isTextureDirty = true;
     int lineCount = 1;
+    int firstLine = 0;
     float lineHeight = 0;
     std::vector<float> lineWidths;
     Ptr<Texture> texture;

@@ -1,5 +1,6 @@
 #include "TextField.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Director.h"
@@ -184,9 +185,20 @@ void TextField::refreshLabel() {
     if (!hasFixedSize) Node::setContentSize(label->getContentSize());
     const Size size = getContentSize();
     // A box with no room for a second line is a one-line field: its line sits in the middle.
-    const bool isOneLine = hasFixedSize && size.height < 2 * label->getLineHeight();
+    const bool isOneLine = hasFixedSize && !isMultiLine();
     label->setVerticalAlignment(isOneLine ? TextVAlignment::Center : TextVAlignment::Top);
     label->setPosition(size.width / 2, size.height / 2);
+    // Text taller than its box scrolls so that its last line, where the caret is, shows.
+    int firstLine = 0;
+    if (hasFixedSize && !isOneLine && !showsPlaceholder && label->getLineHeight() > 0) {
+        const int fits = std::max(1, static_cast<int>(size.height / label->getLineHeight()));
+        firstLine = std::max(0, label->getLineCount() - fits);
+    }
+    label->setFirstLine(firstLine);
+}
+
+bool TextField::isMultiLine() const {
+    return hasFixedSize && getContentSize().height >= 2 * label->getLineHeight();
 }
 
 void TextField::restartCaret() {

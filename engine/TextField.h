@@ -1,10 +1,11 @@
-// A one-line text input: text, placeholder, font, size and an optional maximum length, fed
-// by the platform's input method (attach, insert, delete, detach). A touch that begins and
-// ends on it attaches it. It draws through a Label child (the text, or the placeholder in the
+// A text input: text, placeholder, font, size and an optional maximum length, fed by the
+// platform's input method (attach, insert, delete, detach). A touch that begins and ends on it
+// attaches it. It draws through a Label child (the text, or the placeholder in the
 // placeholder colour while the text is empty); a box that holds a single line centres it
-// vertically, a taller one starts at its top. While attached it draws a caret after the text
-// that blinks on the Director's clock (on for half of each second, counted from the last
-// attach or edit). Owned by its parent; at most one field is attached at a time, and
+// vertically, a taller one starts at its top, wraps the text and, once it is taller than the
+// box, scrolls it up so that its last line (where the caret is) shows. While attached it draws a
+// caret after the text that blinks on the Director's clock (on for half of each second, counted
+// from the last attach or edit). Owned by its parent; at most one field is attached at a time, and
 // getAttached() is a non-owning view of it for the shell's keyboard.
 #pragma once
 
@@ -20,6 +21,8 @@
 namespace engine {
 
 enum class TextFieldEvent { Attach, Detach, InsertText, DeleteBackward };
+// What a field takes, so that a platform opens the keyboard for it.
+enum class TextFieldInput { Text, Email };
 
 class TextField : public Node {
   public:
@@ -44,6 +47,10 @@ class TextField : public Node {
     void setTextColor(Color4B value);
     void setPlaceHolderColor(Color4B value);
     void setTextHorizontalAlignment(TextHAlignment value);
+    void setInputKind(TextFieldInput value) { inputKind = value; }
+    TextFieldInput getInputKind() const { return inputKind; }
+    // A fixed box with room for two lines or more: its text wraps and scrolls.
+    bool isMultiLine() const;
 
     // The maximum length in UTF-8 characters, when enabled (default off, length 10).
     void setMaxLengthEnabled(bool value);
@@ -91,6 +98,7 @@ class TextField : public Node {
     bool isMaxLengthOn = false;
     bool isAttached = false;
     bool hasFixedSize = false;
+    TextFieldInput inputKind = TextFieldInput::Text;
     double caretSince = 0;  // Director time of the last attach or edit
     Ptr<Label> label;
     Ptr<TouchListener> listener;

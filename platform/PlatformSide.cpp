@@ -50,9 +50,24 @@ void PlatformSide::install() {
     registry->add(kActivity, "getDeviceID", "()Ljava/lang/String;", text(answers.deviceId));
     registry->add(kActivity, "getIdfa", "()Ljava/lang/String;", text(answers.idfa));
     registry->add(kActivity, "getAppVersionName", "()Ljava/lang/String;", text(answers.version));
-    registry->add(kActivity, "share", "(I)V", notice("share the score"));
-    registry->add(kActivity, "submitScoreToLeaderBoard", "(I)V", notice("leaderboard: best score"));
-    registry->add(kActivity, "showLeaderBoard", "()V", notice("show the leaderboard"));
+    auto withNumber = [](const std::function<void(int)>& handler,
+                         std::function<StaticResult(const StaticArgument&)> otherwise) {
+        return [&handler, otherwise](const StaticArgument& argument) {
+            const int* number = std::get_if<int>(&argument);
+            if (!handler || !number) return otherwise(argument);
+            handler(*number);
+            return StaticResult{};
+        };
+    };
+    registry->add(kActivity, "share", "(I)V", withNumber(onShare, notice("share the score")));
+    registry->add(kActivity, "submitScoreToLeaderBoard", "(I)V",
+                  withNumber(onSubmitScore, notice("leaderboard: best score")));
+    registry->add(kActivity, "showLeaderBoard", "()V",
+                  [this, otherwise = notice("show the leaderboard")](const StaticArgument& a) {
+                      if (!onShowLeaderboard) return otherwise(a);
+                      onShowLeaderboard();
+                      return StaticResult{};
+                  });
     registry->add(kActivity, "initAdSdk", "()V", [this](const StaticArgument&) {
         if (onInitAdSdk) onInitAdSdk();
         return StaticResult{};

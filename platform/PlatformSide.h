@@ -32,4 +32,8 @@ class PlatformSide {
     std::function<void()> onInitAdSdk;
     std::function<void(int kind)> onShowAd;  // 2 interstitial, 3 background, 4 rewarded
     std::function<void(const std::string& what)> onNotice;  // share, leaderboard, analytics
+    // A live platform side's own sharing and leaderboard, in place of the notice when set.
+    std::function<void(int score)> onShare;
+    std::function<void(int best)> onSubmitScore;  // at the end of every game
+    std::function<void()> onShowLeaderboard;
 };

@@ -19,6 +19,8 @@ TickStep tickStep(const TickFlags& flags, const Board& board) {
     // Gravity first, then one clearing pass, each a tick of its own.
     if (anyBarFalls(board)) return TickStep::Fall;
     if (std::any_of(board.grid.begin(), board.grid.end(), isFullRow)) return TickStep::Clear;
+    // A paused game takes no row and does not end until the menu closes.
+    if (flags.paused) return TickStep::Wait;
     if (emptyRowCount(board.grid) == 0) return TickStep::GameOver;
     if (flags.twoRowsDue) return TickStep::PushTwoRows;
     if (flags.rowDue) return TickStep::PushRowDue;

@@ -19,6 +19,7 @@ struct TickFlags {
     bool reviving = false;
     bool rowDue = false;      // one row is due
     bool twoRowsDue = false;  // two rows are due
+    bool paused = false;      // the pause menu is open: what is under way finishes, no more
 };
 
 enum class TickStep {

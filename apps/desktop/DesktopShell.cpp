@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "GameScene.h"
 #include "GameSettings.h"
 #include "NetLogTool.h"
+#include "ResourceNames.h"
 #include "Screenshot.h"
 #include "SessionRecord.h"
 #include "TextInput.h"
@@ -20,6 +22,7 @@
 #include "engine/CurlHttpClient.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/ImageDecoder.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Label.h"
 #include "engine/Log.h"
@@ -39,7 +42,6 @@ namespace {
 
 constexpr engine::Size kDesignSize{720, 1280};
 const char* const kSystemFont = "res/fonts/DejaVuSans.ttf";
-const char* const kPauseButton = "ZZ/top_right/btn_pause";
 
 engine::Size drawableSize(SDL_Window* window) {
     int w = 0, h = 0;
@@ -217,12 +219,21 @@ bool DesktopShell::openWindow() {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, a.multisamplingCount > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, a.multisamplingCount);
 
-    engine::Size size = kDesignSize;
+    engine::Size usable{};
+    if (SDL_Rect bounds; SDL_GetDisplayUsableBounds(0, &bounds) == 0) {
+        usable = {static_cast<float>(bounds.w), static_cast<float>(bounds.h)};
+    }
+    const engine::Size smallest = minimumWindowSize(kDesignSize, usable);
+    engine::Size size = fitWindowToScreen(kDesignSize, usable);
     if (settings.windowSize) {
         size = *settings.windowSize;
-    } else if (SDL_Rect usable; SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-        size = fitWindowToScreen(kDesignSize,
-                                 {static_cast<float>(usable.w), static_cast<float>(usable.h)});
+        if (size.width < smallest.width || size.height < smallest.height) {
+            size = {std::max(size.width, smallest.width), std::max(size.height, smallest.height)};
+            engine::log(
+                "zelvonic: the window opens at %.0fx%.0f, the smallest that keeps the "
+                "board usable",
+                size.width, size.height);
+        }
     }
     window = SDL_CreateWindow("Zelvonic", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               static_cast<int>(size.width), static_cast<int>(size.height),
@@ -232,6 +243,9 @@ bool DesktopShell::openWindow() {
                     SDL_GetError());
         return false;
     }
+    SDL_SetWindowMinimumSize(window, static_cast<int>(smallest.width),
+                             static_cast<int>(smallest.height));
+    setWindowIcon();
     context = SDL_GL_CreateContext(window);
     if (!context) {
         engine::log("zelvonic: cannot make an OpenGL ES 2 context (%s)", SDL_GetError());
@@ -243,6 +257,28 @@ bool DesktopShell::openWindow() {
     if (!renderer->isReady()) return false;
     SDL_StopTextInput();  // on only while a text field is attached
     return true;
+}
+
+// The game's own icon for the title bar and the task bar; a window without one still plays.
+void DesktopShell::setWindowIcon() {
+    const std::string path =
+        engine::FileUtils::instance().fullPathForFilename(ResourceNames::appIcon);
+    std::string problem = "not found";
+    std::optional<engine::DecodedImage> icon;
+    if (!path.empty()) icon = engine::decodeImage(path, &problem);
+    if (!icon) {
+        engine::log("zelvonic: the window has no icon: %s: %s", ResourceNames::appIcon.c_str(),
+                    problem.c_str());
+        return;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        icon->rgba.data(), icon->width, icon->height, 32, icon->width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        engine::log("zelvonic: the window has no icon: %s", SDL_GetError());
+        return;
+    }
+    SDL_SetWindowIcon(window, surface);  // SDL keeps its own copy
+    SDL_FreeSurface(surface);
 }
 
 void DesktopShell::loop() {
@@ -367,14 +403,12 @@ void DesktopShell::handleWindowEvent(const SDL_WindowEvent& event) {
 
 // Keys no text field took.
 void DesktopShell::handleKey(const SDL_KeyboardEvent& event) {
-    // Escape is the pause button, as the back key would be on a phone.
+    // Escape is the phone's back key: it closes what is open, or pauses.
     if (event.keysym.sym != SDLK_ESCAPE || event.repeat || !pGameScene || !pGameScene->rootLayout) {
         return;
     }
-    if (auto* pause = pGameScene->rootLayout->getChildByPath<engine::Button>(kPauseButton)) {
-        if (record) record->line(std::string("press root ") + kPauseButton);
-        pause->fireTouchEnded();
-    }
+    const std::string pressed = pGameScene->onBackKey();
+    if (record && !pressed.empty()) record->line("press " + pressed);
 }
 
 // The frame is the drawable in pixels, so high-DPI screens draw at their full resolution. The

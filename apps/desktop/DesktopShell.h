@@ -2,7 +2,7 @@
 // store, libcurl, SDL2_mixer, the in-process platform side, the system URL opener and wall
 // clock) and the frame loop that feeds Director::step real time at its animation interval.
 // The left mouse button is the finger, typed text goes to the attached text field, Escape
-// presses pause; minimising sends the game to the background and closing saves and quits.
+// is the phone's back key; minimising sends the game to the background and closing saves and quits.
 //
 // main makes one and calls run() once. The shell owns the window, the context, the renderer,
 // the application and the platform side; the engine owns the services it was handed.
@@ -42,6 +42,7 @@ class DesktopShell {
     int startVideo();  // 0, or the exit code
     bool installServices();
     bool openWindow();
+    void setWindowIcon();
     void loop();
     void shutDown();
 

@@ -6,6 +6,7 @@
 namespace {
 // Room for title bars and panels that the usable area does not always count.
 constexpr float kScreenShare = 0.9f;
+constexpr float kSmallestScale = 0.4f;
 }  // namespace
 
 engine::Size fitWindowToScreen(engine::Size design, engine::Size usable) {
@@ -15,6 +16,12 @@ engine::Size fitWindowToScreen(engine::Size design, engine::Size usable) {
                                   kScreenShare * usable.height / design.height});
     return {std::max(1.0f, std::floor(design.width * scale)),
             std::max(1.0f, std::floor(design.height * scale))};
+}
+
+engine::Size minimumWindowSize(engine::Size design, engine::Size usable) {
+    const engine::Size fit = fitWindowToScreen(design, usable);
+    return {std::min(fit.width, std::max(1.0f, std::floor(design.width * kSmallestScale))),
+            std::min(fit.height, std::max(1.0f, std::floor(design.height * kSmallestScale)))};
 }
 
 bool fitsOnScreen(engine::Size requested, engine::Size screen) {

@@ -10,6 +10,11 @@
 // area gives the design size.
 engine::Size fitWindowToScreen(engine::Size design, engine::Size usable);
 
+// The smallest window that keeps the board usable: two fifths of the design (288 x 512 for
+// 720 x 1280, cells of about 30 points), but never larger than the window that fits the usable
+// screen.
+engine::Size minimumWindowSize(engine::Size design, engine::Size usable);
+
 // Whether a window of `requested` points fits on a screen of `screen` points. An unknown
 // screen (a side of 0) takes any size.
 bool fitsOnScreen(engine::Size requested, engine::Size screen);

@@ -27,6 +27,7 @@
 #include "engine/View.h"
 #include "engine/WallClock.h"
 #include "engine/gles/GlesRenderer.h"
+#include "platform/BestGames.h"
 #include "platform/DesktopPlatformSide.h"
 
 namespace {
@@ -136,17 +137,23 @@ EM_JS(bool, js_is_editing, (), {
     const active = document.activeElement;
     return !!(active && active.classList && active.classList.contains("zfield"));
 });
-EM_JS(void, js_place_input, (int index, bool isNew, float x, float y, float w, float h,
-                             float fontPx, const char* text, const char* placeholder,
+EM_JS(void, js_place_input, (int index, bool isNew, int kind, float x, float y, float w,
+                             float h, float fontPx, const char* text, const char* placeholder,
                              int maxLength), {
     const id = "zfield-" + index;
     let input = document.getElementById(id);
     if (input && isNew) { input.remove(); input = null; }
     if (!input) {
-        input = document.createElement("input");
+        // kind 2: a tall field, whose text wraps and scrolls; kind 1: an e-mail address.
+        input = document.createElement(kind === 2 ? "textarea" : "input");
         input.id = id;
         input.className = "zfield";
-        input.type = "text";
+        if (kind !== 2) input.type = kind === 1 ? "email" : "text";
+        if (kind === 1) {
+            input.inputMode = "email";
+            input.autocapitalize = "off";
+            input.spellcheck = false;
+        }
         input.autocomplete = "off";
         input.value = UTF8ToString(text);
         input.placeholder = UTF8ToString(placeholder);
@@ -161,7 +168,11 @@ EM_JS(void, js_place_input, (int index, bool isNew, float x, float y, float w, f
         input.addEventListener("input", () => hand(input.value));
         input.addEventListener("focus", () => _zelvonic_field_focused(index, 1));
         input.addEventListener("blur", () => _zelvonic_field_focused(index, 0));
-        input.addEventListener("keydown", e => { if (e.key === "Enter") input.blur(); });
+        input.addEventListener("keydown", e => {
+            if (e.key !== "Enter") return;
+            e.preventDefault();  // the game's fields end their input with Return
+            input.blur();
+        });
         document.body.appendChild(input);
     }
     const style = input.style;
@@ -175,6 +186,31 @@ EM_JS(void, js_trim_inputs, (int count), {
     for (const input of [...document.querySelectorAll(".zfield")]) {
         if (Number(input.id.slice(7)) >= count) input.remove();
     }
+});
+// clang-format on
+
+// Sharing a score: the browser's share sheet where it has one; otherwise the line with the
+// score and the page's address is copied, and the page says so (or shows it, to copy by hand).
+// clang-format off
+EM_JS(void, js_share, (int score), {
+    const address = location.origin + location.pathname;
+    const text = "I scored " + score + " points in Zelvonic!";
+    const line = text + " " + address;
+    const copy = () => {
+        const clip = navigator.clipboard;
+        const byHand = () => Module.notice("Share this: " + line);
+        if (!clip || !clip.writeText) { byHand(); return; }
+        clip.writeText(line).then(() => Module.notice("Copied, ready to share: " + line), byHand);
+    };
+    if (navigator.share) {
+        navigator.share({title : "Zelvonic", text : text, url : address})
+            .catch(e => { if (!e || e.name !== "AbortError") copy(); });
+    } else {
+        copy();
+    }
+});
+EM_JS(void, js_show_leaderboard, (const char* games), {
+    Module.showLeaderboard(JSON.parse(UTF8ToString(games)));
 });
 // clang-format on
 
@@ -394,6 +430,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_open_rating() {
     pGameScene->rateTimeline->gotoFrameAndPlay(300, 300, false);
 }
 
+// For the browser tests, in virtual-time mode only: the game ends as on a full board, with no
+// continue offer, so that the result panel comes in.
+extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_end_game() {
+    if (!shell || !shell->isVirtualTime() || !pGameScene || pGameScene->gameState == GAME_OVER)
+        return;
+    pGameScene->isRelifeUsed = true;
+    pGameScene->gameOver();
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_field_typed(int index, const char* text) {
     if (shell) shell->fieldTyped(index, text);
 }
@@ -469,6 +514,20 @@ void WebShell::installServices() {
     engine::setUrlOpener(std::make_unique<WebUrlOpener>());
     platform = std::make_unique<DesktopPlatformSide>(ZELVONIC_VERSION, settings.hasHouseAds);
     platform->install();
+    // Sharing and the leaderboard as a phone's platform side has them, in the page.
+    platform->side.onShare = [](int score) { js_share(score); };
+    platform->side.onSubmitScore = [](int best) {
+        // Every game's own score, as the game ends.
+        const int day = static_cast<int>(engine::wallClock().nowSeconds() / 86400);
+        if (pGameScene) recordBestGame({pGameScene->score, pGameScene->roundCount, day});
+        engine::log("platform: leaderboard: best score %d", best);
+    };
+    platform->side.onShowLeaderboard = [] {
+        nlohmann::json games = nlohmann::json::array();
+        for (const BestGame& game : bestGames())
+            games.push_back({{"score", game.score}, {"round", game.round}, {"day", game.day}});
+        js_show_leaderboard(games.dump().c_str());
+    };
     if (record) {
         record->writeStart(seed, startSeconds, platform->side.answers.deviceId,
                            platform->side.answers.version, settings.hasHouseAds);
@@ -565,7 +624,10 @@ void WebShell::placeTextInputs() {
         const float perPoint = cssPoint({1, 0}).x - cssPoint({0, 0}).x;
         const int maxLength =
             field->isMaxLengthEnabled() ? static_cast<int>(field->getMaxLength()) : 0;
-        js_place_input(static_cast<int>(i), isNew, topLeft.x, topLeft.y,
+        const int kind = field->isMultiLine()                                     ? 2
+                         : field->getInputKind() == engine::TextFieldInput::Email ? 1
+                                                                                  : 0;
+        js_place_input(static_cast<int>(i), isNew, kind, topLeft.x, topLeft.y,
                        std::max(1.0f, bottomRight.x - topLeft.x),
                        std::max(1.0f, bottomRight.y - topLeft.y), field->getFontSize() * perPoint,
                        field->getString().c_str(), field->getPlaceHolder().c_str(), maxLength);

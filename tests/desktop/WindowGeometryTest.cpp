@@ -43,6 +43,21 @@ TEST(WindowGeometryTest, AWindowAskedForFitsOnTheScreenOrIsRefused) {
     }
 }
 
+TEST(WindowGeometryTest, TheSmallestWindowKeepsTheBoardUsableWhereTheScreenHasRoom) {
+    const struct {
+        engine::Size usable;
+        engine::Size expected;
+    } cases[] = {
+        {{1920, 1050}, {288, 512}},  // two fifths of the design
+        {{0, 0}, {288, 512}},        // no display information
+        {{300, 500}, {253, 450}},    // a tiny screen: no larger than the window that fits it
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(minimumWindowSize(kDesign, c.usable), c.expected)
+            << c.usable.width << "x" << c.usable.height;
+    }
+}
+
 TEST(WindowGeometryTest, MousePointsScaleToDrawablePixels) {
     // A plain screen: one point is one pixel.
     EXPECT_EQ(windowToPixels({100, 50}, {450, 800}, {450, 800}), (engine::Vec2{100, 50}));

@@ -225,6 +225,34 @@ std::pair<int, int> inkedRows(engine::Label& label) {
     return {first, last};
 }
 
+// A comment longer than its box: the lines wrap, the first ones scroll out of view and the
+// last line, with the caret after it, stays inside the box and drawn.
+TEST_F(WidgetsTest, ALongTextInATallFieldScrollsWithTheCaretInView) {
+    auto comment = TextField::create("", "Arial", 26);
+    comment->setContentSize({490, 196});
+    comment->setPosition(360, 640);
+    scene->addChild(comment);
+    comment->attachWithIME();
+    for (int word = 0; word < 60; ++word)
+        comment->insertText(word == 59 ? "end" : "word ");
+    frames(1);
+    engine::Label& label = *comment->getLabel();
+    ASSERT_GT(label.getLineCount(), 8);
+    const float left = 360 - 245, bottom = 640 - 98;
+    const Rect caret = drawnCaret(renderer);
+    ASSERT_NE(caret, Rect{});
+    EXPECT_GE(caret.minY(), bottom - 0.5f);
+    EXPECT_LE(caret.maxY(), bottom + 196 + 0.5f);
+    EXPECT_NEAR(caret.minX(), left + label.getLineRect(label.getLineCount() - 1).maxX(), 0.5f);
+    // The label draws its last line inside the box, the first ones above it, out of view.
+    const Rect last = label.getLineRect(label.getLineCount() - 1);
+    EXPECT_GE(last.minY(), -0.5f);
+    EXPECT_GT(label.getLineRect(0).minY(), 196);
+    // Deleting back to a few lines scrolls back to the top.
+    comment->setString("Nice game");
+    EXPECT_FLOAT_EQ(label.getLineRect(0).maxY(), 196);
+}
+
 TEST_F(WidgetsTest, AOneLineTextFieldCentresItsTextATallerOneStartsAtTheTop) {
     auto email = TextField::create("", "Arial", 26);
     email->setContentSize({490, 56});

@@ -1,6 +1,7 @@
 // The game screen's controls: the pause menu and its switches, the result panel, the rating
 // pop-up and its decision, the feedback form's send rule.
 #include "GameSettings.h"
+#include "NetLogTool.h"
 #include "engine/TextField.h"
 #include "engine/UrlOpener.h"
 #include "support/GameFixture.h"
@@ -49,6 +50,37 @@ TEST_F(ControlsTest, ThePauseMenuOpensOutsideTheTutorialStepsAndCloses) {
     state = dump();
     EXPECT_FALSE(game().isPaused);
     EXPECT_TRUE(has(state["timelines"], "res/csb/pause.csb 0..0"));
+}
+
+TEST_F(ControlsTest, TheBackKeyClosesThePopUpOnTopAndResumesFromThePauseMenu) {
+    EXPECT_EQ(game().onBackKey(), "root ZZ/top_right/btn_pause");
+    EXPECT_TRUE(game().isPaused);
+    EXPECT_EQ(game().onBackKey(), "pause nod_middle/btn_close");
+    EXPECT_FALSE(game().isPaused);
+    // A game that ends on a record with the rating pop-up, the form over it, over the pause menu.
+    run("press root ZZ/top_right/btn_pause");
+    game().rateTimeline->gotoFrameAndPlay(0, 300, false);
+    game().rateStars = 1;
+    game().showFeedBack();
+    EXPECT_EQ(game().onBackKey(), "feedback ScrollView_1/Node_bg/Node_head/Button_1");
+    EXPECT_EQ(game().feedbackLayout, nullptr);
+    EXPECT_TRUE(game().isRatePromptOpen());
+    EXPECT_EQ(game().onBackKey(), "rate Node_1/Node_2/btn_close_fivestar");
+    EXPECT_FALSE(game().isRatePromptOpen());
+    EXPECT_EQ(game().onBackKey(), "pause nod_middle/btn_close");
+    EXPECT_FALSE(game().isPaused);
+    // The continue offer: the back key declines it.
+    game().gameState = GAME_OVER;
+    game().isContinueOfferOpen = true;
+    EXPECT_EQ(game().onBackKey(), "continue Node_1/Node_2/btn_close");
+    EXPECT_FALSE(game().isContinueOfferOpen);
+    // On the result panel it opens no pause menu under it.
+    EXPECT_EQ(game().onBackKey(), "");
+    EXPECT_FALSE(game().isPaused);
+    // In the tutorial's steps it presses pause, which does nothing there.
+    game().gameState = GAME_TUTORIAL_02;
+    game().onBackKey();
+    EXPECT_FALSE(game().isPaused);
 }
 
 TEST_F(ControlsTest, TheSwitchesAreStoredShownAndHeard) {
@@ -118,7 +150,8 @@ TEST_F(ControlsTest, TheRatingDecision) {
     EXPECT_EQ(urls->getUrls().size(), 1u);
 }
 
-TEST_F(ControlsTest, TheFeedbackFormSendsOnlyAComment) {
+TEST_F(ControlsTest, TheFeedbackFormSendsOnlyACommentAndLogsNeitherItNorTheAddress) {
+    NetLogTool::setBaseUrl("http://stats.example");  // answered by the runner's recording
     game().rateStars = 1;
     game().showFeedBack();
     ASSERT_NE(game().feedbackLayout, nullptr);
@@ -126,7 +159,13 @@ TEST_F(ControlsTest, TheFeedbackFormSendsOnlyAComment) {
         game().feedbackLayout->getChildByPath<engine::Button>("ScrollView_1/Node_bg/Button_send");
     auto* comment = game().feedbackLayout->getChildByPath<engine::TextField>(
         "ScrollView_1/Node_bg/Node_sug/TextField_1");
+    auto* email = game().feedbackLayout->getChildByPath<engine::TextField>(
+        "ScrollView_1/Node_bg/Node_add/TextField_1_0");
     ASSERT_NE(send, nullptr);
+    // The comment wraps in its box; the address opens the keyboard for addresses.
+    EXPECT_TRUE(comment->isMultiLine());
+    EXPECT_FALSE(email->isMultiLine());
+    EXPECT_EQ(email->getInputKind(), engine::TextFieldInput::Email);
     EXPECT_FALSE(send->isEnabled());
     run("press feedback ScrollView_1/Node_bg/Button_send");  // disabled: nothing
     EXPECT_FALSE(has(dump()["log"], "btn_send"));
@@ -139,10 +178,33 @@ TEST_F(ControlsTest, TheFeedbackFormSendsOnlyAComment) {
     run("press feedback ScrollView_1/Node_bg/Button_send");
     const auto state = dump();
     EXPECT_TRUE(has(state["log"], "btn_send"));
-    EXPECT_TRUE(has(state["log"], "comment = Too hard & too fast, addr = me@example.org"));
+    for (const std::string line : state["log"]) {
+        EXPECT_EQ(line.find("Too hard"), std::string::npos) << line;
+        EXPECT_EQ(line.find("example.org"), std::string::npos) << line;
+    }
+    ASSERT_EQ(state["http"].size(), 1u);
+    EXPECT_NE(state["http"][0].get<std::string>().find("comment=Too%20hard"), std::string::npos);
     // The form goes once its "sent" animation has played.
     runner->advance(3);
     EXPECT_EQ(game().feedbackLayout, nullptr);
+    NetLogTool::setBaseUrl("");
+}
+
+TEST_F(ControlsTest, WithoutAServerTheFeedbackFormSaysItCannotSendAndSendsNothing) {
+    game().rateStars = 2;
+    game().showFeedBack();
+    auto* title =
+        game().feedbackLayout->getChildByPath<engine::Label>("ScrollView_1/Node_bg/text_title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_NE(title->getString().find("cannot be sent"), std::string::npos) << title->getString();
+    run("type feedback ScrollView_1/Node_bg/Node_sug/TextField_1 Too hard");
+    run("press feedback ScrollView_1/Node_bg/Button_send");
+    const auto state = dump();
+    EXPECT_TRUE(state["http"].empty());
+    EXPECT_FALSE(has(state["timelines"], "res/csb/feedback.csb 10..70"));  // no thanks
+    for (const std::string line : state["log"])
+        EXPECT_EQ(line.find("Too hard"), std::string::npos) << line;
+    EXPECT_NE(game().feedbackLayout, nullptr);  // the form stays until the player closes it
 }
 
 TEST_F(ControlsTest, TheFeedbackFormCloses) {

@@ -2,8 +2,10 @@
 // through the game's callbacks.
 #include <vector>
 
+#include "engine/KeyValueStore.h"
 #include "engine/Label.h"
 #include "engine/StaticCalls.h"
+#include "platform/BestGames.h"
 #include "platform/DesktopPlatformSide.h"
 #include "platform/HouseAd.h"
 #include "support/GameFixture.h"
@@ -91,6 +93,51 @@ TEST_F(DesktopPlatformTest, ARewardedHouseAdPaysOnlyWhenWatchedToTheEnd) {
     run("advance 3.2");
     EXPECT_EQ(houseAd(), nullptr);
     EXPECT_EQ(game().itemTip, 5);
+}
+
+// A live platform side's sharing and leaderboard get the result panel's buttons.
+TEST_F(DesktopPlatformTest, ShareAndTheLeaderboardReachALivePlatformSidesOwnHandlers) {
+    std::vector<std::string> heard;
+    platform->side.onShare = [&](int score) { heard.push_back("share " + std::to_string(score)); };
+    platform->side.onShowLeaderboard = [&] { heard.push_back("leaderboard"); };
+    platform->side.onSubmitScore = [&](int best) {
+        heard.push_back("best " + std::to_string(best));
+    };
+    run("advance 6");
+    game().score = 321;
+    run("press gameover nod_middle/btn_share\npress gameover nod_middle/btn_rank");
+    game().highScore = 400;
+    game().gameOver();
+    EXPECT_EQ(heard, (std::vector<std::string>{"share 321", "leaderboard", "best 400"}));
+}
+
+TEST_F(DesktopPlatformTest, TheBestGamesOnTheDeviceKeepTheFiveBestOneAPlaceAGame) {
+    const struct {
+        BestGame game;
+        std::vector<int> scores;  // the list after it, best first
+    } steps[] = {
+        {{120, 1, 20000}, {120}},
+        {{300, 2, 20000}, {300, 120}},
+        {{120, 3, 20001}, {300, 120, 120}},  // a tie goes after the older game
+        {{80, 4, 20001}, {300, 120, 120, 80}},
+        {{500, 5, 20002}, {500, 300, 120, 120, 80}},
+        {{10, 6, 20002}, {500, 300, 120, 120, 80}},    // not among the best
+        {{90, 7, 20002}, {500, 300, 120, 120, 90}},    // the fifth gives way
+        {{700, 7, 20002}, {700, 500, 300, 120, 120}},  // revived: the same game, higher
+        {{50, 5, 20002}, {700, 500, 300, 120, 120}},   // a lower end of a listed game: kept
+    };
+    for (const auto& step : steps) {
+        recordBestGame(step.game);
+        std::vector<int> scores;
+        for (const BestGame& g : bestGames())
+            scores.push_back(g.score);
+        EXPECT_EQ(scores, step.scores)
+            << "after " << step.game.score << " in game " << step.game.round;
+    }
+    EXPECT_EQ(bestGames()[3], (BestGame{120, 1, 20000}));
+    // A place another build left broken is skipped, not shown.
+    engine::keyValueStore().setInt("bestGame.2.score", -4);
+    EXPECT_EQ(bestGames().size(), 4u);
 }
 
 TEST_F(DesktopPlatformTest, TheDeviceIdIsMadeOnceAndKept) {

@@ -69,7 +69,7 @@ TEST_F(ResourcesTest, EveryNamedFileExistsAndParses) {
         EXPECT_GT(std::filesystem::file_size(p), 400u) << sound;
     }
     for (const std::string& image :
-         {R::whiteImage, R::fingerImage, R::mask1Image, R::mask2Image, R::blastImage}) {
+         {R::whiteImage, R::fingerImage, R::mask1Image, R::mask2Image, R::blastImage, R::appIcon}) {
         std::string error;
         EXPECT_TRUE(engine::imageSize(path(image), &error)) << image << ": " << error;
     }

@@ -117,14 +117,27 @@ TEST_F(TurnTest, EnteringAStateDropsDueRowsAndThePendingPush) {
     EXPECT_FALSE(game().isNeedAddPreData);
 }
 
-TEST_F(TurnTest, ThePauseMenuStopsTouchesButNotTheTurn) {
+TEST_F(TurnTest, ThePauseMenuHoldsTheRowsWhileFallsAndClearingsFinish) {
     setBoard({"10000000", "10000000", "11111111"});
-    game().isPaused = true;
-    game().tick(0.1f);
-    EXPECT_EQ(game().board[0][7], 0);  // the full row cleared
-    game().tick(0.1f);                 // and the bars above fall in
-    EXPECT_EQ(game().board[0][0], 1);
-    EXPECT_EQ(game().board[2][0], 0);
+    game().roundCount = 9;  // the pressure rows' rules of later games
+    game().score = 600;
+    run("press root ZZ/top_right/btn_pause");
+    ASSERT_TRUE(game().isPaused);
+    runner->advance(20);
+    // The full row cleared and the bars above fell in; no row came from below, none is due.
+    std::vector<std::string> fallen(8, "00000000");
+    fallen.insert(fallen.end(), {"10000000", "10000000"});
+    EXPECT_EQ(gametest::rowsTopFirst(dump()["board"]), fallen);
+    EXPECT_FALSE(game().isNeedAddPreData);
+    // A row already due waits for the menu to close too.
+    game().isNeedAddPreData = true;
+    runner->advance(5);
+    EXPECT_EQ(game().getMaxRow(), 2);
+    EXPECT_TRUE(game().isNeedAddPreData);
+    EXPECT_EQ(game().gameState, GAME_PLAYING);
+    run("press pause nod_middle/btn_close");
+    runner->advance(0.15);  // the game goes on where it stood: the due row comes in
+    EXPECT_GE(game().getMaxRow(), 3);
 }
 
 }  // namespace

@@ -62,6 +62,18 @@ TEST(RulesTick, FallsComeBeforeClearingAndClearingBeforeTheEndAndTheRows) {
     EXPECT_FALSE(anyBarFalls(decodedBoard({{0, 0, 0, 0, 2, 2, 0, 0}, {0, 0, 0, 0, 1, 0, 0, 0}})));
 }
 
+TEST(RulesTick, APausedGameFinishesFallsAndClearingsButTakesNoRowsAndDoesNotEnd) {
+    TickFlags paused{.rowDue = true, .twoRowsDue = true, .paused = true};
+    EXPECT_EQ(tickStep(paused, decodedBoard({kGap, kEmpty, kFull})), TickStep::Fall);
+    EXPECT_EQ(tickStep(paused, decodedBoard({kGap, kFull})), TickStep::Clear);
+    const Board noEmptyRow =
+        decodedBoard({kGap, kGap, kGap, kGap, kGap, kGap, kGap, kGap, kGap, kGap});
+    EXPECT_EQ(tickStep(paused, noEmptyRow), TickStep::Wait);
+    EXPECT_EQ(tickStep(paused, decodedBoard({kGap})), TickStep::Wait);
+    paused.rowDue = paused.twoRowsDue = false;
+    EXPECT_EQ(tickStep(paused, Board{}), TickStep::Wait);
+}
+
 TEST(RulesTick, LowBoardsGetRowsAndTheTutorialsRowsComeOneATick) {
     EXPECT_TRUE(wantsSecondRow(0));
     EXPECT_TRUE(wantsSecondRow(1));

@@ -339,8 +339,12 @@ test('the game on a phone, by touch', async t => {
     const stars = 2;
     await page.evaluate(s => Module._zelvonic_test_open_feedback(s), stars);
     await waitForGameTime(page, await gameTime(page), 1);  // the form has come in
-    const fields = page.locator('input.zfield');
+    const fields = page.locator('.zfield');
     assert.equal(await fields.count(), 2, 'a page input over each of the form\'s two fields');
+    // The comment wraps and scrolls as a text area does; the address opens the phone's
+    // keyboard for e-mail addresses.
+    assert.deepEqual(await fields.evaluateAll(list => list.map(f => [f.tagName, f.type, f.inputMode])),
+                     [['TEXTAREA', 'textarea', ''], ['INPUT', 'email', 'email']]);
     await shot('08-feedback');
     const typed = [['Too hard, but fun é', 'me@example.org']];
     for (const [i, text] of typed[0].entries()) {
@@ -519,6 +523,44 @@ test('the game on a phone, by touch', async t => {
     }
     assert.ok(after.page.includes(marker), 'the new page is cached');
     assert.ok(!before.page.includes(marker));
+  });
+
+  await t.test('the result panel shares the score and shows the best games on this device', async () => {
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: url });
+    await page.goto(`${url}?seed=${seed}&no-ads&virtual-time`);
+    await waitForGameTime(page, -1, 7);
+    const { score } = await webGame(page);
+    await page.evaluate(() => Module._zelvonic_test_end_game());
+    await waitForGameTime(page, await gameTime(page), 2);  // the result panel has come in
+    const [share, rank] = ['gameover nod_middle/btn_share', 'gameover nod_middle/btn_rank'];
+    const rects = await webRects(page, [share, rank]);
+    assert.ok(rects[share] && rects[rank], 'the result panel has its buttons');
+    const address = new URL(url).origin + new URL(url).pathname;
+    // With a share sheet, the score and the page's address go to it.
+    await page.evaluate(() => {
+      window.shared = [];
+      navigator.share = data => { window.shared.push(data); return Promise.resolve(); };
+    });
+    await tap(touch, page, centre(rects[share]));
+    await waitForGameTime(page, await gameTime(page), 0.2);
+    assert.deepEqual(await page.evaluate(() => window.shared),
+                     [{ title: 'Zelvonic', text: `I scored ${score} points in Zelvonic!`, url: address }]);
+    // Without one, the line is copied and the page says so.
+    await page.evaluate(() => { delete navigator.share; });
+    await tap(touch, page, centre(rects[share]));
+    const line = `I scored ${score} points in Zelvonic! ${address}`;
+    await page.waitForSelector('#znotice');
+    assert.equal(await page.textContent('#znotice'), `Copied, ready to share: ${line}`);
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), line);
+    await shot('17-shared');
+    // The leaderboard: this game among the best on this device, until it is closed.
+    await tap(touch, page, centre(rects[rank]));
+    await page.waitForSelector('#zboard');
+    await shot('18-leaderboard');
+    const scores = await page.locator('#zboard li b').allTextContents();
+    assert.ok(scores.includes(String(score)), `the list ${scores} has the game's ${score}`);
+    await page.click('#zboard button');
+    assert.equal(await page.locator('#zboard').count(), 0, 'closed');
   });
 
   assert.deepEqual(errors, [], 'no console error');

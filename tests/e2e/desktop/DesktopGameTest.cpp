@@ -642,6 +642,26 @@ TEST_F(DesktopGameTest, AMoveIsSavedInTheBackgroundAndWhenTheWindowCloses) {
     EXPECT_EQ(savedBoard(), expected) << "saved at the close (top row first)";
 }
 
+// The window manager is told the game's icon and the smallest window that keeps the board
+// usable.
+TEST_F(DesktopGameTest, TheWindowHasTheGamesIconAndAMinimumSize) {
+    launch(kGameSeed, {2});
+    ASSERT_FALSE(takeShot("icon.png").image.rgba.empty());
+    const std::string window = windowId();
+    ASSERT_FALSE(window.empty()) << "xdotool finds no window of the game";
+    EXPECT_NE(commandOutput("xprop -id " + window + " _NET_WM_ICON").find("Icon (192 x 192)"),
+              std::string::npos);
+    // The hints are on the property's second line.
+    std::string hints;
+    if (FILE* pipe = popen(("xprop -id " + window + " WM_NORMAL_HINTS").c_str(), "r")) {
+        for (char buffer[256]; fgets(buffer, sizeof buffer, pipe);)
+            hints += buffer;
+        pclose(pipe);
+    }
+    EXPECT_NE(hints.find("minimum size: 288 by 512"), std::string::npos) << hints;
+    quit();
+}
+
 // Disabled until the layout draws "ZZ/board_up" above "ZZ/board": bars that come in from the
 // tray are added to board_up, which the layout puts first among ZZ's children, so the board
 // frame covers them (tools/resgen/layouts.py). Only the tutorial's first bars show today.
