@@ -480,7 +480,7 @@ class Session {
         } else if (!send("press gameover nod_middle/btn_restart")) {
             return false;
         }
-        return send("advance 3");
+        return send("advance 1.5");
     }
 
     bool playOneGame(GameRecord& record) {
@@ -895,17 +895,21 @@ std::optional<GameStart> readGameStart(const std::string& file, std::uint32_t se
 }
 
 int replayGame(const BotOptions& options, const GameStart& start, std::ostream& out) {
-    std::ofstream gameCsv, moveCsv;
+    std::ostringstream gameLine;
+    std::ofstream moveCsv;
     if (!options.reportDir.empty()) {
-        gameCsv.open(options.reportDir + "/games.csv");
         moveCsv.open(options.reportDir + "/moves.csv");
-        gameCsv << kGameCsvHeader;
         moveCsv << kMoveCsvHeader;
     }
     Progress progress(false, 1);
     Tally tally;
-    playPlayer(options, start, 1, tally, {}, gameCsv.is_open() ? &gameCsv : nullptr,
-               moveCsv.is_open() ? &moveCsv : nullptr, out);
+    playPlayer(options, start, 1, tally, {}, &gameLine, moveCsv.is_open() ? &moveCsv : nullptr,
+               out);
+    if (!options.reportDir.empty()) {
+        std::ofstream(options.reportDir + "/games.csv") << kGameCsvHeader << gameLine.str();
+    }
+    // The game's line, to set beside the one it came from.
+    out << kGameCsvHeader << gameLine.str();
     printSummary(tally, progress.elapsed(), out);
     return tally.breaks > 0 ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -188,6 +189,37 @@ TEST_F(BotTest, ALongTermPlayersGamesEachReplayAlone) {
     const auto moveLines = linesOf(dir + "/moves.csv", seed);
     EXPECT_GT(moveLines.size(), 5u);
     EXPECT_EQ(linesOf(again + "/moves.csv", seed), moveLines);
+}
+
+// A replay that cannot find its game stops at once with one line that says why.
+TEST_F(BotTest, AReplayWithoutItsGameStopsWithOneLine) {
+    std::ofstream(dir + "/games.csv")
+        << "seed,bot_seed,game,start_best,start_undos,start_hints,start_records\n"
+           "3,12,x,0,0,0,0\n";
+    struct Case {
+        std::string replay;
+        std::string said;
+    };
+    const Case cases[] = {
+        {dir + "/games.csv", "--replay takes GAMES_CSV:SEED"},
+        {dir + "/none.csv:3", "cannot read " + dir + "/none.csv"},
+        {dir + "/games.csv:4", "no game of seed 4"},
+        {dir + "/games.csv:3", "line 2: not a game's start"},
+    };
+    for (const Case& c : cases) {
+        const std::string command =
+            std::string(SIM_EXECUTABLE) + " --bot --replay " + c.replay + " 2>&1 >/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string err;
+        char buffer[512];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            err.append(buffer, n);
+        const int status = pclose(pipe);
+        EXPECT_EQ(WEXITSTATUS(status), 2) << c.replay;
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
 }
 
 // Boards the game could never make, fed through the checker.
