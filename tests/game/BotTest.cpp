@@ -84,11 +84,12 @@ TEST_F(BotTest, ShortRunsPlayWholeGamesWithoutABreak) {
     struct Case {
         int games;
         int jobs;
+        std::uint32_t seed;  // 122: bombs go off in the rows of the first game's start
     };
-    for (const Case c : {Case{12, 1}, Case{25, 2}}) {
+    for (const Case c : {Case{12, 1, 122}, Case{25, 2, 11}}) {
         SCOPED_TRACE(std::to_string(c.jobs) + " jobs");
         BotOptions options;
-        options.seed = 11;
+        options.seed = c.seed;
         options.games = c.games;
         options.jobs = c.jobs;
         options.reportDir = dir;
