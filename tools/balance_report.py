@@ -6,6 +6,9 @@
 reads DIR/games.csv and DIR/moves.csv (written by `zelvonic-sim --bot --report DIR`) and writes
 index.html with its PNG plots beside it (into DIR unless --out says otherwise). A missing or
 broken file stops it with one line that names the file and the line.
+
+moves.csv has a line for every move (kind `hint` or `random`) and lines of their own kinds for
+what scored outside a move (`start`, `revive`, `undo`, `away`); the move figures count moves only.
 """
 
 import argparse
@@ -26,8 +29,18 @@ MOVE_COLUMNS = {
 }
 
 
+MOVE_KINDS = ("hint", "random")
+# The game numbers whose rules differ: the first three games' easier pressure and table, and the
+# hard table's chance from game 30 on.
+GAME_BANDS = ((1, 3, "games 1-3"), (4, 29, "games 4-29"), (30, None, "games 30 on"))
+
+
 class ReportError(Exception):
     pass
+
+
+def only_moves(moves):
+    return [m for m in moves if m["kind"] in MOVE_KINDS]
 
 
 def read_csv(path, columns):
@@ -88,14 +101,30 @@ def summary(games, moves):
     lengths = [g["moves"] for g in games]
     minutes = [g["seconds"] / 60 for g in games]
     drawn = [p for m in moves for p in m["presets"].split(";") if p]
+    played = only_moves(moves)
+    outside = sum(m["points"] for m in moves if m["kind"] not in MOVE_KINDS)
 
     def mean(key):
         return statistics.fmean(g[key] for g in games)
 
+    def band_scores():
+        parts = []
+        for low, high, _ in GAME_BANDS:
+            band = [g["score"] for g in games
+                    if g["game"] >= low and (high is None or g["game"] <= high)]
+            parts.append(f"{statistics.fmean(band):.1f} ({len(band)})" if band else "- (0)")
+        return " / ".join(parts)
+
     return [
         ("games", f"{len(games)}"),
+        ("game numbers: lowest / highest", f"{min(g['game'] for g in games)} / "
+                                           f"{max(g['game'] for g in games)}"),
+        ("score: mean (games) in " + " / ".join(label for _, _, label in GAME_BANDS),
+         band_scores()),
         ("games stopped at the move cap", f"{sum(g['capped'] for g in games)}"),
-        ("moves", f"{len(moves)}"),
+        ("moves", f"{len(played)}"),
+        ("points scored outside a move (the start's rows, revives, undos, trips away)",
+         f"{outside} ({100 * outside / max(1, sum(scores)):.1f} % of all)"),
         ("score: mean", f"{statistics.fmean(scores):.1f}"),
         ("score: median", f"{statistics.median(scores):.0f}"),
         ("score: 10th / 90th / 99th percentile",
@@ -103,8 +132,8 @@ def summary(games, moves):
         ("score: lowest / highest", f"{min(scores)} / {max(scores)}"),
         ("moves a game: mean / median", f"{statistics.fmean(lengths):.1f} / "
                                         f"{statistics.median(lengths):.0f}"),
-        ("minutes a game: mean / median", f"{statistics.fmean(minutes):.2f} / "
-                                          f"{statistics.median(minutes):.2f}"),
+        ("minutes a game, the bot's virtual play with no time to think: mean / median",
+         f"{statistics.fmean(minutes):.2f} / {statistics.median(minutes):.2f}"),
         ("best combo a game: mean / highest", f"{mean('most_combo'):.2f} / "
                                               f"{max(g['most_combo'] for g in games)}"),
         ("rows cleared a game: mean", f"{mean('rows_cleared'):.1f}"),
@@ -116,7 +145,7 @@ def summary(games, moves):
          f"{mean('hints'):.2f} / {mean('undos'):.2f} / {mean('revives'):.2f}"),
         ("height at the end: median", f"{statistics.median(g['end_height'] for g in games):.0f}"),
         ("height after the move before the last: median",
-         f"{statistics.median(heights_before_loss(moves) or [0]):.0f}"),
+         f"{statistics.median(heights_before_loss(played) or [0]):.0f}"),
     ]
 
 
@@ -181,7 +210,8 @@ def plots(games, moves, out):
               clip=round(percentile(scores, 99)))
     histogram("moves.png", "Game length in moves", column("moves"), "moves", integer=True)
     minutes = [s / 60 for s in column("seconds")]
-    histogram("minutes.png", "Game length in minutes", minutes, "minutes of play",
+    histogram("minutes.png", "Game length in minutes of the bot's virtual play", minutes,
+              "minutes of virtual play (the bot takes no time to think)",
               clip=round(percentile(minutes, 99), 2))
 
     fig, (left, right) = plt.subplots(1, 2, figsize=(9, 3.6))
@@ -189,7 +219,7 @@ def plots(games, moves, out):
               edgecolor="white")
     left.set_xlabel("best combo in the game")
     left.set_ylabel("games")
-    combos = [m["combo"] for m in moves if m["combo"] > 0]
+    combos = [m["combo"] for m in only_moves(moves) if m["combo"] > 0]
     right.hist(combos, bins=integer_bins(combos), color="#e07b39", edgecolor="white")
     right.set_xlabel("combo of a move that cleared rows")
     right.set_ylabel("moves")
@@ -224,7 +254,8 @@ def plots(games, moves, out):
 
     fig, (left, right) = plt.subplots(1, 2, figsize=(9, 3.6))
     for ax, values, label in ((left, column("end_height"), "at the end"),
-                              (right, heights_before_loss(moves), "after the move before the last")):
+                              (right, heights_before_loss(only_moves(moves)),
+                               "after the move before the last")):
         ax.hist(values, bins=[b - 0.5 for b in range(12)], color="#8e44ad", edgecolor="white")
         ax.set_xlabel(f"rows holding a bar {label}")
         ax.set_ylabel("games")

@@ -17,9 +17,10 @@
 
 #include "ResourceNames.h"
 #include "engine/Director.h"
+#include "engine/KeyValueStore.h"
+#include "rules/Turn.h"
 
 namespace {
-constexpr int kGamesPerRun = 10;         // games one runner plays before a fresh one starts
 constexpr int kMostMovesInAGame = 1500;  // a game this long is restarted from the pause menu
 constexpr int kBusyFramesAllowed = 30 * 60;
 constexpr int kQuietFramesToSettle = 15;  // more than two ticks with nothing to do
@@ -58,6 +59,18 @@ bool isGameOnScreen() {
 bool isReadyForATouch(const GameScene& g) {
     return !g.gameIsBusy() && !g.pressingBlock && !g.isAddingPreData && !g.isPaused &&
            g.gameState != GAME_OVER;
+}
+
+// The turn is through: ready for a touch, and the next tick has nothing to do (no fall, clearing
+// or end due, and no row to come in: neither a low board's top-up nor a pressure row).
+bool isSettled(const GameScene& g) {
+    if (!isReadyForATouch(g) || g.blocksIsRunningAction()) return false;
+    if (rules::tickStep(rules::TickFlags{}, g.rulesBoard()) != rules::TickStep::NoRowDue)
+        return false;
+    const bool keepsBoardHigh = g.gameState == GAME_PLAYING || g.gameState == GAME_TUTORIAL_END;
+    const int height = g.getMaxRow();
+    return rules::topUp(keepsBoardHigh, g.pendingRowCount, height) == rules::TopUp::None &&
+           !rules::pressure(g.score, g.roundCount, height);
 }
 
 // The rating pop-up is up (coming in, or waiting for stars) and covers the board.
@@ -351,36 +364,55 @@ struct GameRecord {
     bool isCapped = false;
 };
 
-// One runner playing a run of games with the same seed, restarting after each loss.
+// The bot's own stream of a game, from the game's seed alone (splitmix64's mix).
+std::uint64_t botSeedOf(std::uint32_t gameSeed) {
+    std::uint64_t z = gameSeed + 0x9e3779b97f4a7c15ULL;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+// What happened since the bot last looked at a settled board: a move, or the game's start, a
+// revive, an undo or a trip away; its points, bombs and rows are counted from `score` on.
+struct Stretch {
+    const char* kind = "start";
+    std::optional<Move> move;
+    int score = 0;
+    int combo = 0;
+    int rows = 0;
+    int bombs = 0;
+};
+
+// One game, played in a runner of its own: the app opens on the player's store as the game's
+// start says, the bot plays until the game is lost (or reaches the move cap), then restarts once
+// and watches the new game's first rows come in, so that a restart is checked too.
 class Session {
   public:
-    Session(const BotOptions& options, std::uint32_t gameSeed, int games,
-            std::function<void()> onGameDone, std::ostream* gameCsv, std::ostream* moveCsv)
+    Session(const BotOptions& options, const GameStart& start, std::ostream* gameCsv,
+            std::ostream* moveCsv)
         : options(options),
-          gameSeed(gameSeed),
-          games(games),
-          onGameDone(std::move(onGameDone)),
+          start(start),
           gameCsv(gameCsv),
           moveCsv(moveCsv),
-          random((static_cast<std::uint64_t>(options.seed) << 32) ^ gameSeed ^
-                 0x9e3779b97f4a7c15ULL) {}
+          random(start.botSeed) {}
 
-    // Plays the games; false after a break (`broke` says what) or a refused line.
+    // Plays the game; false after a break (`broke` says what) or a refused line.
     bool play(Tally& tally) {
         RunnerOptions runnerOptions;
-        runnerOptions.seed = gameSeed;
+        runnerOptions.seed = start.seed;
         runnerOptions.resourceDir = options.resourceDir;
         runner = std::make_unique<CheckedRunner>(runnerOptions, options.extraRule);
         runner->onEachFrame = [this](const GameScene& g) { watch(g); };
-        const bool isWhole = playGames(tally);
+        const bool isWhole = playGame(tally);
         runner.reset();
         return isWhole;
     }
 
+    const GameStart& next() const { return nextStart; }
+
     std::vector<std::string> lines;
     std::string broke;
     int brokeLine = 0;
-    int brokeGame = 0;
     bool isBotFinding = false;  // found by the bot's play, not by the frame checks
 
   private:
@@ -392,66 +424,80 @@ class Session {
         brokeLine = runner->brokeLine;
         return false;
     }
+    bool findsBreak(const std::string& what) {
+        char at[64];
+        std::snprintf(at, sizeof at, "at %.2f s: ", runner->seconds());
+        broke = at + what;
+        brokeLine = static_cast<int>(lines.size());
+        isBotFinding = true;
+        return false;
+    }
     bool chance(double rate) { return std::uniform_real_distribution<double>(0, 1)(random) < rate; }
     int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
     GameScene& game() { return *pGameScene; }
 
-    bool playGames(Tally& tally) {
-        // The tutorial has its own scripted rows; the bot starts on the game proper.
-        if (!send("store hasOpen true") || !send("store tutorialFinished true") ||
-            !send("store item_return " + std::to_string(pick(4))) ||
-            !send("store item_tip " + std::to_string(pick(4))) || !send("start")) {
-            return false;
+    bool playGame(Tally& tally) {
+        // The tutorial has its own scripted rows; the bot plays the game proper, on the store
+        // the player has come to.
+        const std::string stored[] = {
+            "store hasOpen true",
+            "store tutorialFinished true",
+            "store roundCount " + std::to_string(start.game - 1),
+            "store highScore " + std::to_string(start.best),
+            "store item_return " + std::to_string(start.undos),
+            "store item_tip " + std::to_string(start.hints),
+            "store highScoreCount " + std::to_string(start.records),
+        };
+        for (const std::string& line : stored) {
+            if (!send(line)) return false;
         }
+        if (!send("start")) return false;
         for (int i = 0; i < 60 && !isGameOnScreen(); ++i) {
             if (!send("advance 0.5")) return false;
         }
-        if (!isGameOnScreen()) {
-            broke = "the game screen did not open within 30 s";
+        if (!isGameOnScreen()) return findsBreak("the game screen did not open within 30 s");
+        GameRecord record;
+        if (!playOneGame(record)) return false;
+        ++tally.games;
+        tally.moves += record.moves;
+        tally.gameSeconds += record.seconds;
+        const GameScene& g = game();
+        if (gameCsv) {
+            *gameCsv << start.seed << ',' << start.botSeed << ',' << g.roundCount << ','
+                     << start.best << ',' << start.undos << ',' << start.hints << ','
+                     << start.records << ',' << record.score << ',' << g.highScore << ','
+                     << record.moves << ',' << record.seconds << ',' << record.hints << ','
+                     << record.undos << ',' << record.revives << ',' << record.mostCombo << ','
+                     << record.rowsCleared << ',' << heightOf(g.board) << ',' << record.isCapped
+                     << ',' << record.bombs << ',' << record.fixedRuns << '\n';
+        }
+        // The player's next game starts from what this one left in the store.
+        nextStart = start;
+        nextStart.game = g.roundCount + 1;
+        nextStart.best = g.highScore;
+        nextStart.undos = g.itemReturn;
+        nextStart.hints = g.itemTip;
+        nextStart.records = engine::keyValueStore().getInt("highScoreCount", 0);
+        // A new game on the same screen, until its first rows are in.
+        if (record.isCapped) {
+            if (!send("press root ZZ/top_right/btn_pause") ||
+                !send("press pause nod_middle/btn_restart"))
+                return false;
+        } else if (!send("press gameover nod_middle/btn_restart")) {
             return false;
         }
-        for (int n = 1; n <= games; ++n) {
-            brokeGame = n;
-            GameRecord record;
-            if (!playOneGame(record)) return false;
-            ++tally.games;
-            tally.moves += record.moves;
-            tally.gameSeconds += record.seconds;
-            if (gameCsv) {
-                *gameCsv << gameSeed << ',' << n << ',' << record.score << ',' << game().highScore
-                         << ',' << record.moves << ',' << record.seconds << ',' << record.hints
-                         << ',' << record.undos << ',' << record.revives << ',' << record.mostCombo
-                         << ',' << record.rowsCleared << ',' << heightOf(game().board) << ','
-                         << game().roundCount << ',' << record.isCapped << ',' << record.bombs
-                         << ',' << record.fixedRuns << '\n';
-            }
-            if (onGameDone) onGameDone();
-            if (n == games) break;
-            if (record.isCapped) {
-                if (!send("press root ZZ/top_right/btn_pause") ||
-                    !send("press pause nod_middle/btn_restart")) {
-                    return false;
-                }
-            } else if (!send("press gameover nod_middle/btn_restart")) {
-                return false;
-            }
-        }
-        return true;
+        return send("advance 1.5");
     }
 
     bool playOneGame(GameRecord& record) {
         const double startSeconds = runner->seconds();
-        gameBombs = 0;
-        bombsAtLastMove = 0;
-        gameFixedRuns = 0;
         if (!send(std::string("platform rewarded-ready ") +
                   (chance(kRewardedReadyRate) ? "1" : "0"))) {
             return false;
         }
         double waitedForResult = 0;
-        std::optional<Move> pending;
-        int scoreBeforeMove = 0;
-        bool wasHint = false;
+        double waitedToSettle = 0;
+        std::optional<Stretch> stretch = Stretch{};
         int idleDrags = 0;
         while (true) {
             const GameScene& g = game();
@@ -468,14 +514,17 @@ class Session {
                 continue;
             }
             if (g.gameState == GAME_OVER) {
-                if (pending) noteMove(record, *pending, wasHint, scoreBeforeMove), pending.reset();
+                if (stretch) note(record, *stretch), stretch.reset();
                 if (g.isContinueOfferOpen && !g.isRelifeUsed) {
                     if (chance(kReviveRate)) {
                         const bool earned = chance(kRewardEarnedRate);
                         if (!send("press continue Node_1/Node_2/btn_rewarded") ||
                             !send(std::string("callback rewardedClosed ") + (earned ? "1" : "0")))
                             return false;
-                        if (earned) ++record.revives;
+                        if (earned) {
+                            ++record.revives;
+                            stretch = begin("revive");
+                        }
                     } else if (!send("press continue Node_1/Node_2/btn_close")) {
                         return false;
                     }
@@ -484,36 +533,42 @@ class Session {
                 if (g.gameOverLayout && g.gameOverLayout->isVisible()) break;
                 waitedForResult += 0.5;
                 if (waitedForResult > 30) {
-                    broke = "the result panel did not show within 30 s of the loss";
-                    return false;
+                    return findsBreak("the result panel did not show within 30 s of the loss");
                 }
                 if (!send("advance 0.5")) return false;
                 continue;
             }
-            if (!isReadyForATouch(g)) {
+            // A player moves once the turn is through: the last move's rows are in and the next
+            // tick has nothing left to do.
+            if (!isSettled(g)) {
+                waitedToSettle += 0.1;
+                if (waitedToSettle > 60) return findsBreak("the board did not settle within 60 s");
                 if (!send("advance 0.1")) return false;
                 continue;
             }
-            if (pending) noteMove(record, *pending, wasHint, scoreBeforeMove), pending.reset();
+            waitedToSettle = 0;
+            if (stretch) note(record, *stretch), stretch.reset();
             if (record.moves >= kMostMovesInAGame) {
                 record.isCapped = true;
                 break;
             }
             if (chance(kAwayRate)) {
                 // The player leaves the app a while (it saves the game) and comes back.
+                stretch = begin("away");
                 if (!send("background") || !send("wallclock " + std::to_string(1 + pick(120))) ||
                     !send("foreground") || !send("advance 0.1"))
                     return false;
                 continue;
             }
             if (chance(kUndoRate) && g.hasLastStep && !g.hasReturned) {
+                stretch = begin("undo");
                 if (!send("press root ZZ/btn_return")) return false;
                 if (!answerReward()) return false;
                 ++record.undos;
                 continue;
             }
             std::optional<Move> move;
-            wasHint = false;
+            bool isHint = false;
             if (chance(kHintRate) && !g.isTipShown) {
                 if (!send("press root ZZ/btn_tip")) return false;
                 // No hint left: the button offered an advertisement; its reward refills them.
@@ -523,7 +578,7 @@ class Session {
                 move = shownHint(game());
                 if (move) {
                     ++record.hints;
-                    wasHint = true;
+                    isHint = true;
                 }
             }
             if (!move) {
@@ -534,25 +589,24 @@ class Session {
                 }
                 move = moves[static_cast<std::size_t>(pick(static_cast<int>(moves.size())))];
             }
-            scoreBeforeMove = game().score;
+            // Taking the bar sets the combo and row counters back to 0: the move's are its own.
+            stretch = begin(isHint ? "hint" : "random");
+            stretch->move = move;
+            stretch->combo = 0;
+            stretch->rows = 0;
             const Grid before = game().board;
             if (!send("drag " + std::to_string(move->row) + " " + std::to_string(move->col) + " " +
                       std::to_string(move->cells))) {
                 return false;
             }
             ++record.moves;
-            pending = move;
             idleDrags = isReadyForATouch(game()) && game().board == before ? idleDrags + 1 : 0;
             if (idleDrags >= kMostIdleDrags) {
-                char text[96];
-                std::snprintf(text, sizeof text, "at %.2f s: %d legal drags in a row moved nothing",
-                              runner->seconds(), idleDrags);
-                broke = text;
-                brokeLine = static_cast<int>(lines.size());
-                isBotFinding = true;
-                return false;
+                return findsBreak(std::to_string(idleDrags) +
+                                  " legal drags in a row moved nothing");
             }
         }
+        if (stretch) note(record, *stretch);
         record.score = game().score;
         record.seconds = runner->seconds() - startSeconds;
         record.bombs = gameBombs;
@@ -566,20 +620,34 @@ class Session {
         return send("callback rewardedClosed 1");
     }
 
-    void noteMove(GameRecord& record, const Move& move, bool isHint, int scoreBefore) {
+    Stretch begin(const char* kind) {
         const GameScene& g = game();
-        record.mostCombo = std::max(record.mostCombo, g.comboCount);
-        record.rowsCleared += g.eliminateRowCount;
-        const int bombs = gameBombs - bombsAtLastMove;
-        bombsAtLastMove = gameBombs;
+        return Stretch{kind, std::nullopt, g.score, g.comboCount, g.eliminateRowCount, gameBombs};
+    }
+
+    // A move's line, or a line of its own kind for what came outside the moves: every point,
+    // bomb and preset row of the game is on one line.
+    void note(GameRecord& record, const Stretch& s) {
+        const GameScene& g = game();
+        const int points = g.score - s.score;
+        const int combo = std::max(0, g.comboCount - s.combo);
+        const int rows = std::max(0, g.eliminateRowCount - s.rows);
+        const int bombs = gameBombs - s.bombs;
         std::string presets;
         presets.swap(presetsDrawn);
+        if (!s.move && points == 0 && rows == 0 && bombs == 0 && presets.empty()) return;
+        record.mostCombo = std::max(record.mostCombo, combo);
+        record.rowsCleared += rows;
         if (!moveCsv) return;
-        *moveCsv << gameSeed << ',' << brokeGame << ',' << record.moves << ','
-                 << (isHint ? "hint" : "random") << ',' << move.row << ',' << move.col << ','
-                 << move.cells << ',' << g.score - scoreBefore << ',' << g.comboCount << ','
-                 << g.eliminateRowCount << ',' << heightOf(g.board) << ',' << g.isFixedMode << ','
-                 << g.useHardPreset << ',' << bombs << ',' << presets << '\n';
+        *moveCsv << start.seed << ',' << g.roundCount << ',' << record.moves << ',' << s.kind
+                 << ',';
+        if (s.move)
+            *moveCsv << s.move->row << ',' << s.move->col << ',' << s.move->cells;
+        else
+            *moveCsv << ",,";
+        *moveCsv << ',' << points << ',' << combo << ',' << rows << ',' << heightOf(g.board) << ','
+                 << g.isFixedMode << ',' << g.useHardPreset << ',' << bombs << ',' << presets
+                 << '\n';
     }
 
     // Counts, frame by frame, what the game does between the bot's lines: bombs set off when a
@@ -599,15 +667,13 @@ class Session {
     }
 
     const BotOptions& options;
-    std::uint32_t gameSeed;
-    int games;
-    std::function<void()> onGameDone;
+    GameStart start;
+    GameStart nextStart;
     std::ostream* gameCsv;
     std::ostream* moveCsv;
     std::mt19937_64 random;  // the bot's own: the game's generator draws only for the game
     std::unique_ptr<CheckedRunner> runner;
     int gameBombs = 0;
-    int bombsAtLastMove = 0;
     int lastBombsDue = 0;
     int gameFixedRuns = 0;
     bool wasFixedMode = false;
@@ -616,17 +682,17 @@ class Session {
 };
 
 const char* const kGameCsvHeader =
-    "seed,game,score,high_score,moves,seconds,hints,undos,revives,most_combo,rows_cleared,"
-    "end_height,round,capped,bombs,fixed_runs\n";
+    "seed,bot_seed,game,start_best,start_undos,start_hints,start_records,score,high_score,moves,"
+    "seconds,hints,undos,revives,most_combo,rows_cleared,end_height,capped,bombs,fixed_runs\n";
 const char* const kMoveCsvHeader =
     "seed,game,move,kind,row,col,cells,points,combo,rows_cleared,height,fixed_mode,"
     "hard_preset,bombs,presets\n";
 
 // Writes a break's script and checks that a fresh runner replays it to the same break.
-void reportBreak(const BotOptions& options, const Session& session, std::uint32_t gameSeed,
+void reportBreak(const BotOptions& options, const Session& session, const GameStart& start,
                  std::ostream& out) {
     const std::string file =
-        options.breakDir + "/zelvonic-break-" + std::to_string(gameSeed) + ".txt";
+        options.breakDir + "/zelvonic-break-" + std::to_string(start.seed) + ".txt";
     std::ostringstream script;
     for (const std::string& line : session.lines)
         script << line << '\n';
@@ -635,15 +701,15 @@ void reportBreak(const BotOptions& options, const Session& session, std::uint32_
         written << script.str();
         if (!written) out << "zelvonic-sim: cannot write " << file << '\n';
     }
-    out << "zelvonic-sim: break in game " << session.brokeGame << " of seed " << gameSeed
+    out << "zelvonic-sim: break in game " << start.game << " of seed " << start.seed
         << ", script line " << session.brokeLine << ": " << session.broke << '\n';
     RunnerOptions runnerOptions;
-    runnerOptions.seed = gameSeed;
+    runnerOptions.seed = start.seed;
     runnerOptions.resourceDir = options.resourceDir;
     std::istringstream in(script.str());
     const CheckedRun replay = runChecked(in, runnerOptions, options.extraRule);
     const bool isSame = replay.broke == session.broke && replay.line == session.brokeLine;
-    out << "  script: " << file << " (zelvonic-sim --check --seed " << gameSeed << " --script "
+    out << "  script: " << file << " (zelvonic-sim --check --seed " << start.seed << " --script "
         << file << ")\n  replayed: ";
     if (session.isBotFinding) {
         out << (replay.broke.empty() ? "to its end, where the state shows it"
@@ -654,9 +720,44 @@ void reportBreak(const BotOptions& options, const Session& session, std::uint32_
     }
 }
 
-// The games of the seeds [first, first + count), played in this process.
-Tally playSeeds(const BotOptions& options, std::uint32_t firstSeed, int count, int games,
-                std::function<void()> onGameDone, const std::string& part, std::ostream& out) {
+// A player's games, one after another on the store each leaves: `games` of them from `first`,
+// their seeds counting up. Stops at a break.
+bool playPlayer(const BotOptions& options, GameStart first, int games, Tally& tally,
+                const std::function<void()>& onGameDone, std::ostream* gameCsv,
+                std::ostream* moveCsv, std::ostream& out) {
+    GameStart start = first;
+    for (int n = 0; n < games; ++n) {
+        Session session(options, start, gameCsv, moveCsv);
+        if (!session.play(tally)) {
+            ++tally.breaks;
+            reportBreak(options, session, start, out);
+            return false;
+        }
+        if (onGameDone) onGameDone();
+        start = session.next();
+        start.seed = first.seed + static_cast<std::uint32_t>(n + 1);
+        start.botSeed = botSeedOf(start.seed);
+    }
+    return true;
+}
+
+// A new player: no best yet, a few aids left from earlier, at the chosen game.
+GameStart newPlayer(const BotOptions& options, std::uint32_t seed) {
+    std::mt19937_64 draw(botSeedOf(seed) ^ 0x5bd1e995ULL);
+    GameStart start;
+    start.seed = seed;
+    start.botSeed = botSeedOf(seed);
+    start.game = options.firstGame;
+    start.undos = std::uniform_int_distribution<int>(0, 3)(draw);
+    start.hints = std::uniform_int_distribution<int>(0, 3)(draw);
+    return start;
+}
+
+// The players [first, first + count), played in this process; player p plays the games
+// [p * gamesPerStore, ...) of the run, with the seeds from --seed on.
+Tally playPlayers(const BotOptions& options, int firstPlayer, int count,
+                  const std::function<void()>& onGameDone, const std::string& part,
+                  std::ostream& out) {
     Tally tally;
     std::ofstream gameCsv, moveCsv;
     if (!options.reportDir.empty()) {
@@ -664,16 +765,16 @@ Tally playSeeds(const BotOptions& options, std::uint32_t firstSeed, int count, i
         moveCsv.open(options.reportDir + "/moves" + part + ".csv");
         if (part.empty()) gameCsv << kGameCsvHeader, moveCsv << kMoveCsvHeader;
     }
-    for (int i = 0; i < count && games > 0; ++i) {
-        const std::uint32_t gameSeed = firstSeed + static_cast<std::uint32_t>(i);
-        const int inThisRun = std::min(games, kGamesPerRun);
-        games -= inThisRun;
-        Session session(options, gameSeed, inThisRun, onGameDone,
+    for (int p = firstPlayer; p < firstPlayer + count; ++p) {
+        const long long firstGame = static_cast<long long>(p) * options.gamesPerStore;
+        const int games =
+            static_cast<int>(std::min<long long>(options.gamesPerStore, options.games - firstGame));
+        if (games <= 0) break;
+        const GameStart start =
+            newPlayer(options, options.seed + static_cast<std::uint32_t>(firstGame));
+        if (!playPlayer(options, start, games, tally, onGameDone,
                         gameCsv.is_open() ? &gameCsv : nullptr,
-                        moveCsv.is_open() ? &moveCsv : nullptr);
-        if (!session.play(tally)) {
-            ++tally.breaks;
-            reportBreak(options, session, gameSeed, out);
+                        moveCsv.is_open() ? &moveCsv : nullptr, out)) {
             break;
         }
     }
@@ -720,17 +821,113 @@ void joinReport(const std::string& dir, const char* name, const char* header, in
         std::remove(part.c_str());
     }
 }
+
+void printSummary(const Tally& total, double wall, std::ostream& out) {
+    char summary[256];
+    std::snprintf(summary, sizeof summary,
+                  "%lld games, %lld moves, %.0f s of play, %lld breaks; %.1f s, %.1f games a "
+                  "second\n",
+                  total.games, total.moves, total.gameSeconds, total.breaks, wall,
+                  wall > 0 ? static_cast<double>(total.games) / wall : 0.0);
+    out << summary;
+    out.flush();
+}
+
+// A report's fields by column name, the bot's own format (no quoted fields).
+std::vector<std::string> splitFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream parts(line);
+    while (std::getline(parts, field, ','))
+        fields.push_back(field);
+    if (!line.empty() && line.back() == ',') fields.emplace_back();
+    return fields;
+}
 }  // namespace
 
 std::string botOptionsProblem(const BotOptions& options) {
-    // Each runner takes the next seed; wrapped onto 0 they would play games already played.
-    const long long runs = (options.games + kGamesPerRun - 1) / kGamesPerRun;
-    if (static_cast<long long>(options.seed) + runs - 1 > UINT32_MAX) {
+    // Each game takes the next seed; wrapped onto 0 they would play games already played.
+    if (options.games > 0 &&
+        static_cast<long long>(options.seed) + options.games - 1 > UINT32_MAX) {
         return "--seed " + std::to_string(options.seed) + " with --games " +
-               std::to_string(options.games) + " needs runner seeds past 4294967295 (one for " +
-               "every " + std::to_string(kGamesPerRun) + " games)";
+               std::to_string(options.games) + " needs game seeds past 4294967295";
     }
     return {};
+}
+
+std::optional<GameStart> readGameStart(const std::string& file, std::uint32_t seed,
+                                       std::string& error) {
+    std::ifstream in(file);
+    if (!in) {
+        error = "cannot read " + file;
+        return std::nullopt;
+    }
+    std::string line;
+    std::getline(in, line);
+    const std::vector<std::string> header = splitFields(line);
+    const char* const needed[] = {"seed",        "bot_seed",    "game",         "start_best",
+                                  "start_undos", "start_hints", "start_records"};
+    std::vector<std::size_t> at;
+    for (const char* name : needed) {
+        const auto found = std::find(header.begin(), header.end(), name);
+        if (found == header.end()) {
+            error = file + ": line 1: no column " + name;
+            return std::nullopt;
+        }
+        at.push_back(static_cast<std::size_t>(found - header.begin()));
+    }
+    for (int number = 2; std::getline(in, line); ++number) {
+        const std::vector<std::string> fields = splitFields(line);
+        if (fields.empty() || fields[0] != std::to_string(seed)) continue;
+        if (fields.size() != header.size()) {
+            error = file + ": line " + std::to_string(number) + ": " +
+                    std::to_string(fields.size()) + " fields, the header has " +
+                    std::to_string(header.size());
+            return std::nullopt;
+        }
+        try {
+            GameStart start;
+            start.seed = seed;
+            std::size_t used = 0;
+            start.botSeed = std::stoull(fields[at[1]], &used);
+            if (used != fields[at[1]].size()) throw std::invalid_argument("bot_seed");
+            int* const values[] = {&start.game, &start.best, &start.undos, &start.hints,
+                                   &start.records};
+            for (std::size_t i = 0; i < 5; ++i) {
+                const std::string& text = fields[at[i + 2]];
+                *values[i] = std::stoi(text, &used);
+                if (used != text.size() || *values[i] < 0) throw std::invalid_argument(text);
+            }
+            if (start.game < 1) throw std::invalid_argument("game");
+            return start;
+        } catch (const std::exception&) {
+            error = file + ": line " + std::to_string(number) +
+                    ": not a game's start: " + line.substr(0, 80);
+            return std::nullopt;
+        }
+    }
+    error = file + ": no game of seed " + std::to_string(seed);
+    return std::nullopt;
+}
+
+int replayGame(const BotOptions& options, const GameStart& start, std::ostream& out) {
+    std::ostringstream gameLine;
+    std::ofstream moveCsv;
+    if (!options.reportDir.empty()) {
+        moveCsv.open(options.reportDir + "/moves.csv");
+        moveCsv << kMoveCsvHeader;
+    }
+    Progress progress(false, 1);
+    Tally tally;
+    playPlayer(options, start, 1, tally, {}, &gameLine, moveCsv.is_open() ? &moveCsv : nullptr,
+               out);
+    if (!options.reportDir.empty()) {
+        std::ofstream(options.reportDir + "/games.csv") << kGameCsvHeader << gameLine.str();
+    }
+    // The game's line, to set beside the one it came from.
+    out << kGameCsvHeader << gameLine.str();
+    printSummary(tally, progress.elapsed(), out);
+    return tally.breaks > 0 ? 1 : 0;
 }
 
 int runBot(const BotOptions& options, std::ostream& out) {
@@ -738,15 +935,15 @@ int runBot(const BotOptions& options, std::ostream& out) {
         out << "zelvonic-sim: " << problem << "\n";
         return 2;
     }
-    const int runs = (options.games + kGamesPerRun - 1) / kGamesPerRun;
-    const int jobs = std::max(1, std::min(options.jobs, runs));
+    const int players = (options.games + options.gamesPerStore - 1) / options.gamesPerStore;
+    const int jobs = std::max(1, std::min(options.jobs, players));
     Progress progress(options.showProgress, options.games);
     Tally total;
     if (jobs == 1) {
-        total = playSeeds(
-            options, options.seed, runs, options.games, [&] { progress.gameDone(); }, "", out);
+        total = playPlayers(
+            options, 0, players, [&] { progress.gameDone(); }, "", out);
     } else {
-        // Each job plays its own range of seeds in a process of its own, with its own store.
+        // Each job plays its own players in a process of its own, each with its own store.
         int fds[2];
         if (pipe(fds) != 0) {
             out << "zelvonic-sim: cannot open a pipe for the jobs\n";
@@ -754,18 +951,16 @@ int runBot(const BotOptions& options, std::ostream& out) {
         }
         out.flush();
         std::vector<pid_t> children;
-        int firstRun = 0;
+        int firstPlayer = 0;
         for (int j = 0; j < jobs; ++j) {
-            const int count = runs / jobs + (j < runs % jobs ? 1 : 0);
-            const int games =
-                std::min(options.games - firstRun * kGamesPerRun, count * kGamesPerRun);
+            const int count = players / jobs + (j < players % jobs ? 1 : 0);
             const pid_t pid = fork();
             if (pid == 0) {
                 close(fds[0]);
                 std::ostringstream said;
-                const Tally t = playSeeds(
-                    options, options.seed + static_cast<std::uint32_t>(firstRun), count, games,
-                    [&] { (void)!write(fds[1], "g\n", 2); }, "-" + std::to_string(j), said);
+                const Tally t = playPlayers(
+                    options, firstPlayer, count, [&] { (void)!write(fds[1], "g\n", 2); },
+                    "-" + std::to_string(j), said);
                 std::fputs(said.str().c_str(), stdout);
                 std::fflush(stdout);
                 char line[128];
@@ -780,7 +975,7 @@ int runBot(const BotOptions& options, std::ostream& out) {
                 break;
             }
             children.push_back(pid);
-            firstRun += count;
+            firstPlayer += count;
         }
         close(fds[1]);
         std::string buffered;
@@ -819,14 +1014,6 @@ int runBot(const BotOptions& options, std::ostream& out) {
             joinReport(options.reportDir, "moves", kMoveCsvHeader, jobs);
         }
     }
-    const double wall = progress.elapsed();
-    char summary[256];
-    std::snprintf(summary, sizeof summary,
-                  "%lld games, %lld moves, %.0f s of play, %lld breaks; %.1f s, %.1f games a "
-                  "second\n",
-                  total.games, total.moves, total.gameSeconds, total.breaks, wall,
-                  wall > 0 ? static_cast<double>(total.games) / wall : 0.0);
-    out << summary;
-    out.flush();
+    printSummary(total, progress.elapsed(), out);
     return total.breaks > 0 ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,11 @@ class BoardChecker {
 };
 
 struct BotOptions {
-    std::uint32_t seed = 1;
+    std::uint32_t seed = 1;  // the first game's; each game has the next
     int games = 1;
     int jobs = 1;
+    int firstGame = 1;       // the game number a store starts at (its game count before, plus 1)
+    int gamesPerStore = 10;  // games one player plays on one store before a new player starts
     std::string resourceDir;
     std::string breakDir = ".";  // where the script of a break is written
     std::string reportDir;       // empty: no CSV report
@@ -54,6 +57,27 @@ struct BotOptions {
 // Why the bot cannot play with these options (its runners' seeds would go past the largest),
 // or nothing.
 std::string botOptionsProblem(const BotOptions& options);
+
+// What a game starts from: the game's generator seed, the bot's own stream, and the player's
+// store when the app opens for it (the game number, the best score, the undo and hint counters
+// and the count of record games). A games.csv line holds all of it, so any game replays alone.
+struct GameStart {
+    std::uint32_t seed = 1;
+    std::uint64_t botSeed = 0;
+    int game = 1;
+    int best = 0;
+    int undos = 0;
+    int hints = 0;
+    int records = 0;
+};
+
+// The start of the game of `seed` in a games.csv file; nothing (and `error` says why) when the
+// file cannot be read or has no such game.
+std::optional<GameStart> readGameStart(const std::string& file, std::uint32_t seed,
+                                       std::string& error);
+
+// Plays that one game as the bot did (a report, when asked, holds just it); exit code as runBot.
+int replayGame(const BotOptions& options, const GameStart& start, std::ostream& out);
 
 // Plays the games and prints a summary to `out`. Exit code: 0 all games held, 1 a break (its
 // script written), 2 the bot could not run.

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <istream>
+#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -46,6 +48,11 @@ constexpr std::int64_t kWallClockReach = 36525LL * 24 * 60 * 60;
 constexpr std::int64_t kMaxDragCells = 64;
 // An error quotes at most this many characters of its line.
 constexpr std::size_t kQuotedLineLength = 80;
+// What happened since the last dump is kept up to this many entries a list, the newest: a run
+// that never dumps (the bot, a long script) must not grow without end.
+constexpr std::size_t kMostKeptSinceDump = 1000;
+// The engine's recordings are moved into the runner's lists once they hold this many.
+constexpr std::size_t kEngineRecordingsMoved = 1000;
 
 // With a statistics server: records every request for the dump and really sends it.
 class SendingHttpClient final : public engine::HttpClient {
@@ -148,19 +155,74 @@ std::optional<engine::Size> parsePixelSize(const std::string& text) {
     return engine::Size{static_cast<float>(width), static_cast<float>(height)};
 }
 
+namespace {
+// One list of what happened since the last dump: the newest entries, and how many older ones
+// were let go.
+struct KeptList {
+    std::deque<std::string> entries;
+    std::size_t dropped = 0;
+
+    void add(std::string entry) {
+        if (entries.size() == kMostKeptSinceDump) {
+            entries.pop_front();
+            ++dropped;
+        }
+        entries.push_back(std::move(entry));
+    }
+    // The entries for a dump, which starts the list again.
+    std::vector<std::string> take() {
+        std::vector<std::string> all(std::make_move_iterator(entries.begin()),
+                                     std::make_move_iterator(entries.end()));
+        entries.clear();
+        dropped = 0;
+        return all;
+    }
+};
+}  // namespace
+
 // Everything the runner installs and what it saw since the last dump.
 struct Runner::Recorder {
     SimWallClock* clock = nullptr;
     engine::RecordingAudioEngine* audio = nullptr;
-    std::size_t audioSeen = 0;
     PlatformSide platform;
-    std::size_t eventsSeen = 0;
     engine::RecordingHttpClient* http = nullptr;
-    std::size_t httpSeen = 0;
-    std::vector<std::string> calls;
-    std::vector<std::string> logLines;
-    std::vector<std::string> timelines;
-    std::vector<std::string> alerts;
+    KeptList sounds, music, calls, events, requests, logLines, alerts, timelines;
+
+    // Copies what the engine's recording audio, the platform side and the recording client
+    // took since the last look into the lists. They keep everything, so once they hold many
+    // they are emptied (nobody answers a recorded request in a run: a statistics server answers
+    // the sending client).
+    void collect() {
+        const auto& audioCalls = audio->getCalls();
+        for (std::size_t i = audioSeen; i < audioCalls.size(); ++i) {
+            const engine::AudioCall& call = audioCalls[i];
+            if (call.kind == engine::AudioCall::Kind::PlayEffect) sounds.add(call.file);
+            if (call.kind == engine::AudioCall::Kind::PlayBackgroundMusic)
+                music.add("play " + call.file);
+            if (call.kind == engine::AudioCall::Kind::StopBackgroundMusic) music.add("stop");
+        }
+        audioSeen = audioCalls.size();
+        for (std::size_t i = eventsSeen; i < platform.events.size(); ++i)
+            events.add(platform.events[i]);
+        eventsSeen = platform.events.size();
+        const auto& sent = http->getRequests();
+        for (std::size_t i = requestsSeen; i < sent.size(); ++i)
+            requests.add(sent[i].url);
+        requestsSeen = sent.size();
+    }
+    void collectWhenLarge() {
+        if (audio->getCalls().size() < kEngineRecordingsMoved &&
+            platform.events.size() < kEngineRecordingsMoved &&
+            http->getRequests().size() < kEngineRecordingsMoved) {
+            return;
+        }
+        collect();
+        audio->clear();
+        platform.events.clear();
+        http->clear();
+        audioSeen = eventsSeen = requestsSeen = 0;
+    }
+    std::size_t audioSeen = 0, eventsSeen = 0, requestsSeen = 0;
     std::unique_ptr<GameApplication> application;
     engine::Ptr<GameScene> defaults;  // initial values for the keys before the game exists
     std::uint64_t frames = 0;         // frames of 1/60 s
@@ -169,7 +231,7 @@ struct Runner::Recorder {
 
 Runner::Runner(RunnerOptions runnerOptions, std::ostream& output)
     : options(std::move(runnerOptions)), out(output), recorder(std::make_unique<Recorder>()) {
-    engine::setLogSink([this](const std::string& line) { recorder->logLines.push_back(line); });
+    engine::setLogSink([this](const std::string& line) { recorder->logLines.add(line); });
     setenv("TZ", "UTC", 1);
     tzset();
     engine::Random::shared().seed(options.seed);
@@ -205,10 +267,10 @@ Runner::Runner(RunnerOptions runnerOptions, std::ostream& output)
 
     recorder->platform.install();
     engine::staticCalls().setObserver(
-        [this](const std::string& call) { recorder->calls.push_back(call); });
+        [this](const std::string& call) { recorder->calls.add(call); });
     engine::Timeline::setPlayObserver([this](const engine::Timeline& t, int from, int to, bool) {
-        recorder->timelines.push_back(t.getData().sourceName + " " + std::to_string(from) + ".." +
-                                      std::to_string(to));
+        recorder->timelines.add(t.getData().sourceName + " " + std::to_string(from) + ".." +
+                                std::to_string(to));
     });
 
     engine::FileUtils::instance().setResourceRoot(options.resourceDir);
@@ -261,10 +323,9 @@ void Runner::stepFrame(std::optional<double> seconds) {
     recorder->clock->virtualSeconds = virtualSeconds();
     engine::Director::instance().step(seconds ? static_cast<float>(*seconds) : kFrame);
     if (pGameScene && !pGameScene->onAlertShown) {
-        pGameScene->onAlertShown = [this](const std::string& text) {
-            recorder->alerts.push_back(text);
-        };
+        pGameScene->onAlertShown = [this](const std::string& text) { recorder->alerts.add(text); };
     }
+    recorder->collectWhenLarge();
     if (onFrame) onFrame();
 }
 
@@ -591,36 +652,20 @@ std::string Runner::dumpJson() {
     }
     j["store"] = store;
 
-    json sounds = json::array(), music = json::array();
-    const auto& audioCalls = recorder->audio->getCalls();
-    for (std::size_t i = recorder->audioSeen; i < audioCalls.size(); ++i) {
-        const engine::AudioCall& call = audioCalls[i];
-        if (call.kind == engine::AudioCall::Kind::PlayEffect) sounds.push_back(call.file);
-        if (call.kind == engine::AudioCall::Kind::PlayBackgroundMusic)
-            music.push_back("play " + call.file);
-        if (call.kind == engine::AudioCall::Kind::StopBackgroundMusic) music.push_back("stop");
+    recorder->collect();
+    // A list that outgrew its keep since the last dump says how many of its oldest went.
+    json dropped = json::object();
+    const std::pair<const char*, KeptList*> lists[] = {
+        {"sounds", &recorder->sounds}, {"music", &recorder->music},
+        {"calls", &recorder->calls},   {"events", &recorder->events},
+        {"http", &recorder->requests}, {"log", &recorder->logLines},
+        {"alerts", &recorder->alerts}, {"timelines", &recorder->timelines},
+    };
+    for (const auto& [name, list] : lists) {
+        if (list->dropped > 0) dropped[name] = list->dropped;
+        j[name] = list->take();
     }
-    recorder->audioSeen = audioCalls.size();
-    j["sounds"] = sounds;
-    j["music"] = music;
-    j["calls"] = recorder->calls;
-    recorder->calls.clear();
-    const auto& events = recorder->platform.events;
-    j["events"] = std::vector<std::string>(
-        events.begin() + static_cast<std::ptrdiff_t>(recorder->eventsSeen), events.end());
-    recorder->eventsSeen = events.size();
-    json http = json::array();
-    const auto& requests = recorder->http->getRequests();
-    for (std::size_t i = recorder->httpSeen; i < requests.size(); ++i)
-        http.push_back(requests[i].url);
-    recorder->httpSeen = requests.size();
-    j["http"] = http;
-    j["log"] = recorder->logLines;
-    recorder->logLines.clear();
-    j["alerts"] = recorder->alerts;
-    recorder->alerts.clear();
-    j["timelines"] = recorder->timelines;
-    recorder->timelines.clear();
+    if (!dropped.empty()) j["dropped"] = dropped;
     // Invalid UTF-8 from a log line must not end the run.
     return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }

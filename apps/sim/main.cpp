@@ -24,8 +24,9 @@ void usage() {
     std::printf(
         "usage: zelvonic-sim [--seed N] [--store FILE] [--frame-size WxH] [--stats-url URL] "
         "[--script FILE] [--check]\n"
-        "       zelvonic-sim --bot [--games N] [--seed S] [--jobs J] [--break-dir DIR] "
-        "[--report DIR]\n"
+        "       zelvonic-sim --bot [--games N] [--seed S] [--jobs J] [--first-game N] "
+        "[--games-per-store N] [--break-dir DIR] [--report DIR]\n"
+        "       zelvonic-sim --bot --replay GAMES_CSV:SEED [--break-dir DIR] [--report DIR]\n"
         "Runs Zelvonic headless on virtual time, reading script lines from FILE or standard "
         "input;\n--check also checks the board on every frame and exits 1 at the first break. "
         "--bot plays\nN whole games instead.\n");
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     bool isBot = false;
     bool isChecked = false;
     BotOptions bot;
+    std::string replay;  // FILE:SEED, a game of a games.csv
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -111,15 +113,22 @@ int main(int argc, char** argv) {
             isChecked = true;
         } else if (arg == "--bot") {
             isBot = true;
-        } else if (arg == "--games" || arg == "--jobs") {
+        } else if (arg == "--games" || arg == "--jobs" || arg == "--first-game" ||
+                   arg == "--games-per-store") {
             const std::string text = value();
-            const auto count = parseCount(text, arg == "--games" ? 100000000 : 256);
+            const auto count = parseCount(text, arg == "--jobs" ? 256 : 100000000);
             if (!count) {
                 std::fprintf(stderr, "zelvonic-sim: %s takes a count from 1, not '%s'\n",
                              arg.c_str(), text.c_str());
                 return 2;
             }
-            (arg == "--games" ? bot.games : bot.jobs) = *count;
+            int& target = arg == "--games"        ? bot.games
+                          : arg == "--jobs"       ? bot.jobs
+                          : arg == "--first-game" ? bot.firstGame
+                                                  : bot.gamesPerStore;
+            target = *count;
+        } else if (arg == "--replay") {
+            replay = value();
         } else if (arg == "--break-dir") {
             bot.breakDir = value();
         } else if (arg == "--report") {
@@ -151,6 +160,24 @@ int main(int argc, char** argv) {
                              bot.reportDir.c_str(), failed.message().c_str());
                 return 2;
             }
+        }
+        if (!replay.empty()) {
+            const std::size_t colon = replay.rfind(':');
+            const auto seed = colon == std::string::npos
+                                  ? std::nullopt
+                                  : GameSettings::parseSeed(replay.substr(colon + 1));
+            if (!seed) {
+                std::fprintf(stderr, "zelvonic-sim: --replay takes GAMES_CSV:SEED, not '%s'\n",
+                             replay.c_str());
+                return 2;
+            }
+            std::string error;
+            const auto start = readGameStart(replay.substr(0, colon), *seed, error);
+            if (!start) {
+                std::fprintf(stderr, "zelvonic-sim: --replay: %s\n", error.c_str());
+                return 2;
+            }
+            return replayGame(bot, *start, std::cout);
         }
         return runBot(bot, std::cout);
     }

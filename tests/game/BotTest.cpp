@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -83,14 +84,24 @@ TEST_F(BotTest, ShortRunsPlayWholeGamesWithoutABreak) {
     struct Case {
         int games;
         int jobs;
+        std::uint32_t seed;  // 122: bombs go off in the rows of the first game's start
     };
-    for (const Case c : {Case{12, 1}, Case{25, 2}}) {
+    for (const Case c : {Case{12, 1, 122}, Case{25, 2, 11}}) {
         SCOPED_TRACE(std::to_string(c.jobs) + " jobs");
         BotOptions options;
-        options.seed = 11;
+        options.seed = c.seed;
         options.games = c.games;
         options.jobs = c.jobs;
         options.reportDir = dir;
+        // A player takes a bar only once the turn is through: never on a board with no empty
+        // row, which the next tick ends.
+        options.extraRule = [wasHeld = false](const GameScene& g) mutable {
+            const bool isPickUp = g.pressingBlock && !wasHeld;
+            wasHeld = g.pressingBlock != nullptr;
+            return isPickUp && g.getEmptyRowCount() == 0
+                       ? std::string("a bar was taken on a board with no empty row")
+                       : std::string();
+        };
         std::string said;
         EXPECT_EQ(runBot(options, said), 0) << said;
         EXPECT_NE(said.find(std::to_string(c.games) + " games, "), std::string::npos) << said;
@@ -99,30 +110,116 @@ TEST_F(BotTest, ShortRunsPlayWholeGamesWithoutABreak) {
         EXPECT_EQ(lineCount(dir + "/games.csv"), static_cast<std::size_t>(c.games) + 1);
         EXPECT_GT(lineCount(dir + "/moves.csv"), static_cast<std::size_t>(c.games) * 5);
         EXPECT_FALSE(std::filesystem::exists(dir + "/games-0.csv"));
-        // The frame-by-frame counts: a game's bombs are its moves' bombs, a bomb goes off only
-        // in a move that cleared rows, and these games see bombs, fixed runs and preset draws.
-        std::map<std::string, int> gameBombs, moveBombs;
+        // The frame-by-frame counts: a game's points and bombs are its rows' points and bombs,
+        // a bomb goes off only where rows were cleared, and these games see bombs, fixed runs
+        // and preset draws.
+        std::map<std::string, int> gameBombs, rowBombs, gamePoints, rowPoints;
         int fixedRuns = 0, presetMoves = 0;
         for (const auto& g : csvRows(dir + "/games.csv")) {
             gameBombs[g.at("seed") + "/" + g.at("game")] = std::stoi(g.at("bombs"));
+            gamePoints[g.at("seed") + "/" + g.at("game")] = std::stoi(g.at("score"));
             fixedRuns += std::stoi(g.at("fixed_runs"));
         }
         for (const auto& m : csvRows(dir + "/moves.csv")) {
             const int bombs = std::stoi(m.at("bombs"));
-            moveBombs[m.at("seed") + "/" + m.at("game")] += bombs;
+            rowBombs[m.at("seed") + "/" + m.at("game")] += bombs;
+            rowPoints[m.at("seed") + "/" + m.at("game")] += std::stoi(m.at("points"));
             if (bombs > 0) {
-                EXPECT_NE(m.at("rows_cleared"), "0");
+                EXPECT_NE(m.at("rows_cleared"), "0")
+                    << m.at("seed") << "/" << m.at("game") << " move " << m.at("move");
             }
             presetMoves += m.at("presets").empty() ? 0 : 1;
         }
-        for (auto& [game, bombs] : moveBombs)
-            EXPECT_EQ(bombs, gameBombs[game]) << game;
+        EXPECT_EQ(rowBombs, gameBombs);
+        EXPECT_EQ(rowPoints, gamePoints);
         int allBombs = 0;
         for (const auto& [game, bombs] : gameBombs)
             allBombs += bombs;
         EXPECT_GT(allBombs, 0);
         EXPECT_GT(fixedRuns, 0);
         EXPECT_GT(presetMoves, c.games * 5);
+    }
+}
+
+// A long-term player: one store over many games from a chosen game number, each game starting
+// from what the one before left. Any game of the table replays alone, to the same lines, from
+// what its games.csv line says.
+TEST_F(BotTest, ALongTermPlayersGamesEachReplayAlone) {
+    BotOptions options;
+    options.seed = 40;
+    options.games = 8;
+    options.gamesPerStore = 8;
+    options.firstGame = 27;
+    options.reportDir = dir;
+    std::string said;
+    ASSERT_EQ(runBot(options, said), 0) << said;
+    const auto games = csvRows(dir + "/games.csv");
+    ASSERT_EQ(games.size(), 8u);
+    for (std::size_t i = 0; i < games.size(); ++i) {
+        EXPECT_EQ(games[i].at("game"), std::to_string(27 + i));
+        EXPECT_EQ(games[i].at("seed"), std::to_string(40 + i));
+        if (i > 0) {
+            EXPECT_EQ(games[i].at("start_best"), games[i - 1].at("high_score"));
+        }
+    }
+    // From game 30 on the hard table comes in.
+    bool isHardLate = false;
+    for (const auto& m : csvRows(dir + "/moves.csv")) {
+        if (std::stoi(m.at("game")) >= 30 && m.at("presets").find('h') != std::string::npos)
+            isHardLate = true;
+    }
+    EXPECT_TRUE(isHardLate);
+
+    auto linesOf = [](const std::string& file, const std::string& seed) {
+        std::ifstream in(file);
+        std::vector<std::string> found;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(seed + ",", 0) == 0) found.push_back(line);
+        }
+        return found;
+    };
+    const std::string seed = games[5].at("seed");
+    const std::string again = dir + "/again";
+    std::filesystem::create_directory(again);
+    const std::string command = std::string(SIM_EXECUTABLE) + " --bot --replay " + dir +
+                                "/games.csv:" + seed + " --report " + again + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const auto gameLine = linesOf(dir + "/games.csv", seed);
+    ASSERT_EQ(gameLine.size(), 1u);
+    EXPECT_EQ(linesOf(again + "/games.csv", seed), gameLine);
+    const auto moveLines = linesOf(dir + "/moves.csv", seed);
+    EXPECT_GT(moveLines.size(), 5u);
+    EXPECT_EQ(linesOf(again + "/moves.csv", seed), moveLines);
+}
+
+// A replay that cannot find its game stops at once with one line that says why.
+TEST_F(BotTest, AReplayWithoutItsGameStopsWithOneLine) {
+    std::ofstream(dir + "/games.csv")
+        << "seed,bot_seed,game,start_best,start_undos,start_hints,start_records\n"
+           "3,12,x,0,0,0,0\n";
+    struct Case {
+        std::string replay;
+        std::string said;
+    };
+    const Case cases[] = {
+        {dir + "/games.csv", "--replay takes GAMES_CSV:SEED"},
+        {dir + "/none.csv:3", "cannot read " + dir + "/none.csv"},
+        {dir + "/games.csv:4", "no game of seed 4"},
+        {dir + "/games.csv:3", "line 2: not a game's start"},
+    };
+    for (const Case& c : cases) {
+        const std::string command =
+            std::string(SIM_EXECUTABLE) + " --bot --replay " + c.replay + " 2>&1 >/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string err;
+        char buffer[512];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            err.append(buffer, n);
+        const int status = pclose(pipe);
+        EXPECT_EQ(WEXITSTATUS(status), 2) << c.replay;
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
 }
 

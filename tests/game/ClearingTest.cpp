@@ -1,4 +1,6 @@
 // Clearing full rows: points, combos, the cap, levels, bombs, counters and sounds.
+#include "engine/Random.h"
+#include "rules/RowTables.h"
 #include "support/GameFixture.h"
 
 using gametest::GameFixture;
@@ -275,6 +277,52 @@ TEST_F(ClearingTest, BigCombosInPlayToggleTheFixedRunChance) {
     setBoard(fullRows(1));
     game().checkElimination();
     EXPECT_EQ(game().fixedModeChance, 10);
+}
+
+// Reaching the best mid-game chooses the row table again half the time, by the game count: from
+// the fourth game a score near a best of 1000 or more brings the hard table, in the first three
+// the normal table stays and fixed runs get their higher chance. A hard table in use stays, even
+// where a new choice would drop it.
+TEST_F(ClearingTest, ReachingTheBestChoosesTheTableAgainHalfTheTime) {
+    struct Case {
+        int round;
+        bool wasHard;
+        int score;      // before the points that reach the best of 1000
+        bool isChosen;  // the choice happens (then for about half of the seeds)
+    };
+    const Case cases[] = {
+        {10, false, 700, true},  // 0.7 of the best: the hard table's threshold
+        {2, false, 700, true},
+        {10, true, 600, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE("game " + std::to_string(k.round) + (k.wasHard ? ", hard table" : ""));
+        int changed = 0;
+        for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+            engine::Random::shared().seed(seed);
+            game().roundCount = k.round;
+            game().highScore = 1000;
+            game().score = k.score;
+            game().useHardPreset = k.wasHard;
+            game().presetRows = k.wasHard ? rules::presetTableHard : rules::presetTableNormal;
+            game().fixedModeChance = 10;
+            game().addScore(1000 - k.score);
+            // The flag and the table agree.
+            ASSERT_EQ(game().useHardPreset, game().presetRows == rules::presetTableHard);
+            if (k.round <= 3) {
+                EXPECT_FALSE(game().useHardPreset);
+                changed += game().fixedModeChance == 30 ? 1 : 0;
+            } else {
+                changed += game().useHardPreset != k.wasHard ? 1 : 0;
+            }
+        }
+        if (k.isChosen) {
+            EXPECT_GE(changed, 10);
+            EXPECT_LE(changed, 30);
+        } else {
+            EXPECT_EQ(changed, 0);
+        }
+    }
 }
 
 }  // namespace

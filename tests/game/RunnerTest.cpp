@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "PlatformBridge.h"
+#include "engine/AudioEngine.h"
+#include "engine/Log.h"
 #include "engine/TextField.h"
 #include "support/GameFixture.h"
 
@@ -190,8 +192,8 @@ TEST(RunnerTest, ABadFlagStopsTheRunWithOneLine) {
         {{"--bot", "--games", "' 5'"}, "--games takes a count from 1"},
         {{"--bot", "--jobs", "+5"}, "--jobs takes a count from 1"},
         {{"--bot", "--jobs", "0x10"}, "--jobs takes a count from 1"},
-        // Each runner of ten games takes the next seed: none may wrap past the largest.
-        {{"--bot", "--seed", "4294967295", "--games", "11"}, "past 4294967295"},
+        // Each game takes the next seed: none may wrap past the largest.
+        {{"--bot", "--seed", "4294967295", "--games", "2"}, "past 4294967295"},
         {{"--bot", "--seed", "4294967290", "--games", "100"}, "past 4294967295"},
         {{"--script", dir}, "cannot read the script"},
         {{"--script", "/proc/self/mem"}, "cannot read the script"},
@@ -398,6 +400,30 @@ TEST_F(ReplayTest, TheSameMovesGiveTheSameRowsAtAnyFrameRate) {
 
 // Script lines as the game sees them, in-process.
 class RunnerLinesTest : public GameFixture {};
+
+// A run that nobody dumps (the bot, hours of script) keeps only the newest of what happened
+// since the last dump, and the engine's own recordings are emptied along the way; the dump
+// says how many went.
+TEST_F(RunnerLinesTest, WhatNobodyDumpsIsKeptToTheNewestThousand) {
+    openGame();
+    dump();
+    for (int i = 0; i < 2500; ++i) {
+        engine::log("line %d", i);
+        engine::audioEngine().playEffect("res/sound/add_block.mp3");
+        if (i % 100 == 0) run("frame");
+    }
+    EXPECT_LT(static_cast<engine::RecordingAudioEngine&>(engine::audioEngine()).getCalls().size(),
+              1000u);
+    const auto state = dump();
+    ASSERT_EQ(state["log"].size(), 1000u);
+    EXPECT_EQ(state["log"].back(), "line 2499");
+    EXPECT_EQ(state["sounds"].size(), 1000u);
+    EXPECT_GE(state["dropped"]["log"].get<int>(), 1500);
+    EXPECT_GE(state["dropped"]["sounds"].get<int>(), 1500);
+    EXPECT_FALSE(state["dropped"].contains("timelines"));
+    // The next dump starts again, with nothing dropped.
+    EXPECT_FALSE(dump().contains("dropped"));
+}
 
 TEST_F(RunnerLinesTest, APlatformTextIsTheRestOfTheLine) {
     run("platform device-id my phone #2\nplatform version 2.0 beta");

@@ -41,6 +41,13 @@ class BalanceReportTest(unittest.TestCase):
         self.assertIn("<th>games</th><td>3</td>", page)
         self.assertIn("<th>score: median</th><td>562</td>", page)
         self.assertIn("<th>score: lowest / highest</th><td>232 / 744</td>", page)
+        # Games 29 to 31 of one player; the line of the start's rows is no move, but its points
+        # count.
+        self.assertIn("<th>game numbers: lowest / highest</th><td>29 / 31</td>", page)
+        self.assertIn("games 4-29 / games 30 on</th><td>- (0) / 232.0 (1) / 653.0 (2)</td>", page)
+        self.assertIn("<th>moves</th><td>108</td>", page)
+        self.assertIn("trips away)</th><td>8 (0.5 % of all)</td>", page)
+        self.assertIn("minutes a game, the bot&#x27;s virtual play with no time to think", page)
 
     def broken(self, games=None, moves=None):
         """A copy of the fixture with either file's text replaced (None keeps it, "" empties)."""
@@ -61,7 +68,7 @@ class BalanceReportTest(unittest.TestCase):
             ({"moves": ""}, "moves.csv: line 1: the file is empty"),
             ({"games": "seed,game\n1,1\n"}, "games.csv: line 1: the header lacks the column(s) "
                                             "score"),
-            ({"games": "\n".join(games[:2] + ["1,2,oops" + games[2][len("1,2,562"):]])},
+            ({"games": "\n".join(games[:2] + [games[2].replace(",562,", ",oops,", 1)])},
              "games.csv: line 3: the column score holds 'oops', not a number"),
             ({"games": "\n".join(games[:3] + ["1,3,744"])}, "games.csv: line 4: 3 fields"),
             ({"games": games[0] + "\n"}, "games.csv: holds no game"),
