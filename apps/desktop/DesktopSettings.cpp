@@ -272,7 +272,8 @@ QueryParse parseQuerySettings(std::string_view query) {
 
 std::string desktopUsage() {
     return "usage: zelvonic [options]\n"
-           "Plays Zelvonic in a window; the left mouse button is the finger, Escape pauses.\n"
+           "Plays Zelvonic in a window; the left mouse button is the finger, and Escape is the\n"
+           "phone's back key: it closes the open pop-up or menu, or pauses.\n"
            "Each setting can also come from the environment variable named after it.\n"
            "\n"
            "  --store FILE          the saved game's SQLite file ($ZELVONIC_STORE;\n"
