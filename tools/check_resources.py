@@ -859,8 +859,15 @@ def check_stacking(rep, lay, tree, trees):
 # --- Sounds -------------------------------------------------------------------------------
 
 FULL_SCALE = 32767
-BOMB_DELAY = 0.5  # a clear after a bomb sounds this long after the blast
 CASCADE_STEP = 0.4  # the clears of one move sound this far apart
+BOMB_DELAY = 0.5  # a clear after a bomb sounds this long after the blast
+PUSH_SOUND_DELAY = 0.23333333  # a pushed row's swoosh sounds this long after the push and its alarm
+# Effects the game starts together or a fixed time apart: [(sound, seconds after the first)].
+PLAYED_TOGETHER = ([[("block_eliminate_%d" % n, 0), ("good_%d" % n, 0)] for n in range(2, 7)] +
+                   [[("boom", 0), ("block_eliminate_1", BOMB_DELAY)]] +
+                   [[("boom", 0), ("block_eliminate_%d" % n, BOMB_DELAY), ("good_%d" % n, BOMB_DELAY)]
+                    for n in range(2, 7)] +
+                   [[("alarm", 0), ("add_block", PUSH_SOUND_DELAY)]])
 
 
 def decoded(path):
@@ -885,22 +892,30 @@ def mixed_peak(tracks):
 
 
 def check_sounds(rep, tree):
-    """The mixer adds what plays at once and clips at full scale. The loudest moment of play:
-    a clear's arpeggio and its praise chime start together, maybe after a bomb's blast, over
-    the music, while a record fanfare rings. Their peaks together stay under full scale, so no
-    alignment of them clips."""
+    """The mixer adds what plays at once and clips at full scale. Every group of effects the
+    game starts together or a fixed time apart, and one move's cascade of clears, stay under
+    full scale over the music while a record fanfare rings; the music and the fanfare are
+    added at their peaks, so no alignment of them clips."""
+    cache = {}
+
     def load(name):
-        path = tree.find("res/sound/%s.mp3" % name)
-        if not rep.check(path is not None, "no sound %s" % name):
-            return None, 44100
-        return decoded(path)
+        if name not in cache:
+            path = tree.find("res/sound/%s.mp3" % name)
+            cache[name] = decoded(path) if rep.check(path is not None, "no sound %s" % name) else (None, 44100)
+        return cache[name]
 
     music, _ = load("background")
-    fanfare, _ = load("reach_highscore")
-    boom, rate = load("boom")
-    if music is None or fanfare is None or boom is None:
+    fanfare, rate = load("reach_highscore")
+    if music is None or fanfare is None:
         return
     rest = max(abs(v) for v in music) + max(abs(v) for v in fanfare)
+    for group in PLAYED_TOGETHER:
+        tracks = [(load(name)[0], int(round(at * rate))) for name, at in group]
+        if any(t is None for t, _ in tracks):
+            continue
+        loudest = mixed_peak(tracks) + rest
+        rep.check(loudest < FULL_SCALE, "%s over the music and the record fanfare can reach %d, past full scale %d: "
+                  "the mix clips" % (" with ".join("%s at %.2f s" % g for g in group), loudest, FULL_SCALE))
     first, _ = load("block_eliminate_1")
     cascade = [(first, 0)] if first is not None else []
     for n in range(2, 7):
@@ -908,10 +923,6 @@ def check_sounds(rep, tree):
         good, _ = load("good_%d" % n)
         if clear is None or good is None:
             continue
-        at = int(BOMB_DELAY * rate)
-        loudest = max(mixed_peak([(clear, 0), (good, 0)]), mixed_peak([(boom, 0), (clear, at), (good, at)])) + rest
-        rep.check(loudest < FULL_SCALE, "a clear of %d rows over the music and the record fanfare can reach %d, "
-                  "past full scale %d: the mix clips" % (n, loudest, FULL_SCALE))
         step = int(CASCADE_STEP * rate * (n - 1))
         cascade += [(clear, step), (good, step)]
     # one move's clears, one to six, each with its chime

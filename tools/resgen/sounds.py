@@ -102,9 +102,10 @@ def effects():
     # A new row pushes in: a short upward swoosh.
     sounds["add_block"] = _mix(_tone(lambda t: 220 + 500 * t, 0.18, "tri", 0.35, release=0.1),
                                _noise(0.18, 0.15, 10, seed=4, lowpass=0.4))
-    # The alarm: two urgent beeps.
+    # The alarm: urgent beeps around the push's swoosh, which the game starts 0.23 s after it,
+    # so that the two never sound at once and add up.
     beep = _tone(lambda t: 880, 0.14, "square", 0.25, release=0.03)
-    sounds["alarm"] = _mix(beep, beep, beep, at=[0, 0.22, 0.44])
+    sounds["alarm"] = _mix(beep, beep, beep, at=[0, 0.44, 0.66])
     sounds["time_count"] = _tone(lambda t: 1200, 0.06, "sine", 0.5, release=0.03, decay=20)
     sounds["gameover"] = _notes([_hz(3), _hz(-2), _hz(-5), _hz(-9)], 0.18, 0.5, "tri", 0.3)
     sounds["gameover_high_score"] = _mix(_notes([_hz(3), _hz(7), _hz(10), _hz(15)], 0.12, 0.5, "square", 0.15),
@@ -166,7 +167,7 @@ def levels(sounds):
     return gains
 
 
-def _write_mp3(samples, path, scale):
+def _encode(samples, path, scale):
     with tempfile.TemporaryDirectory() as tmp:
         wav_path = os.path.join(tmp, "s.wav")
         with wave.open(wav_path, "wb") as w:
@@ -176,6 +177,26 @@ def _write_mp3(samples, path, scale):
             w.writeframes(b"".join(struct.pack("<h", int(v * scale * 32767)) for v in samples))
         subprocess.run(["lame", "--quiet", "-t", "--noreplaygain", "-m", "m", "-b", "96", wav_path, path],
                        check=True)
+
+
+def _decoded_peak(path):
+    with tempfile.TemporaryDirectory() as tmp:
+        wav_path = os.path.join(tmp, "d.wav")
+        subprocess.run(["lame", "--quiet", "--decode", path, wav_path], check=True)
+        with wave.open(wav_path) as w:
+            data = w.readframes(w.getnframes())
+    return max(abs(v) for (v,) in struct.iter_unpack("<h", data))
+
+
+def _write_mp3(samples, path, scale):
+    """Encodes at scale; where the encoder's ringing lifts the decoded peak above the one
+    planned (hard edges such as square waves do), encodes again lower, so that levels hold for
+    what is heard."""
+    _encode(samples, path, scale)
+    planned = _peak(samples) * scale * 32767
+    heard = _decoded_peak(path)
+    if heard > planned:
+        _encode(samples, path, scale * planned / heard)
 
 
 def generate(sound_dir):
