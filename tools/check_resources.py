@@ -931,6 +931,50 @@ def check_sounds(rep, tree):
               "full scale %d: the mix clips" % (loudest, FULL_SCALE))
 
 
+def music_loop(data):
+    """(LOOPSTART, LOOPLENGTH) from the TXXX frames of an ID3v2.3 or 2.4 tag, or None."""
+    if data[:3] != b"ID3" or data[3] not in (3, 4):
+        return None
+    syncsafe = lambda b: (b[0] << 21) | (b[1] << 14) | (b[2] << 7) | b[3]
+    tag, at, found = data[10:10 + syncsafe(data[6:10])], 0, {}
+    while at + 10 <= len(tag) and tag[at] != 0:
+        size = syncsafe(tag[at + 4:at + 8]) if data[3] == 4 else struct.unpack(">I", tag[at + 4:at + 8])[0]
+        body = tag[at + 10:at + 10 + size]
+        if tag[at:at + 4] == b"TXXX" and body[:1] in (b"\0", b"\3"):
+            key, _, value = body[1:].partition(b"\0")
+            found[key.decode("latin-1")] = value.rstrip(b"\0").decode("latin-1")
+        at += 10 + size
+    if "LOOPSTART" not in found or "LOOPLENGTH" not in found:
+        return None
+    return int(found["LOOPSTART"]), int(found["LOOPLENGTH"])
+
+
+def check_music_loop(rep, tree):
+    """An MP3 decodes with the encoder's delay in front and padding behind, so a loop over the
+    whole file pauses at its seam. The music names a loop in its tag, and what the decoder
+    gives after the loop's end is the music at its start: the seam neither pauses nor jumps."""
+    path = tree.find("res/sound/background.mp3")
+    if path is None:
+        return
+    with open(path, "rb") as f:
+        loop = music_loop(f.read())
+    if not rep.check(loop is not None, "the music names no loop (LOOPSTART and LOOPLENGTH): looped whole, it "
+                     "pauses at every seam"):
+        return
+    start, length = loop
+    music, rate = decoded(path)
+    span = rate // 20  # 50 ms either side of the seam
+    end = start + length
+    if not rep.check(start >= span and end + span <= len(music), "the music's loop %d+%d lies outside its %d decoded "
+                     "samples" % (start, length, len(music))):
+        return
+    jump = max(abs(music[end + k] - music[start + k]) for k in range(-span, span))
+    loudest = max(abs(music[start + k]) for k in range(-span, span))
+    rep.check(loudest > 1000, "the music's loop starts where it is silent (%d at most)" % loudest)
+    rep.check(jump < 330, "after the music loop's end the decoder gives other music than at its start (%d apart): "
+              "the seam jumps" % jump)
+
+
 def load_frames(rep, tree):
     frames = {}
     by_sheet = {}
@@ -991,6 +1035,7 @@ def main(argv=None):
     check_pictures(rep, tree, trees)
     check_stacking(rep, lay, tree, trees)
     check_sounds(rep, tree)
+    check_music_loop(rep, tree)
     if args.rerun:
         rerun_compare(rep, args.res)
     for n in rep.notes:

@@ -2,7 +2,8 @@
 // resources and decoded by the browser once each). Browsers keep sound off until the player
 // touches the page, so unlock() is called from the first touch; sounds asked for before that
 // are skipped, music waits and starts then. suspend() and resume() pause everything while the
-// page is hidden.
+// page is hidden. The music loops over the loop its file names (MusicLoop.h), sample for
+// sample, as the buffer source's loop region.
 #pragma once
 
 #include "engine/AudioEngine.h"

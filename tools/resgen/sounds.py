@@ -199,14 +199,42 @@ def _write_mp3(samples, path, scale):
         _encode(samples, path, scale * planned / heard)
 
 
+# The music loops over a region that the file names in two ID3v2 TXXX frames, LOOPSTART and
+# LOOPLENGTH, in samples of the decoded stream. An MP3 decodes with the encoder's delay in
+# front and padding behind (a different amount in each decoder), so a loop over the whole file
+# has a gap at its seam. The file holds the loop and then its first LOOP_TAIL seconds again;
+# the region starts LOOP_START seconds in and lasts exactly one loop, so it is one whole turn
+# of the music wherever a decoder's delay puts the music, up to LOOP_START less a frame.
+LOOP_START = 0.1
+LOOP_TAIL = 0.25
+
+
+def _id3_loop_tag(start, length):
+    def text_frame(description, value):
+        body = b"\0" + description.encode("ascii") + b"\0" + str(value).encode("ascii")
+        return b"TXXX" + struct.pack(">I", len(body)) + b"\0\0" + body
+
+    frames = text_frame("LOOPSTART", start) + text_frame("LOOPLENGTH", length)
+    size = len(frames)
+    syncsafe = bytes([(size >> 21) & 0x7F, (size >> 14) & 0x7F, (size >> 7) & 0x7F, size & 0x7F])
+    return b"ID3\3\0\0" + syncsafe + frames
+
+
+def _write_music(loop, path):
+    _write_mp3(loop + loop[: int(LOOP_TAIL * RATE)], path, MUSIC_PEAK / _peak(loop))
+    with open(path, "rb") as f:
+        mp3 = f.read()
+    with open(path, "wb") as f:
+        f.write(_id3_loop_tag(int(LOOP_START * RATE), len(loop)) + mp3)
+
+
 def generate(sound_dir):
     os.makedirs(sound_dir, exist_ok=True)
     sounds = effects()
     gains = levels(sounds)
     for name, samples in sorted(sounds.items()):
         _write_mp3(samples, os.path.join(sound_dir, name + ".mp3"), gains[name])
-    music = background()
-    _write_mp3(music, os.path.join(sound_dir, "background.mp3"), MUSIC_PEAK / _peak(music))
+    _write_music(background(), os.path.join(sound_dir, "background.mp3"))
 
 
 if __name__ == "__main__":
