@@ -589,6 +589,13 @@ std::string Runner::dumpJson() {
         if (call.kind == engine::AudioCall::Kind::PlayBackgroundMusic)
             music.push_back("play " + call.file);
         if (call.kind == engine::AudioCall::Kind::StopBackgroundMusic) music.push_back("stop");
+        // Pausing holds the effects and the music alike: both lists say so.
+        if (call.kind == engine::AudioCall::Kind::PauseAll ||
+            call.kind == engine::AudioCall::Kind::ResumeAll) {
+            const char* what = call.kind == engine::AudioCall::Kind::PauseAll ? "pause" : "resume";
+            sounds.push_back(what);
+            music.push_back(what);
+        }
     }
     recorder->audioSeen = audioCalls.size();
     j["sounds"] = sounds;

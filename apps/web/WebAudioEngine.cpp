@@ -225,11 +225,11 @@ void WebAudioEngine::unlock() {
     js_audio_unlock();
 }
 
-void WebAudioEngine::suspend() {
+void WebAudioEngine::pauseAll() {
     js_audio_set_hidden(1);
 }
 
-void WebAudioEngine::resume() {
+void WebAudioEngine::resumeAll() {
     js_audio_set_hidden(0);
 }
 

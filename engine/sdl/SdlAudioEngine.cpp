@@ -102,6 +102,7 @@ int SdlAudioEngine::startEffect(const std::string& file, bool loop, float /*pitc
                static_cast<int>(std::lround(std::clamp(gain, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
     const Panning p = panningFor(pan);
     Mix_SetPanning(channel, static_cast<Uint8>(p.left), static_cast<Uint8>(p.right));
+    if (isPaused) Mix_Pause(channel);  // it waits with the rest
     channelOwner[static_cast<std::size_t>(channel)] = ++lastEffectId;
     return lastEffectId;
 }
@@ -145,7 +146,7 @@ bool SdlAudioEngine::MusicCursor::fill(const unsigned char* samples, std::size_t
 // On the audio thread, which SDL_mixer locks around it: the stream holds silence already.
 void SdlAudioEngine::feedMusic(void* self, unsigned char* stream, int bytes) {
     auto& engine = *static_cast<SdlAudioEngine*>(self);
-    if (engine.isMusicDone || bytes <= 0) return;
+    if (engine.isPaused || engine.isMusicDone || bytes <= 0) return;
     const std::size_t count = static_cast<std::size_t>(bytes) / engine.frameBytes;
     if (!engine.musicCursor.fill(engine.music->abuf, engine.frameBytes, stream, count,
                                  engine.silence)) {
@@ -212,6 +213,16 @@ void SdlAudioEngine::stopBackgroundMusic() {
 
 bool SdlAudioEngine::isBackgroundMusicPlaying() const {
     return isOpen && music && !isMusicDone;
+}
+
+void SdlAudioEngine::pauseAll() {
+    isPaused = true;
+    if (isOpen) Mix_Pause(-1);
+}
+
+void SdlAudioEngine::resumeAll() {
+    isPaused = false;
+    if (isOpen) Mix_Resume(-1);
 }
 
 void SdlAudioEngine::end() {

@@ -3,7 +3,8 @@
 // pan (Mix_SetPanning) and gain (Mix_Volume). Only the recorded pitch is played: any other
 // pitch plays at pitch 1. Background music is decoded whole too and fed to the mixer by its own
 // hook, one track at a time, so that it loops sample for sample over the loop its file names
-// (MusicLoop.h), or over the whole file.
+// (MusicLoop.h), or over the whole file. pauseAll() holds every effect and the music where they
+// are, until resumeAll(); what starts in between starts held.
 //
 // Without an audio device it runs silent: one log line says so and every call is a no-op.
 // A sound file that is missing or will not decode is logged once and then ignored.
@@ -41,6 +42,8 @@ class SdlAudioEngine final : public AudioEngine {
     void stopAllEffects() override;
     void stopBackgroundMusic() override;
     bool isBackgroundMusicPlaying() const override;
+    void pauseAll() override;
+    void resumeAll() override;
     void end() override;
 
     // The music's place in its decoded frames: it plays from the first, and a looping track
@@ -86,6 +89,7 @@ class SdlAudioEngine final : public AudioEngine {
     std::size_t frameBytes = 4;
     unsigned char silence = 0;
     std::atomic<bool> isMusicDone{false};
+    std::atomic<bool> isPaused{false};
     std::vector<int> channelOwner;  // the effect id each channel last played
     int lastEffectId = 0;
     std::set<std::string> complainedAbout;

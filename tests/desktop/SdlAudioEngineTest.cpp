@@ -141,6 +141,21 @@ TEST_F(SdlAudioEngineTest, MusicPlaysUntilStoppedOrEnded) {
     EXPECT_GT(audio.playEffect("res/sound/tick.wav"), 0);
 }
 
+// The dummy driver plays in real time, so a second-long track that does not loop ends a
+// second after it starts, unless it is held.
+TEST_F(SdlAudioEngineTest, PausedMusicHoldsItsPlaceUntilResumed) {
+    engine::SdlAudioEngine audio;
+    ASSERT_TRUE(audio.hasDevice());
+    audio.pauseAll();
+    audio.playBackgroundMusic("res/sound/tick.wav", false);  // starts held
+    SDL_Delay(1500);
+    EXPECT_TRUE(audio.isBackgroundMusicPlaying());
+    audio.resumeAll();
+    for (int waited = 0; waited < 10000 && audio.isBackgroundMusicPlaying(); waited += 50)
+        SDL_Delay(50);
+    EXPECT_FALSE(audio.isBackgroundMusicPlaying());
+}
+
 TEST_F(SdlAudioEngineTest, WithoutADeviceItRunsSilentAndSaysSoOnce) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     engine::SdlAudioEngine audio;
