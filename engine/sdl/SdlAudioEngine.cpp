@@ -191,11 +191,9 @@ void SdlAudioEngine::startBackgroundMusic(const std::string& file, bool loop) {
     stopBackgroundMusic();
     const std::string path = locate(file);
     if (path.empty()) return;
-    music = Mix_LoadWAV(path.c_str());
+    // Kept decoded with the effects, so a restart does not decode it again.
+    music = chunkFor(file);
     if (!music || music->alen < frameBytes) {
-        complainOnce(file, "cannot decode the music file '" + path + "' (" + Mix_GetError() +
-                               "); it stays silent");
-        if (music) Mix_FreeChunk(music);
         music = nullptr;
         return;
     }
@@ -207,7 +205,6 @@ void SdlAudioEngine::startBackgroundMusic(const std::string& file, bool loop) {
 void SdlAudioEngine::stopBackgroundMusic() {
     if (!isOpen || !music) return;
     Mix_HookMusic(nullptr, nullptr);  // under the audio lock: the hook is out when it returns
-    Mix_FreeChunk(music);
     music = nullptr;
 }
 

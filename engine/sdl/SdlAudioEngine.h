@@ -1,10 +1,10 @@
 // The AudioEngine on SDL2_mixer, for the desktop. Effects are decoded once (Mix_LoadWAV of the
 // file FileUtils finds) and kept until end(); each play takes a free mixer channel, with its
 // pan (Mix_SetPanning) and gain (Mix_Volume). Only the recorded pitch is played: any other
-// pitch plays at pitch 1. Background music is decoded whole too and fed to the mixer by its own
-// hook, one track at a time, so that it loops sample for sample over the loop its file names
-// (MusicLoop.h), or over the whole file. pauseAll() holds every effect and the music where they
-// are, until resumeAll(); what starts in between starts held.
+// pitch plays at pitch 1. Background music is decoded whole too (and kept, as effects are) and
+// fed to the mixer by its own hook, one track at a time, so that it loops sample for sample over
+// the loop its file names (MusicLoop.h), or over the whole file. pauseAll() holds every effect and
+// the music where they are, until resumeAll(); what starts in between starts held.
 //
 // Without an audio device it runs silent: one log line says so and every call is a no-op.
 // A sound file that is missing or will not decode is logged once and then ignored.
@@ -84,7 +84,7 @@ class SdlAudioEngine final : public AudioEngine {
 
     bool isOpen = false;
     std::map<std::string, Mix_Chunk*> chunks;  // by resource name; nullptr: it failed
-    Mix_Chunk* music = nullptr;                // decoded whole; the hook reads it while it is set
+    Mix_Chunk* music = nullptr;                // one of chunks; the hook reads it while it is set
     MusicCursor musicCursor;                   // the hook's alone while the hook is in
     std::size_t frameBytes = 4;
     unsigned char silence = 0;
