@@ -892,10 +892,11 @@ def mixed_peak(tracks):
 
 
 def check_sounds(rep, tree):
-    """The mixer adds what plays at once and clips at full scale. Every group of effects the
-    game starts together or a fixed time apart, and one move's cascade of clears, stay under
-    full scale over the music while a record fanfare rings; the music and the fanfare are
-    added at their peaks, so no alignment of them clips."""
+    """The mixer adds what plays at once and clips at full scale. Any two effects over the
+    music, whatever their distance, stay under full scale; so do every group of effects the
+    game starts together or a fixed time apart, and one move's cascade of clears, over the
+    music while a record fanfare rings. The music and the fanfare are added at their peaks,
+    and two sounds at any distance at theirs, so no alignment of them clips."""
     cache = {}
 
     def load(name):
@@ -908,7 +909,25 @@ def check_sounds(rep, tree):
     fanfare, rate = load("reach_highscore")
     if music is None or fanfare is None:
         return
-    rest = max(abs(v) for v in music) + max(abs(v) for v in fanfare)
+    music_peak = max(abs(v) for v in music)
+    rest = music_peak + max(abs(v) for v in fanfare)
+    # Any two sounds over the music, at any distance: each effect, and each group that starts
+    # together taken as one sound.
+    sounds = {}
+    for dp, _, fs in os.walk(os.path.join(tree.res, "res/sound")):
+        for f in sorted(fs):
+            if f.endswith(".mp3") and f != "background.mp3":
+                samples, _ = load(f[:-4])
+                sounds[f[:-4]] = max(abs(v) for v in samples)
+    for group in PLAYED_TOGETHER:
+        if all(at == 0 for _, at in group) and all(name in sounds for name, _ in group):
+            sounds[" and ".join(name for name, _ in group)] = mixed_peak([(load(name)[0], 0) for name, _ in group])
+    names = sorted(sounds)
+    for i, a in enumerate(names):
+        for b in names[i:]:
+            loudest = sounds[a] + sounds[b] + music_peak
+            rep.check(loudest < FULL_SCALE, "%s and %s over the music can reach %d, past full scale %d: the mix clips"
+                      % (a, b, loudest, FULL_SCALE))
     for group in PLAYED_TOGETHER:
         tracks = [(load(name)[0], int(round(at * rate))) for name, at in group]
         if any(t is None for t, _ in tracks):

@@ -143,13 +143,13 @@ def background():
     return _mix(*tracks, at=at)[: int(32 * beat * RATE)]
 
 
-# Headroom. The mixer adds what plays at once and clips at full scale, so levels are set for
-# the loudest moment of play: a clear's arpeggio and its praise chime start together over the
-# music, and a record fanfare may still ring. The music peaks at MUSIC_PEAK, an effect at
-# EFFECT_PEAK, and two effects that start together share one gain that makes the pair peak
-# at EFFECT_PEAK.
+# Headroom. The mixer adds what plays at once and clips at full scale. Any two effects may
+# sound together over the music, at any distance (a drop with a push's alarm, a swoosh with a
+# click or a clear's chime), so two effects at their peaks and the music stay under full scale.
+# The music peaks at MUSIC_PEAK, an effect at EFFECT_PEAK, and a clear's arpeggio and its
+# praise chime, which start together, share one gain that makes the pair peak at EFFECT_PEAK.
 MUSIC_PEAK = 0.22
-EFFECT_PEAK = 0.55
+EFFECT_PEAK = 0.38
 FANFARE_PEAK = 0.2
 STARTS_TOGETHER = [("block_eliminate_%d" % n, "good_%d" % n) for n in range(2, 7)]
 
