@@ -51,6 +51,8 @@ void GameApplication::applyResolutionPolicy() {
 
 void GameApplication::applicationDidEnterBackground() {
     engine::Director::instance().stopAnimation();
+    // Nothing sounds from an app the player has left; the music goes on where it stood.
+    engine::audioEngine().pauseAll();
     isInBackground = true;
     backgroundTime = engine::wallClock().nowSeconds();
     if (pGameScene) pGameScene->saveGame();
@@ -58,6 +60,7 @@ void GameApplication::applicationDidEnterBackground() {
 
 void GameApplication::applicationWillEnterForeground() {
     engine::Director::instance().startAnimation();
+    if (isInBackground) engine::audioEngine().resumeAll();
     if (isInBackground && engine::wallClock().nowSeconds() - backgroundTime > 2 && pGameScene) {
         pGameScene->showBackgroundAd();
     }

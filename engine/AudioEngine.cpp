@@ -26,6 +26,10 @@ const char* audioCallName(AudioCall::Kind kind) {
             return "playBackgroundMusic";
         case AudioCall::Kind::StopBackgroundMusic:
             return "stopBackgroundMusic";
+        case AudioCall::Kind::PauseAll:
+            return "pauseAll";
+        case AudioCall::Kind::ResumeAll:
+            return "resumeAll";
         case AudioCall::Kind::End:
             return "end";
     }
@@ -64,6 +68,14 @@ void RecordingAudioEngine::startBackgroundMusic(const std::string& file, bool lo
 void RecordingAudioEngine::stopBackgroundMusic() {
     calls.push_back(callOf(AudioCall::Kind::StopBackgroundMusic));
     isMusicPlaying = false;
+}
+
+void RecordingAudioEngine::pauseAll() {
+    calls.push_back(callOf(AudioCall::Kind::PauseAll));
+}
+
+void RecordingAudioEngine::resumeAll() {
+    calls.push_back(callOf(AudioCall::Kind::ResumeAll));
 }
 
 void RecordingAudioEngine::end() {

@@ -32,6 +32,11 @@ class AudioEngine {
     virtual void stopBackgroundMusic() = 0;
     virtual bool isBackgroundMusicPlaying() const = 0;
 
+    // Holds every sound where it is (the app is in the background), and lets them go on.
+    // What is started while held waits too.
+    virtual void pauseAll() = 0;
+    virtual void resumeAll() = 0;
+
     virtual void end() = 0;  // stops everything and frees the loaded sounds
 
   protected:
@@ -49,6 +54,8 @@ struct AudioCall {
         StopAllEffects,
         PlayBackgroundMusic,
         StopBackgroundMusic,
+        PauseAll,
+        ResumeAll,
         End
     };
     Kind kind = Kind::PlayEffect;
@@ -75,6 +82,8 @@ class RecordingAudioEngine final : public AudioEngine {
     void stopAllEffects() override;
     void stopBackgroundMusic() override;
     bool isBackgroundMusicPlaying() const override { return isMusicPlaying; }
+    void pauseAll() override;
+    void resumeAll() override;
     void end() override;
 
     const std::vector<AudioCall>& getCalls() const { return calls; }

@@ -859,8 +859,15 @@ def check_stacking(rep, lay, tree, trees):
 # --- Sounds -------------------------------------------------------------------------------
 
 FULL_SCALE = 32767
-BOMB_DELAY = 0.5  # a clear after a bomb sounds this long after the blast
 CASCADE_STEP = 0.4  # the clears of one move sound this far apart
+BOMB_DELAY = 0.5  # a clear after a bomb sounds this long after the blast
+PUSH_SOUND_DELAY = 0.23333333  # a pushed row's swoosh sounds this long after the push and its alarm
+# Effects the game starts together or a fixed time apart: [(sound, seconds after the first)].
+PLAYED_TOGETHER = ([[("block_eliminate_%d" % n, 0), ("good_%d" % n, 0)] for n in range(2, 7)] +
+                   [[("boom", 0), ("block_eliminate_1", BOMB_DELAY)]] +
+                   [[("boom", 0), ("block_eliminate_%d" % n, BOMB_DELAY), ("good_%d" % n, BOMB_DELAY)]
+                    for n in range(2, 7)] +
+                   [[("alarm", 0), ("add_block", PUSH_SOUND_DELAY)]])
 
 
 def decoded(path):
@@ -885,22 +892,49 @@ def mixed_peak(tracks):
 
 
 def check_sounds(rep, tree):
-    """The mixer adds what plays at once and clips at full scale. The loudest moment of play:
-    a clear's arpeggio and its praise chime start together, maybe after a bomb's blast, over
-    the music, while a record fanfare rings. Their peaks together stay under full scale, so no
-    alignment of them clips."""
+    """The mixer adds what plays at once and clips at full scale. Any two effects over the
+    music, whatever their distance, stay under full scale; so do every group of effects the
+    game starts together or a fixed time apart, and one move's cascade of clears, over the
+    music while a record fanfare rings. The music and the fanfare are added at their peaks,
+    and two sounds at any distance at theirs, so no alignment of them clips."""
+    cache = {}
+
     def load(name):
-        path = tree.find("res/sound/%s.mp3" % name)
-        if not rep.check(path is not None, "no sound %s" % name):
-            return None, 44100
-        return decoded(path)
+        if name not in cache:
+            path = tree.find("res/sound/%s.mp3" % name)
+            cache[name] = decoded(path) if rep.check(path is not None, "no sound %s" % name) else (None, 44100)
+        return cache[name]
 
     music, _ = load("background")
-    fanfare, _ = load("reach_highscore")
-    boom, rate = load("boom")
-    if music is None or fanfare is None or boom is None:
+    fanfare, rate = load("reach_highscore")
+    if music is None or fanfare is None:
         return
-    rest = max(abs(v) for v in music) + max(abs(v) for v in fanfare)
+    music_peak = max(abs(v) for v in music)
+    rest = music_peak + max(abs(v) for v in fanfare)
+    # Any two sounds over the music, at any distance: each effect, and each group that starts
+    # together taken as one sound.
+    sounds = {}
+    for dp, _, fs in os.walk(os.path.join(tree.res, "res/sound")):
+        for f in sorted(fs):
+            if f.endswith(".mp3") and f != "background.mp3":
+                samples, _ = load(f[:-4])
+                sounds[f[:-4]] = max(abs(v) for v in samples)
+    for group in PLAYED_TOGETHER:
+        if all(at == 0 for _, at in group) and all(name in sounds for name, _ in group):
+            sounds[" and ".join(name for name, _ in group)] = mixed_peak([(load(name)[0], 0) for name, _ in group])
+    names = sorted(sounds)
+    for i, a in enumerate(names):
+        for b in names[i:]:
+            loudest = sounds[a] + sounds[b] + music_peak
+            rep.check(loudest < FULL_SCALE, "%s and %s over the music can reach %d, past full scale %d: the mix clips"
+                      % (a, b, loudest, FULL_SCALE))
+    for group in PLAYED_TOGETHER:
+        tracks = [(load(name)[0], int(round(at * rate))) for name, at in group]
+        if any(t is None for t, _ in tracks):
+            continue
+        loudest = mixed_peak(tracks) + rest
+        rep.check(loudest < FULL_SCALE, "%s over the music and the record fanfare can reach %d, past full scale %d: "
+                  "the mix clips" % (" with ".join("%s at %.2f s" % g for g in group), loudest, FULL_SCALE))
     first, _ = load("block_eliminate_1")
     cascade = [(first, 0)] if first is not None else []
     for n in range(2, 7):
@@ -908,16 +942,56 @@ def check_sounds(rep, tree):
         good, _ = load("good_%d" % n)
         if clear is None or good is None:
             continue
-        at = int(BOMB_DELAY * rate)
-        loudest = max(mixed_peak([(clear, 0), (good, 0)]), mixed_peak([(boom, 0), (clear, at), (good, at)])) + rest
-        rep.check(loudest < FULL_SCALE, "a clear of %d rows over the music and the record fanfare can reach %d, "
-                  "past full scale %d: the mix clips" % (n, loudest, FULL_SCALE))
         step = int(CASCADE_STEP * rate * (n - 1))
         cascade += [(clear, step), (good, step)]
     # one move's clears, one to six, each with its chime
     loudest = mixed_peak(cascade) + rest
     rep.check(loudest < FULL_SCALE, "a cascade of clears over the music and the record fanfare can reach %d, past "
               "full scale %d: the mix clips" % (loudest, FULL_SCALE))
+
+
+def music_loop(data):
+    """(LOOPSTART, LOOPLENGTH) from the TXXX frames of an ID3v2.3 or 2.4 tag, or None."""
+    if data[:3] != b"ID3" or data[3] not in (3, 4):
+        return None
+    syncsafe = lambda b: (b[0] << 21) | (b[1] << 14) | (b[2] << 7) | b[3]
+    tag, at, found = data[10:10 + syncsafe(data[6:10])], 0, {}
+    while at + 10 <= len(tag) and tag[at] != 0:
+        size = syncsafe(tag[at + 4:at + 8]) if data[3] == 4 else struct.unpack(">I", tag[at + 4:at + 8])[0]
+        body = tag[at + 10:at + 10 + size]
+        if tag[at:at + 4] == b"TXXX" and body[:1] in (b"\0", b"\3"):
+            key, _, value = body[1:].partition(b"\0")
+            found[key.decode("latin-1")] = value.rstrip(b"\0").decode("latin-1")
+        at += 10 + size
+    if "LOOPSTART" not in found or "LOOPLENGTH" not in found:
+        return None
+    return int(found["LOOPSTART"]), int(found["LOOPLENGTH"])
+
+
+def check_music_loop(rep, tree):
+    """An MP3 decodes with the encoder's delay in front and padding behind, so a loop over the
+    whole file pauses at its seam. The music names a loop in its tag, and what the decoder
+    gives after the loop's end is the music at its start: the seam neither pauses nor jumps."""
+    path = tree.find("res/sound/background.mp3")
+    if path is None:
+        return
+    with open(path, "rb") as f:
+        loop = music_loop(f.read())
+    if not rep.check(loop is not None, "the music names no loop (LOOPSTART and LOOPLENGTH): looped whole, it "
+                     "pauses at every seam"):
+        return
+    start, length = loop
+    music, rate = decoded(path)
+    span = rate // 20  # 50 ms either side of the seam
+    end = start + length
+    if not rep.check(start >= span and end + span <= len(music), "the music's loop %d+%d lies outside its %d decoded "
+                     "samples" % (start, length, len(music))):
+        return
+    jump = max(abs(music[end + k] - music[start + k]) for k in range(-span, span))
+    loudest = max(abs(music[start + k]) for k in range(-span, span))
+    rep.check(loudest > 1000, "the music's loop starts where it is silent (%d at most)" % loudest)
+    rep.check(jump < 330, "after the music loop's end the decoder gives other music than at its start (%d apart): "
+              "the seam jumps" % jump)
 
 
 def load_frames(rep, tree):
@@ -980,6 +1054,7 @@ def main(argv=None):
     check_pictures(rep, tree, trees)
     check_stacking(rep, lay, tree, trees)
     check_sounds(rep, tree)
+    check_music_loop(rep, tree)
     if args.rerun:
         rerun_compare(rep, args.res)
     for n in rep.notes:

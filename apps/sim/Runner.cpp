@@ -200,6 +200,14 @@ struct Runner::Recorder {
             if (call.kind == engine::AudioCall::Kind::PlayBackgroundMusic)
                 music.add("play " + call.file);
             if (call.kind == engine::AudioCall::Kind::StopBackgroundMusic) music.add("stop");
+            // Pausing holds the effects and the music alike: both lists say so.
+            if (call.kind == engine::AudioCall::Kind::PauseAll ||
+                call.kind == engine::AudioCall::Kind::ResumeAll) {
+                const char* what =
+                    call.kind == engine::AudioCall::Kind::PauseAll ? "pause" : "resume";
+                sounds.add(what);
+                music.add(what);
+            }
         }
         audioSeen = audioCalls.size();
         for (std::size_t i = eventsSeen; i < platform.events.size(); ++i)

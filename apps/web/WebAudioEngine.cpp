@@ -2,7 +2,11 @@
 
 #include <emscripten.h>
 
+#include <optional>
+
 #include "engine/FileUtils.h"
+#include "engine/Log.h"
+#include "engine/MusicLoop.h"
 
 namespace {
 
@@ -16,7 +20,7 @@ EM_JS(void, js_audio_init, (), {
         buffers: new Map(),  // path -> Promise of AudioBuffer (null when undecodable)
         effects: new Map(),  // id -> source node (null until decoded)
         nextId: 1,
-        music: null,         // {path, loop, source, playing}
+        music: null,         // {path, loop, loopStart, loopEnd, source, playing}
         hidden: false,
         unlocked: false,
         load(path) {
@@ -48,6 +52,17 @@ EM_JS(void, js_audio_init, (), {
                 const source = this.ctx.createBufferSource();
                 source.buffer = buffer;
                 source.loop = m.loop;
+                // From the file's start, then round the loop the file names, if any (in
+                // seconds, so whatever rate the browser decoded at).
+                if (m.loop && (m.loopStart > 0 || m.loopEnd > 0)) {
+                    if (m.loopStart < buffer.duration && m.loopEnd <= buffer.duration) {
+                        source.loopStart = m.loopStart;
+                        source.loopEnd = m.loopEnd;  // 0: the buffer's end
+                    } else {
+                        console.warn("audio: the loop of " + m.path + " lies past its " +
+                                     buffer.duration + " s; it loops whole");
+                    }
+                }
                 source.connect(this.ctx.destination);
                 source.onended = () => {
                     if (this.music === m) m.playing = false;
@@ -148,13 +163,19 @@ EM_JS(void, js_audio_stop, (int id), {
 // clang-format on
 
 // clang-format off
-EM_JS(void, js_audio_music, (const char* pathText, int loop), {
+EM_JS(void, js_audio_music, (const char* pathText, int loop, double loopStart, double loopEnd), {
     const a = Module.zAudio;
     if (!a) return;
     if (a.music && a.music.source) a.music.source.stop();
-    a.music = pathText
-                  ? {path : UTF8ToString(pathText), loop : !!loop, source : null, playing : true}
-                  : null;
+    a.music = pathText ? {
+        path : UTF8ToString(pathText),
+        loop : !!loop,
+        loopStart : loopStart,
+        loopEnd : loopEnd,
+        source : null,
+        playing : true
+    }
+                       : null;
     if (a.music) a.startMusic();
 });
 // clang-format on
@@ -204,11 +225,11 @@ void WebAudioEngine::unlock() {
     js_audio_unlock();
 }
 
-void WebAudioEngine::suspend() {
+void WebAudioEngine::pauseAll() {
     js_audio_set_hidden(1);
 }
 
-void WebAudioEngine::resume() {
+void WebAudioEngine::resumeAll() {
     js_audio_set_hidden(0);
 }
 
@@ -230,11 +251,29 @@ void WebAudioEngine::stopAllEffects() {
 }
 
 void WebAudioEngine::startBackgroundMusic(const std::string& file, bool loop) {
-    js_audio_music(pathOf(file).c_str(), loop ? 1 : 0);
+    double loopStart = 0, loopEnd = 0;  // none: the whole buffer loops
+    if (loop) {
+        std::string problem;
+        const std::optional<std::string> bytes =
+            engine::FileUtils::instance().getStringFromFile(file);
+        const std::optional<engine::MusicLoop> named =
+            bytes ? engine::readMusicLoop(*bytes, problem) : std::nullopt;
+        if (!problem.empty()) {
+            engine::log("WebAudioEngine: the music file '%s': %s; it loops whole", file.c_str(),
+                        problem.c_str());
+        }
+        if (named) {
+            loopStart = static_cast<double>(named->start) / named->sampleRate;
+            if (named->length > 0) {
+                loopEnd = static_cast<double>(named->start + named->length) / named->sampleRate;
+            }
+        }
+    }
+    js_audio_music(pathOf(file).c_str(), loop ? 1 : 0, loopStart, loopEnd);
 }
 
 void WebAudioEngine::stopBackgroundMusic() {
-    js_audio_music(nullptr, 0);
+    js_audio_music(nullptr, 0, 0, 0);
 }
 
 bool WebAudioEngine::isBackgroundMusicPlaying() const {

@@ -1,8 +1,9 @@
 // Sound through Web Audio, from the same MP3 files as the desktop (read from the packed
 // resources and decoded by the browser once each). Browsers keep sound off until the player
 // touches the page, so unlock() is called from the first touch; sounds asked for before that
-// are skipped, music waits and starts then. suspend() and resume() pause everything while the
-// page is hidden.
+// are skipped, music waits and starts then. pauseAll() and resumeAll() hold everything while
+// the page is hidden. The music loops over the loop its file names (MusicLoop.h), sample for
+// sample, as the buffer source's loop region.
 #pragma once
 
 #include "engine/AudioEngine.h"
@@ -12,15 +13,15 @@ class WebAudioEngine final : public engine::AudioEngine {
     WebAudioEngine();
     ~WebAudioEngine() override;
 
-    static void unlock();   // inside a touch or click handler
-    static void suspend();  // the page went to the background
-    static void resume();
+    static void unlock();  // inside a touch or click handler
 
     void preloadEffect(const std::string& file) override;
     void stopEffect(int id) override;
     void stopAllEffects() override;
     void stopBackgroundMusic() override;
     bool isBackgroundMusicPlaying() const override;
+    void pauseAll() override;
+    void resumeAll() override;
     void end() override;
 
   protected:

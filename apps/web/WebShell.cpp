@@ -734,7 +734,6 @@ void WebShell::enterBackground() {
     if (isInBackground) return;
     isInBackground = true;
     if (hasFinger) fingerUp({}, true);
-    WebAudioEngine::suspend();
     if (record) record->line("background");
     application->applicationDidEnterBackground();
 }
@@ -748,7 +747,6 @@ void WebShell::enterForeground() {
         record->line("foreground");
     }
     application->applicationWillEnterForeground();
-    WebAudioEngine::resume();
 }
 
 // The file so far: every line is written through as it is recorded.

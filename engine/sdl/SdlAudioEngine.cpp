@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
+#include "engine/MusicLoop.h"
 
 namespace engine {
 
@@ -25,6 +27,13 @@ SdlAudioEngine::SdlAudioEngine() {
         return;
     }
     isOpen = true;
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&rate, &format, &channels) != 0) {
+        frameBytes = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(format) / 8 * channels);
+        // Signed and float samples are silent at 0, unsigned ones half way.
+        silence = SDL_AUDIO_ISSIGNED(format) ? 0 : 0x80;
+    }
     Mix_AllocateChannels(kChannels);
     channelOwner.assign(kChannels, 0);
 }
@@ -93,6 +102,7 @@ int SdlAudioEngine::startEffect(const std::string& file, bool loop, float /*pitc
                static_cast<int>(std::lround(std::clamp(gain, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
     const Panning p = panningFor(pan);
     Mix_SetPanning(channel, static_cast<Uint8>(p.left), static_cast<Uint8>(p.right));
+    if (isPaused) Mix_Pause(channel);  // it waits with the rest
     channelOwner[static_cast<std::size_t>(channel)] = ++lastEffectId;
     return lastEffectId;
 }
@@ -112,6 +122,67 @@ void SdlAudioEngine::stopAllEffects() {
     std::fill(channelOwner.begin(), channelOwner.end(), 0);
 }
 
+bool SdlAudioEngine::MusicCursor::fill(const unsigned char* samples, std::size_t bytesPerFrame,
+                                       unsigned char* out, std::size_t count,
+                                       unsigned char silentByte) {
+    while (count > 0) {
+        const std::size_t end = isLooping ? loopEnd : frames;
+        if (position >= end) {
+            if (!isLooping || loopStart >= loopEnd) {
+                std::memset(out, silentByte, count * bytesPerFrame);
+                return false;
+            }
+            position = loopStart;
+        }
+        const std::size_t n = std::min(count, end - position);
+        std::memcpy(out, samples + position * bytesPerFrame, n * bytesPerFrame);
+        out += n * bytesPerFrame;
+        position += n;
+        count -= n;
+    }
+    return isLooping || position < frames;
+}
+
+// On the audio thread, which SDL_mixer locks around it: the stream holds silence already.
+void SdlAudioEngine::feedMusic(void* self, unsigned char* stream, int bytes) {
+    auto& engine = *static_cast<SdlAudioEngine*>(self);
+    if (engine.isPaused || engine.isMusicDone || bytes <= 0) return;
+    const std::size_t count = static_cast<std::size_t>(bytes) / engine.frameBytes;
+    if (!engine.musicCursor.fill(engine.music->abuf, engine.frameBytes, stream, count,
+                                 engine.silence)) {
+        engine.isMusicDone = true;
+    }
+}
+
+void SdlAudioEngine::placeLoop(const std::string& file, const std::string& path, bool loop) {
+    const std::size_t frames = music->alen / frameBytes;
+    musicCursor = MusicCursor{frames, 0, frames, loop, 0};
+    if (!loop) return;
+    const std::optional<std::string> bytes = FileUtils::instance().getStringFromFile(file);
+    std::string problem;
+    const std::optional<MusicLoop> named = bytes ? readMusicLoop(*bytes, problem) : std::nullopt;
+    if (!problem.empty()) {
+        complainOnce(file, "the music file '" + path + "': " + problem + "; it loops whole");
+    }
+    if (!named) return;
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&rate, &format, &channels);
+    // The chunk is at the device's rate, which need not be the file's.
+    const MusicLoop at = named->atRate(rate);
+    const auto start = static_cast<std::size_t>(at.start);
+    const std::size_t end = at.length > 0 ? start + static_cast<std::size_t>(at.length) : frames;
+    if (start >= end || end > frames) {
+        complainOnce(file, "the music file '" + path + "' names a loop of " +
+                               std::to_string(at.length) + " samples from sample " +
+                               std::to_string(at.start) + ", past its " + std::to_string(frames) +
+                               " decoded samples; it loops whole");
+        return;
+    }
+    musicCursor.loopStart = start;
+    musicCursor.loopEnd = end;
+}
+
 void SdlAudioEngine::startBackgroundMusic(const std::string& file, bool loop) {
     if (!isOpen) {
         locate(file);
@@ -120,27 +191,35 @@ void SdlAudioEngine::startBackgroundMusic(const std::string& file, bool loop) {
     stopBackgroundMusic();
     const std::string path = locate(file);
     if (path.empty()) return;
-    music = Mix_LoadMUS(path.c_str());
-    if (!music) {
-        complainOnce(file, "cannot decode the music file '" + path + "' (" + Mix_GetError() +
-                               "); it stays silent");
+    // Kept decoded with the effects, so a restart does not decode it again.
+    music = chunkFor(file);
+    if (!music || music->alen < frameBytes) {
+        music = nullptr;
         return;
     }
-    // Mix_PlayMusic counts plays: 0 is once, -1 is forever.
-    if (Mix_PlayMusic(music, loop ? -1 : 0) != 0) {
-        complainOnce(file, "cannot play the music file '" + path + "' (" + Mix_GetError() + ")");
-    }
+    placeLoop(file, path, loop);
+    isMusicDone = false;
+    Mix_HookMusic(&SdlAudioEngine::feedMusic, this);
 }
 
 void SdlAudioEngine::stopBackgroundMusic() {
     if (!isOpen || !music) return;
-    Mix_HaltMusic();
-    Mix_FreeMusic(music);
+    Mix_HookMusic(nullptr, nullptr);  // under the audio lock: the hook is out when it returns
     music = nullptr;
 }
 
 bool SdlAudioEngine::isBackgroundMusicPlaying() const {
-    return isOpen && music && Mix_PlayingMusic() != 0;
+    return isOpen && music && !isMusicDone;
+}
+
+void SdlAudioEngine::pauseAll() {
+    isPaused = true;
+    if (isOpen) Mix_Pause(-1);
+}
+
+void SdlAudioEngine::resumeAll() {
+    isPaused = false;
+    if (isOpen) Mix_Resume(-1);
 }
 
 void SdlAudioEngine::end() {

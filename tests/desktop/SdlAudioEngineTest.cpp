@@ -1,5 +1,7 @@
 // The SDL2_mixer engine on SDL's dummy audio driver (it plays into nothing, but for real), and
 // without any device at all.
+#include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -12,6 +14,7 @@
 
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
+#include "engine/MusicLoop.h"
 #include "engine/sdl/SdlAudioEngine.h"
 
 namespace {
@@ -138,6 +141,21 @@ TEST_F(SdlAudioEngineTest, MusicPlaysUntilStoppedOrEnded) {
     EXPECT_GT(audio.playEffect("res/sound/tick.wav"), 0);
 }
 
+// The dummy driver plays in real time, so a second-long track that does not loop ends a
+// second after it starts, unless it is held.
+TEST_F(SdlAudioEngineTest, PausedMusicHoldsItsPlaceUntilResumed) {
+    engine::SdlAudioEngine audio;
+    ASSERT_TRUE(audio.hasDevice());
+    audio.pauseAll();
+    audio.playBackgroundMusic("res/sound/tick.wav", false);  // starts held
+    SDL_Delay(1500);
+    EXPECT_TRUE(audio.isBackgroundMusicPlaying());
+    audio.resumeAll();
+    for (int waited = 0; waited < 10000 && audio.isBackgroundMusicPlaying(); waited += 50)
+        SDL_Delay(50);
+    EXPECT_FALSE(audio.isBackgroundMusicPlaying());
+}
+
 TEST_F(SdlAudioEngineTest, WithoutADeviceItRunsSilentAndSaysSoOnce) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     engine::SdlAudioEngine audio;
@@ -155,6 +173,73 @@ TEST_F(SdlAudioEngineTest, WithoutADeviceItRunsSilentAndSaysSoOnce) {
     audio.playEffect("res/sound/none.mp3");
     EXPECT_EQ(linesWith("no sound file 'res/sound/none.mp3'"), 1);
     EXPECT_EQ(logLines.size(), 2u);
+}
+
+TEST(SdlAudioMusicCursorTest, TheMusicPlaysFromItsStartThenRoundItsLoop) {
+    const std::string samples = "abcdefgh";
+    const struct {
+        std::size_t loopStart, loopEnd;
+        bool isLooping;
+        std::string heard;  // 12 frames, '.' silence
+        bool hasMore;
+    } cases[] = {
+        {2, 6, true, "abcdefcdefcd", true},    // a loop inside the file
+        {0, 8, true, "abcdefghabcd", true},    // the whole file
+        {2, 6, false, "abcdefgh....", false},  // once, whatever loop it names
+        {5, 5, true, "abcde.......", false},   // an empty loop ends it
+    };
+    for (const auto& c : cases) {
+        engine::SdlAudioEngine::MusicCursor cursor{8, c.loopStart, c.loopEnd, c.isLooping, 0};
+        std::string out(12, '?');
+        // In two pulls, so the place carries over from one to the next.
+        const auto* in = reinterpret_cast<const unsigned char*>(samples.data());
+        auto* to = reinterpret_cast<unsigned char*>(out.data());
+        cursor.fill(in, 1, to, 5, '.');
+        const bool hasMore = cursor.fill(in, 1, to + 5, 7, '.');
+        EXPECT_EQ(out, c.heard) << c.loopStart << ".." << c.loopEnd;
+        EXPECT_EQ(hasMore, c.hasMore) << c.loopStart << ".." << c.loopEnd;
+    }
+}
+
+// The game's own music, decoded by SDL_mixer as the game decodes it: the loop it names joins
+// its end to its start with the music that follows there, so the seam has neither a gap nor
+// a jump.
+TEST_F(SdlAudioEngineTest, TheGamesMusicLoopsSeamlesslyAsTheMixerDecodesIt) {
+    const std::string path = std::string(RESOURCE_DIR) + "/res/sound/background.mp3";
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    std::string problem;
+    const auto named = engine::readMusicLoop(bytes, problem);
+    ASSERT_TRUE(named) << "the music names no loop, so it loops whole and pauses at the seam "
+                       << problem;
+    engine::SdlAudioEngine audio;  // opens the mixer
+    ASSERT_TRUE(audio.hasDevice());
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    ASSERT_NE(Mix_QuerySpec(&rate, &format, &channels), 0);
+    ASSERT_EQ(format, AUDIO_S16SYS);
+    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    ASSERT_NE(chunk, nullptr) << Mix_GetError();
+    const auto* samples = reinterpret_cast<const std::int16_t*>(chunk->abuf);
+    const auto frames = static_cast<std::int64_t>(chunk->alen) / (2 * channels);
+    const engine::MusicLoop loop = named->atRate(rate);
+    const std::int64_t end = loop.start + loop.length;
+    const std::int64_t span = rate / 20;  // 50 ms either side of the seam
+    ASSERT_GT(loop.length, 0);
+    ASSERT_GE(loop.start, span);
+    ASSERT_LE(end + span, frames);
+    int largestDifference = 0, loudest = 0;
+    for (std::int64_t k = -span; k < span; ++k) {
+        for (int c = 0; c < channels; ++c) {
+            const int past = samples[(end + k) * channels + c];
+            const int round = samples[(loop.start + k) * channels + c];
+            largestDifference = std::max(largestDifference, std::abs(past - round));
+            loudest = std::max(loudest, std::abs(round));
+        }
+    }
+    Mix_FreeChunk(chunk);
+    EXPECT_GT(loudest, 1000) << "the seam falls where the music is silent";
+    EXPECT_LT(largestDifference, 330) << "the music after the loop's end is not its start";
 }
 
 TEST(SdlAudioPanningTest, TheNearSideStaysFullAndTheFarSideFades) {

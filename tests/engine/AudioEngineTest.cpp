@@ -31,6 +31,8 @@ TEST(AudioEngineTest, RecordingEngineNotesEveryCall) {
     audio.stopBackgroundMusic();
     EXPECT_FALSE(audio.isBackgroundMusicPlaying());
     audio.playBackgroundMusic("res/sound/end.mp3");
+    audio.pauseAll();
+    audio.resumeAll();
     audio.end();
     EXPECT_FALSE(audio.isBackgroundMusicPlaying());
 
@@ -44,6 +46,8 @@ TEST(AudioEngineTest, RecordingEngineNotesEveryCall) {
         call(Kind::PlayBackgroundMusic, "res/sound/theme.mp3", true),
         call(Kind::StopBackgroundMusic),
         call(Kind::PlayBackgroundMusic, "res/sound/end.mp3"),
+        call(Kind::PauseAll),
+        call(Kind::ResumeAll),
         call(Kind::End),
     };
     EXPECT_EQ(recording.getCalls(), expected);

@@ -104,4 +104,22 @@ TEST_F(LoadingTest, ComingBackAfterMoreThanTwoSecondsAsksForTheBackgroundAd) {
     EXPECT_EQ(state["store"].count("savedScore"), 1u);
 }
 
+TEST_F(LoadingTest, AllSoundIsHeldInTheBackgroundAndGoesOnOnReturn) {
+    run("store isMute_music false");
+    openGame();
+    runner->advance(0.05);
+    dump();
+    run("background");
+    auto state = dump();
+    EXPECT_EQ(state["music"], (std::vector<std::string>{"pause"}));
+    EXPECT_EQ(state["sounds"], (std::vector<std::string>{"pause"}));
+    run("wallclock 1\nforeground");
+    state = dump();
+    EXPECT_EQ(state["music"], (std::vector<std::string>{"resume"}));
+    EXPECT_EQ(state["sounds"], (std::vector<std::string>{"resume"}));
+    // A return with no trip before it has nothing to let go.
+    run("foreground");
+    EXPECT_TRUE(dump()["music"].empty());
+}
+
 }  // namespace

@@ -292,6 +292,17 @@ test('the game on a phone, by touch', async t => {
       assert.ok(Date.now() < end, 'the music starts after the first touch');
       await page.waitForTimeout(100);
     }
+    // It loops round the loop its file names, from a tenth of a second in, sixteen seconds
+    // long: not over the whole decoded buffer, whose ends hold the encoder's delay and padding.
+    const loop = await page.evaluate(() => {
+      const source = Module.zAudio.music.source;
+      return { loop: source.loop, start: source.loopStart, end: source.loopEnd,
+               duration: source.buffer.duration };
+    });
+    assert.ok(loop.loop, 'the music loops');
+    assert.ok(Math.abs(loop.start - 0.1) < 1e-9, `the loop starts at ${loop.start} s`);
+    assert.ok(Math.abs(loop.end - loop.start - 16) < 1e-9, `the loop ends at ${loop.end} s`);
+    assert.ok(loop.end < loop.duration, `the loop ends inside the ${loop.duration} s decoded`);
     await page.evaluate(() => { window.musicSource = Module.zAudio.music.source; });
     const ticking = async () => {
       const before = await webAudio(page);

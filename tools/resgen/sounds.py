@@ -102,9 +102,10 @@ def effects():
     # A new row pushes in: a short upward swoosh.
     sounds["add_block"] = _mix(_tone(lambda t: 220 + 500 * t, 0.18, "tri", 0.35, release=0.1),
                                _noise(0.18, 0.15, 10, seed=4, lowpass=0.4))
-    # The alarm: two urgent beeps.
+    # The alarm: urgent beeps around the push's swoosh, which the game starts 0.23 s after it,
+    # so that the two never sound at once and add up.
     beep = _tone(lambda t: 880, 0.14, "square", 0.25, release=0.03)
-    sounds["alarm"] = _mix(beep, beep, beep, at=[0, 0.22, 0.44])
+    sounds["alarm"] = _mix(beep, beep, beep, at=[0, 0.44, 0.66])
     sounds["time_count"] = _tone(lambda t: 1200, 0.06, "sine", 0.5, release=0.03, decay=20)
     sounds["gameover"] = _notes([_hz(3), _hz(-2), _hz(-5), _hz(-9)], 0.18, 0.5, "tri", 0.3)
     sounds["gameover_high_score"] = _mix(_notes([_hz(3), _hz(7), _hz(10), _hz(15)], 0.12, 0.5, "square", 0.15),
@@ -142,13 +143,13 @@ def background():
     return _mix(*tracks, at=at)[: int(32 * beat * RATE)]
 
 
-# Headroom. The mixer adds what plays at once and clips at full scale, so levels are set for
-# the loudest moment of play: a clear's arpeggio and its praise chime start together over the
-# music, and a record fanfare may still ring. The music peaks at MUSIC_PEAK, an effect at
-# EFFECT_PEAK, and two effects that start together share one gain that makes the pair peak
-# at EFFECT_PEAK.
+# Headroom. The mixer adds what plays at once and clips at full scale. Any two effects may
+# sound together over the music, at any distance (a drop with a push's alarm, a swoosh with a
+# click or a clear's chime), so two effects at their peaks and the music stay under full scale.
+# The music peaks at MUSIC_PEAK, an effect at EFFECT_PEAK, and a clear's arpeggio and its
+# praise chime, which start together, share one gain that makes the pair peak at EFFECT_PEAK.
 MUSIC_PEAK = 0.22
-EFFECT_PEAK = 0.55
+EFFECT_PEAK = 0.38
 FANFARE_PEAK = 0.2
 STARTS_TOGETHER = [("block_eliminate_%d" % n, "good_%d" % n) for n in range(2, 7)]
 
@@ -166,7 +167,7 @@ def levels(sounds):
     return gains
 
 
-def _write_mp3(samples, path, scale):
+def _encode(samples, path, scale):
     with tempfile.TemporaryDirectory() as tmp:
         wav_path = os.path.join(tmp, "s.wav")
         with wave.open(wav_path, "wb") as w:
@@ -178,14 +179,62 @@ def _write_mp3(samples, path, scale):
                        check=True)
 
 
+def _decoded_peak(path):
+    with tempfile.TemporaryDirectory() as tmp:
+        wav_path = os.path.join(tmp, "d.wav")
+        subprocess.run(["lame", "--quiet", "--decode", path, wav_path], check=True)
+        with wave.open(wav_path) as w:
+            data = w.readframes(w.getnframes())
+    return max(abs(v) for (v,) in struct.iter_unpack("<h", data))
+
+
+def _write_mp3(samples, path, scale):
+    """Encodes at scale; where the encoder's ringing lifts the decoded peak above the one
+    planned (hard edges such as square waves do), encodes again lower, so that levels hold for
+    what is heard."""
+    _encode(samples, path, scale)
+    planned = _peak(samples) * scale * 32767
+    heard = _decoded_peak(path)
+    if heard > planned:
+        _encode(samples, path, scale * planned / heard)
+
+
+# The music loops over a region that the file names in two ID3v2 TXXX frames, LOOPSTART and
+# LOOPLENGTH, in samples of the decoded stream. An MP3 decodes with the encoder's delay in
+# front and padding behind (a different amount in each decoder), so a loop over the whole file
+# has a gap at its seam. The file holds the loop and then its first LOOP_TAIL seconds again;
+# the region starts LOOP_START seconds in and lasts exactly one loop, so it is one whole turn
+# of the music wherever a decoder's delay puts the music, up to LOOP_START less a frame.
+LOOP_START = 0.1
+LOOP_TAIL = 0.25
+
+
+def _id3_loop_tag(start, length):
+    def text_frame(description, value):
+        body = b"\0" + description.encode("ascii") + b"\0" + str(value).encode("ascii")
+        return b"TXXX" + struct.pack(">I", len(body)) + b"\0\0" + body
+
+    frames = text_frame("LOOPSTART", start) + text_frame("LOOPLENGTH", length)
+    size = len(frames)
+    syncsafe = bytes([(size >> 21) & 0x7F, (size >> 14) & 0x7F, (size >> 7) & 0x7F, size & 0x7F])
+    return b"ID3\3\0\0" + syncsafe + frames
+
+
+def _write_music(loop, path):
+    _write_mp3(loop + loop[: int(LOOP_TAIL * RATE)], path, MUSIC_PEAK / _peak(loop))
+    with open(path, "rb") as f:
+        mp3 = f.read()
+    with open(path, "wb") as f:
+        f.write(_id3_loop_tag(int(LOOP_START * RATE), len(loop)) + mp3)
+
+
 def generate(sound_dir):
     os.makedirs(sound_dir, exist_ok=True)
     sounds = effects()
     gains = levels(sounds)
     for name, samples in sorted(sounds.items()):
         _write_mp3(samples, os.path.join(sound_dir, name + ".mp3"), gains[name])
-    music = background()
-    _write_mp3(music, os.path.join(sound_dir, "background.mp3"), MUSIC_PEAK / _peak(music))
+    _write_music(background(), os.path.join(sound_dir, "background.mp3"))
 
 
 if __name__ == "__main__":
