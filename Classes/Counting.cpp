@@ -6,11 +6,10 @@
 int countUpStored(const char* key) {
     engine::KeyValueStore& store = engine::keyValueStore();
     const int old = store.getInt(key, 0);
-    const int next = saturatingAdd(old, 1);
-    if (next == old) {
+    if (saturatingAdd(old, 1) == old) {
         engine::log("the counter %s is at its largest value and stays there", key);
         return old;
     }
-    store.setInt(key, next);
-    return next;
+    // Added to what the store holds, so another copy's counting is never taken back.
+    return store.addInt(key, 1);
 }

@@ -97,13 +97,13 @@ void GameScene::rewardedClosed(bool earned) {
             break;
         case 2:
             itemTip = saturatingAdd(itemTip, 5);
-            store.setInt("item_tip", itemTip);
+            store.addInt("item_tip", 5);
             showItemCounts();
             itemRewardTimeline->gotoFrameAndPlay(150, 300, false);
             break;
         case 1:
             itemReturn = saturatingAdd(itemReturn, 3);
-            store.setInt("item_return", itemReturn);
+            store.addInt("item_return", 3);
             showItemCounts();
             itemRewardTimeline->gotoFrameAndPlay(0, 150, false);
             break;
@@ -116,7 +116,7 @@ void GameScene::rewardedClosed(bool earned) {
 void GameScene::interstitialClosed() {
     if (adKind != 2 || score != highScore) return;
     itemTip = saturatingAdd(itemTip, 1);
-    engine::keyValueStore().setInt("item_tip", itemTip);
+    engine::keyValueStore().addInt("item_tip", 1);
     showItemCounts();
     adTimeline->gotoFrameAndPlay(0, 200, false);
     itemRewardTimeline->gotoFrameAndPlay(300, 450, false);

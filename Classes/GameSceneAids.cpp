@@ -187,7 +187,7 @@ void GameScene::onReturnButton() {
     hasReturned = true;
     --itemReturn;
     showItemCounts();
-    engine::keyValueStore().setInt("item_return", itemReturn);
+    engine::keyValueStore().addInt("item_return", -1);
     returnToLastStep();
 }
 
@@ -215,7 +215,7 @@ void GameScene::onTipButton() {
         isTipShown = true;
         --itemTip;
         showItemCounts();
-        engine::keyValueStore().setInt("item_tip", itemTip);
+        engine::keyValueStore().addInt("item_tip", -1);
     } else {
         engine::log("不可提示");
         showAlertText("Can't eliminate");

@@ -76,7 +76,7 @@ int DesktopShell::run() {
     }
     if (!installServices() || !openWindow()) {
         shutDown();
-        return 1;
+        return isStoreInUse ? 2 : 1;
     }
     auto& director = engine::Director::instance();
     director.setRenderer(renderer.get());
@@ -120,7 +120,15 @@ bool DesktopShell::installServices() {
         engine::log("zelvonic: no store file; this run's progress is not kept");
         engine::setKeyValueStore(std::make_unique<engine::MemoryKeyValueStore>());
     } else {
-        engine::setKeyValueStore(engine::openKeyValueStore(storePath));
+        // One copy of the game per store: a second one would write over the first's progress.
+        std::string problem;
+        auto store = engine::openKeyValueStore(storePath, {.isLocked = true}, problem);
+        if (!store) {
+            engine::log("zelvonic: %s", problem.c_str());
+            isStoreInUse = true;
+            return false;
+        }
+        engine::setKeyValueStore(std::move(store));
     }
     engine::setHttpClient(std::make_unique<engine::CurlHttpClient>());
     engine::setUrlOpener(std::make_unique<engine::SystemUrlOpener>());

@@ -1,6 +1,11 @@
 // The end of a game: record games and the rating prompt, the continue offer and the revive,
 // the result panel, and a new game on the same scene.
+#include <unistd.h>
+
 #include <climits>
+#include <cstdio>
+
+#include "engine/KeyValueStore.h"
 
 #include "support/GameFixture.h"
 
@@ -207,6 +212,37 @@ TEST_F(GameEndTest, StoredCountersAndTheScoreStopAtTheTop) {
         EXPECT_EQ(store[key], INT_MAX) << key;
     EXPECT_EQ(game().itemTip, INT_MAX);
     EXPECT_EQ(game().itemReturn, INT_MAX);
+}
+
+// Another copy of the game on the same file (an older build, which takes no lock) raised the
+// best, won hints and played a game meanwhile: this copy's saves and counts take none of it back.
+TEST_F(GameEndTest, ASaveNeverTakesTheStoreBackwards) {
+    char storeFile[] = "/tmp/zelvonic-two-copies-XXXXXX";
+    close(mkstemp(storeFile));
+    makeRunner(7, storeFile);
+    openGame();
+    runner->advance(0.05);
+    {
+        auto other = engine::openKeyValueStore(storeFile);
+        other->setMany({{"highScore", 74},
+                        {"item_tip", 5, engine::Merge::Add},
+                        {"roundCount", 1, engine::Merge::Add}});
+    }
+    game().score = 8;
+    game().highScore = 8;
+    run("background\nforeground");
+    fillBoard();
+    runner->advance(1.2);
+    ASSERT_EQ(game().gameState, GAME_OVER);
+    run("press gameover nod_middle/btn_restart");
+    runner.reset();
+    auto file = engine::openKeyValueStore(storeFile);
+    EXPECT_EQ(file->getInt("highScore"), 74);
+    EXPECT_EQ(file->getInt("item_tip"), 3 + 5);
+    EXPECT_EQ(file->getInt("roundCount"), 3);  // this copy's two games and the other's one
+    file.reset();
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::remove((storeFile + std::string(suffix)).c_str());
 }
 
 TEST_F(GameEndTest, SavingFollowsTheState) {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "PlatformBridge.h"
+#include "engine/KeyValueStore.h"
 #include "engine/TextField.h"
 #include "support/GameFixture.h"
 
@@ -299,6 +300,24 @@ TEST(RunnerTest, AStoreFileCarriesAGameOverToTheNextRun) {
     const auto restored = nlohmann::json::parse(second.out);
     EXPECT_EQ(restored["store"]["roundCount"], 2);
     EXPECT_EQ(restored["store"]["savedata00"], saved["store"]["savedata00"]);
+    std::remove(storeFile);
+}
+
+// A store file a running game holds is left to it: the runner stops before the first line.
+TEST(RunnerTest, AStoreFileInUseStopsTheRun) {
+    char storeFile[] = "/tmp/zelvonic-runner-store-XXXXXX";
+    close(mkstemp(storeFile));
+    std::string problem;
+    auto held = engine::openKeyValueStore(storeFile, {.isLocked = true}, problem);
+    ASSERT_TRUE(held) << problem;
+    held->setInt("highScore", 74);
+    const Result refused = runSim({std::string("--store ") + storeFile}, "dump\n");
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("in use"), std::string::npos) << refused.err;
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    held.reset();
+    EXPECT_EQ(engine::openKeyValueStore(storeFile)->getInt("highScore"), 74);
     std::remove(storeFile);
 }
 
