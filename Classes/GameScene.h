@@ -157,7 +157,7 @@ class GameScene : public engine::Scene {
     void showItemCounts();
     void hideTip();  // the arrow and the highlight go, and the next hint press may search again
     void returnToLastStep();
-    void showAlertText(const std::string& text);
+    void showAlertText(const std::string& text, float seconds = 0.6f);
 
     // --- Revive, saving and game end ---------------------------------------------------------
     void reLife();

@@ -247,7 +247,7 @@ void GameScene::returnToLastStep() {
 
 // --- Alerts --------------------------------------------------------------------------------
 
-void GameScene::showAlertText(const std::string& text) {
+void GameScene::showAlertText(const std::string& text, float seconds) {
     auto label = engine::Label::createWithSystemFont(text, "", 40);
     auto& director = engine::Director::instance();
     label->setPosition(
@@ -255,6 +255,6 @@ void GameScene::showAlertText(const std::string& text) {
         engine::Vec2{director.getVisibleSize().width / 2, director.getVisibleSize().height / 2});
     addChild(label, 1000);
     label->runAction(engine::Sequence::create(
-        {engine::MoveBy::create(0.6f, {0, 100}), engine::RemoveSelf::create()}));
+        {engine::MoveBy::create(seconds, {0, 100}), engine::RemoveSelf::create()}));
     if (onAlertShown) onAlertShown(text);
 }

@@ -131,6 +131,13 @@ bool GameScene::init() {
 
 void GameScene::onEnter() {
     engine::Scene::onEnter();
+    // A store that keeps nothing is told to the player once, when the game first shows.
+    if (!gameSceneEntered) {
+        if (const std::string notice = engine::keyValueStore().notice(); !notice.empty()) {
+            engine::log("GameScene: %s", notice.c_str());
+            showAlertText(notice, 4.0f);
+        }
+    }
     gameSceneEntered = true;
     // Minutes of play; entering the stage again keeps the minute already under way.
     if (!isScheduled("onEventPlayTime")) {

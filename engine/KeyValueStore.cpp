@@ -122,8 +122,7 @@ std::unique_ptr<KeyValueStore> openKeyValueStore(const std::string& path,
         path.c_str(), problem.c_str());
     // A file that was never there, or a path that cannot be one, is no loss to tell of.
     const bool isThere = !path.empty() && std::filesystem::is_regular_file(path);
-    return std::make_unique<MemoryKeyValueStore>(
-        isThere ? "Progress will not be kept: the saved game is not one this version can use" : "");
+    return std::make_unique<MemoryKeyValueStore>(isThere ? "Progress will not be kept" : "");
 }
 
 using KeyValueStoreSlot = ServiceSlot<KeyValueStore, MemoryKeyValueStore>;

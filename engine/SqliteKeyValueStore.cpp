@@ -296,7 +296,7 @@ SqliteKeyValueStore::~SqliteKeyValueStore() {
 }
 
 std::string SqliteKeyValueStore::notice() const {
-    return readOnly ? "Nothing will be saved: the saved game cannot be written" : "";
+    return readOnly ? "Nothing will be saved" : "";
 }
 
 void SqliteKeyValueStore::setMany(const std::vector<KeyValueEntry>& entries) {
