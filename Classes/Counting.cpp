@@ -1,7 +1,17 @@
 #include "Counting.h"
 
+#include <algorithm>
+
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
+
+int withinRange(int value, int lowest, int highest, const char* key) {
+    if (value >= lowest && value <= highest) return value;
+    const int kept = std::clamp(value, lowest, highest);
+    engine::log("the stored %s of %d is out of its range %d..%d; the game uses %d", key, value,
+                lowest, highest, kept);
+    return kept;
+}
 
 int countUpStored(const char* key) {
     engine::KeyValueStore& store = engine::keyValueStore();

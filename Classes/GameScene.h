@@ -155,6 +155,10 @@ class GameScene : public engine::Scene {
     void onReturnButton();
     void onTipButton();
     void showItemCounts();
+    // The most uses a counter holds: as many digits as its badge shows.
+    static constexpr int kMostItems = 999;
+    // Moves `counter` by `change` within 0..kMostItems and stores the change made under `key`.
+    void changeItemCount(int& counter, const char* key, int change);
     void hideTip();  // the arrow and the highlight go, and the next hint press may search again
     void returnToLastStep();
     void showAlertText(const std::string& text, float seconds = 0.6f);

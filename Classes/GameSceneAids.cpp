@@ -1,5 +1,7 @@
 // GameScene: the hint search on the scratch grid, the undo and hint buttons with their
 // counters, the undo itself, and the floating alerts.
+#include <algorithm>
+
 #include "GameScene.h"
 #include "PlatformBridge.h"
 #include "ResourceNames.h"
@@ -156,6 +158,14 @@ void GameScene::showItemCounts() {
     }
 }
 
+void GameScene::changeItemCount(int& counter, const char* key, int change) {
+    const int next = static_cast<int>(
+        std::clamp<long long>(static_cast<long long>(counter) + change, 0, kMostItems));
+    // A change rather than the count, so another copy's rewards on the same store stay.
+    if (next != counter) engine::keyValueStore().addInt(key, next - counter);
+    counter = next;
+}
+
 void GameScene::onReturnButton() {
     // Only between moves, while nothing is moving.
     if (isAddingPreData || isPaused || isBreakingActinRunning || blocksIsRunningAction() ||
@@ -185,9 +195,8 @@ void GameScene::onReturnButton() {
         return;
     }
     hasReturned = true;
-    --itemReturn;
+    changeItemCount(itemReturn, "item_return", -1);
     showItemCounts();
-    engine::keyValueStore().addInt("item_return", -1);
     returnToLastStep();
 }
 
@@ -213,9 +222,8 @@ void GameScene::onTipButton() {
     // A hint that finds nothing costs nothing.
     if (tipUser()) {
         isTipShown = true;
-        --itemTip;
+        changeItemCount(itemTip, "item_tip", -1);
         showItemCounts();
-        engine::keyValueStore().addInt("item_tip", -1);
     } else {
         engine::log("不可提示");
         showAlertText("Can't eliminate");

@@ -210,8 +210,9 @@ TEST_F(GameEndTest, StoredCountersAndTheScoreStopAtTheTop) {
     const auto store = dump()["store"];
     for (const char* key : {"item_tip", "item_return", "roundCount", "highScoreCount", "highScore"})
         EXPECT_EQ(store[key], INT_MAX) << key;
-    EXPECT_EQ(game().itemTip, INT_MAX);
-    EXPECT_EQ(game().itemReturn, INT_MAX);
+    // The counters on screen stop at what their badges show; the store's stay where they were.
+    EXPECT_EQ(game().itemTip, GameScene::kMostItems);
+    EXPECT_EQ(game().itemReturn, GameScene::kMostItems);
 }
 
 // Another copy of the game on the same file (an older build, which takes no lock) raised the
