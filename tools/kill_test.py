@@ -7,6 +7,8 @@ and a save after each: `dump` then `background`), kills the runner, then checks 
   - its saved board and score are a whole game that existed before the kill: one the runner
     dumped just before a save, or the one the store held before the round (an ended game is
     saved as an empty board);
+  - its best score is never below the last one the store confirmed (a dump's stored best,
+    shown after its write had returned), in this round or any before;
   - the runner opens it again to that game: the first frame of the game screen shows the
     saved board and score, every bar covers exactly its width in cells holding its width, and
     no filled cell lacks a bar. A board saved while bars were falling opens with them landed:
@@ -117,16 +119,17 @@ def save_group(rng, settle):
 
 
 def read_store(path):
-    """The integrity verdict, and the saved (board, score) when the file is sound."""
+    """The integrity verdict, and the saved (board, score) and the best when the file is
+    sound."""
     connection = sqlite3.connect(path)
     try:
         verdict = connection.execute("PRAGMA integrity_check").fetchall()
         if verdict != [("ok",)]:
-            return "; ".join(v[0] for v in verdict), None
+            return "; ".join(v[0] for v in verdict), None, None
         tables = connection.execute(
             "SELECT count(*) FROM sqlite_master WHERE name = 'entries'").fetchone()[0]
         if not tables:
-            return "ok", (EMPTY, 0)
+            return "ok", (EMPTY, 0), 0
         values = {k: (t, v) for k, t, v in
                   connection.execute("SELECT key, type, value FROM entries")}
     finally:
@@ -141,7 +144,7 @@ def read_store(path):
         return entry[1]
 
     board = tuple(tuple(number(f"savedata{r}{c}") for c in range(COLS)) for r in range(ROWS))
-    return "ok", (board, number("savedScore"))
+    return "ok", (board, number("savedScore")), number("highScore")
 
 
 class Session:
@@ -194,8 +197,9 @@ class Session:
 
 
 def play_round(args, rng, store, burst):
-    """Plays and kills one session; returns the saved states it shows and whether the kill
-    landed inside the burst (None for a kill at a random moment)."""
+    """Plays and kills one session; returns the saved states it shows, whether the kill
+    landed inside the burst (None for a kill at a random moment) and the best score the store
+    confirmed."""
     session = Session(args.sim, store, rng.randrange(1, 2**31))
     session.send(["store tutorialFinished true", "advance 5.6"])
     inside = None
@@ -232,14 +236,22 @@ def play_round(args, rng, store, burst):
         killer.join()
         session.kill()
     saved = set()
+    confirmed = 0
     for dump in session.dumps():
         if dump.get("scene") is None:
             continue
+        confirmed = max(confirmed, dump.get("store", {}).get("highScore", 0))
         if dump["gameState"] == PLAYING:
             saved.add((board_of(dump), dump["score"]))
         elif dump["gameState"] == OVER:
             saved.add((EMPTY, 0))
-    return saved, inside
+    return saved, inside, confirmed
+
+
+def remove_store(store):
+    for suffix in ("", "-wal", "-shm"):
+        if os.path.exists(store + suffix):
+            os.remove(store + suffix)
 
 
 def reopen(args, store):
@@ -274,18 +286,24 @@ def main():
     folder = tempfile.mkdtemp(prefix="zelvonic-kill-")
     store = os.path.join(folder, "store.db")
     before = (EMPTY, 0)
-    bursts = inside = torn = failures = falling = 0
+    best = 0  # the highest best score the store has confirmed so far
+    bursts = inside = torn = failures = falling = fallen = 0
     started = time.monotonic()
     for round_number in range(1, args.kills + 1):
         burst = round_number % 2 == 0
-        saved, landed = play_round(args, rng, store, burst)
+        saved, landed, confirmed = play_round(args, rng, store, burst)
+        best = max(best, confirmed)
         bursts += burst
         inside += bool(landed)
 
         problem = None
-        verdict, state = read_store(store) if os.path.exists(store) else ("ok", (EMPTY, 0))
+        verdict, state, stored_best = (read_store(store) if os.path.exists(store)
+                                       else ("ok", (EMPTY, 0), 0))
         if verdict != "ok":
             problem = f"the integrity check says: {verdict}"
+        elif stored_best < best:
+            fallen += 1
+            problem = f"the best score fell from {best} to {stored_best}"
         elif state != before and state not in saved:
             torn += 1
             problem = f"the store holds a game never dumped before a save (score {state[1]})"
@@ -307,11 +325,14 @@ def main():
             failures += 1
             os.makedirs(args.keep, exist_ok=True)
             kept = os.path.join(args.keep, f"failed-{round_number}.db")
-            shutil.copyfile(store, kept)
+            for suffix in ("", "-wal"):
+                if os.path.exists(store + suffix):
+                    shutil.copyfile(store + suffix, kept + suffix)
             print(f"kill_test: round {round_number} ({'burst' if burst else 'random'}): "
                   f"{problem}; the store is kept as {kept}", file=sys.stderr)
             before = (EMPTY, 0)
-            os.remove(store)
+            best = 0
+            remove_store(store)
         else:
             before = state
         if round_number % 50 == 0 or round_number == args.kills:
@@ -320,8 +341,10 @@ def main():
     shutil.rmtree(folder, ignore_errors=True)
     elapsed = time.monotonic() - started
     print(f"kill_test: {args.kills} kills ({bursts} in bursts of saves, {inside} of them "
-          f"before the burst's last save), {torn} torn saves, {failures} failed rounds, {falling} saved "
-          f"while bars fell and opened with them landed, {elapsed:.0f} s")
+          f"before the burst's last save), {torn} torn saves, {fallen} fallen bests, "
+          f"{failures} failed rounds, {falling} saved "
+          f"while bars fell and opened with them landed, a best of {best} at the end, "
+          f"{elapsed:.0f} s")
     sys.exit(1 if failures else 0)
 
 
