@@ -255,6 +255,7 @@ class GameScene : public engine::Scene {
     engine::BitmapLabel* returnCountLabel = nullptr;
     engine::BitmapLabel* tipCountLabel = nullptr;
     bool hasLastStep = false;
+    bool isMoveUnsaved = false;  // a move was made; the board is saved once it has settled
     bool hasReturned = false;
     engine::Node* returnVideoIcon = nullptr;
     engine::Node* tipVideoIcon = nullptr;

@@ -6,7 +6,9 @@ and a save after each: `dump` then `background`), kills the runner, then checks 
   - the store passes SQLite's integrity check;
   - its saved board and score are a whole game that existed before the kill: one the runner
     dumped just before a save, or the one the store held before the round (an ended game is
-    saved as an empty board);
+    saved as an empty board), or one the game saved by itself once a move had settled (the
+    round is played again without a kill from a copy of the store, with a dump after every
+    line, to list those);
   - its best score is never below the last one the store confirmed (a dump's stored best,
     shown after its write had returned), in this round or any before;
   - the runner opens it again to that game: the first frame of the game screen shows the
@@ -151,6 +153,8 @@ class Session:
     """A runner process fed through a pipe; its dumps are collected as they arrive."""
 
     def __init__(self, sim, store, seed):
+        self.seed = seed
+        self.sent = []
         self.process = subprocess.Popen(
             [sim, "--store", store, "--seed", str(seed)], stdin=subprocess.PIPE,
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, bufsize=1)
@@ -166,6 +170,7 @@ class Session:
                 self.arrived.notify_all()
 
     def send(self, lines):
+        self.sent += lines
         try:
             self.process.stdin.write("".join(line + "\n" for line in lines))
             self.process.stdin.flush()
@@ -245,7 +250,41 @@ def play_round(args, rng, store, burst):
             saved.add((board_of(dump), dump["score"]))
         elif dump["gameState"] == OVER:
             saved.add((EMPTY, 0))
-    return saved, inside, confirmed
+    return saved, inside, confirmed, session
+
+
+def saved_by_itself(args, snapshot, session):
+    """Every saved game the store holds at some point when the round's lines are played again
+    without a kill, on a copy of the store as the round found it."""
+    folder = tempfile.mkdtemp(prefix="zelvonic-replay-")
+    try:
+        store = os.path.join(folder, "store.db")
+        for suffix, path in snapshot.items():
+            shutil.copyfile(path, store + suffix)
+        script = "".join(line + "\ndump\n" for line in session.sent) + "quit\n"
+        result = subprocess.run([args.sim, "--store", store, "--seed", str(session.seed)],
+                                input=script, capture_output=True, text=True, timeout=300)
+        states = set()
+        for line in result.stdout.splitlines():
+            stored = json.loads(line).get("store", {})
+            board = tuple(tuple(stored.get(f"savedata{r}{c}", 0) for c in range(COLS))
+                          for r in range(ROWS))
+            states.add((board, stored.get("savedScore", 0)))
+        return states
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def snapshot_of(store, folder):
+    """A copy of the store's files as they are now, by suffix."""
+    copies = {}
+    for suffix in ("", "-wal"):
+        if os.path.exists(store + suffix):
+            copies[suffix] = os.path.join(folder, "snapshot.db" + suffix)
+            shutil.copyfile(store + suffix, copies[suffix])
+        elif os.path.exists(os.path.join(folder, "snapshot.db" + suffix)):
+            os.remove(os.path.join(folder, "snapshot.db" + suffix))
+    return copies
 
 
 def remove_store(store):
@@ -291,7 +330,8 @@ def main():
     started = time.monotonic()
     for round_number in range(1, args.kills + 1):
         burst = round_number % 2 == 0
-        saved, landed, confirmed = play_round(args, rng, store, burst)
+        snapshot = snapshot_of(store, folder)
+        saved, landed, confirmed, session = play_round(args, rng, store, burst)
         best = max(best, confirmed)
         bursts += burst
         inside += bool(landed)
@@ -304,7 +344,8 @@ def main():
         elif stored_best < best:
             fallen += 1
             problem = f"the best score fell from {best} to {stored_best}"
-        elif state != before and state not in saved:
+        elif (state != before and state not in saved and
+              state not in saved_by_itself(args, snapshot, session)):
             torn += 1
             problem = f"the store holds a game never dumped before a save (score {state[1]})"
         elif grid_problem(state[0]):

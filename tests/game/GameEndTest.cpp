@@ -246,6 +246,29 @@ TEST_F(GameEndTest, ASaveNeverTakesTheStoreBackwards) {
         std::remove((storeFile + std::string(suffix)).c_str());
 }
 
+// Each move is saved once it has settled, with no trip to the background: a game killed in
+// the foreground comes back as it stood after its last move.
+TEST_F(GameEndTest, ASettledMoveIsSavedWithoutLeavingTheApp) {
+    const auto savedBoard = [this] {
+        const auto store = dump()["store"];
+        std::vector<std::vector<int>> rows(kBoardRows, std::vector<int>(kBoardCols));
+        for (int r = 0; r < kBoardRows; ++r) {
+            for (int c = 0; c < kBoardCols; ++c)
+                rows[r][c] = store.value("savedata" + std::to_string(r) + std::to_string(c), 0);
+        }
+        return std::make_pair(rows, store.value("savedScore", -1));
+    };
+    setBoard({"22000333", "11101110"});
+    const auto before = savedBoard();
+    run("drag 0 6 1");
+    EXPECT_EQ(savedBoard(), before);  // nothing yet while the move plays
+    runner->advance(3);
+    const auto state = dump();
+    ASSERT_EQ(state["board"][1][7], 1);  // the move, and the row that came in under it
+    EXPECT_EQ(savedBoard(), std::make_pair(state["board"].get<std::vector<std::vector<int>>>(),
+                                           state["score"].get<int>()));
+}
+
 TEST_F(GameEndTest, SavingFollowsTheState) {
     setBoard({"22000333"});
     game().score = 55;
