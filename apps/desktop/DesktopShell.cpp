@@ -99,21 +99,7 @@ int DesktopShell::run() {
 }
 
 bool DesktopShell::installServices() {
-    engine::FileUtils::instance().setResourceRoot(settings.resourceDir);
-    const std::int64_t startSeconds = engine::SystemWallClock().nowSeconds();
-    if (record) {
-        engine::setWallClock(record->makeWallClock(startSeconds));
-    } else {
-        engine::setWallClock(std::make_unique<engine::SystemWallClock>());
-    }
-    const std::uint32_t seed = settings.seed.value_or(static_cast<std::uint32_t>(startSeconds));
-    engine::Random::shared().seed(seed);
-    engine::log("zelvonic: seed %u (--seed %u plays this game again)", seed, seed);
-
-    GameSettings::current().storeHost = settings.storeHost;
-    // Static, so it makes no reporter yet: that one reads the platform side installed below.
-    NetLogTool::setBaseUrl(settings.statsUrl);
-
+    // The store first: a copy of the game that may not run says so before anything else.
     const std::string storePath =
         settings.storeFile.empty() ? engine::defaultStorePath() : settings.storeFile;
     if (storePath.empty()) {
@@ -130,6 +116,21 @@ bool DesktopShell::installServices() {
         }
         engine::setKeyValueStore(std::move(store));
     }
+    engine::FileUtils::instance().setResourceRoot(settings.resourceDir);
+    const std::int64_t startSeconds = engine::SystemWallClock().nowSeconds();
+    if (record) {
+        engine::setWallClock(record->makeWallClock(startSeconds));
+    } else {
+        engine::setWallClock(std::make_unique<engine::SystemWallClock>());
+    }
+    const std::uint32_t seed = settings.seed.value_or(static_cast<std::uint32_t>(startSeconds));
+    engine::Random::shared().seed(seed);
+    engine::log("zelvonic: seed %u (--seed %u plays this game again)", seed, seed);
+
+    GameSettings::current().storeHost = settings.storeHost;
+    // Static, so it makes no reporter yet: that one reads the platform side installed below.
+    NetLogTool::setBaseUrl(settings.statsUrl);
+
     engine::setHttpClient(std::make_unique<engine::CurlHttpClient>());
     engine::setUrlOpener(std::make_unique<engine::SystemUrlOpener>());
 
