@@ -3,7 +3,8 @@
 // once, in one transaction per call. Durability: write-ahead log (journal_mode WAL) with
 // synchronous NORMAL, so a finished write survives the process being killed, a write cut
 // short is never seen, and the disk is waited for only when the log is folded back into the
-// file; the last close folds it in, so the file is a single file between runs. A throwaway
+// file (a power cut may take back the last writes before that, never leave half of one); the
+// last close folds it in, so the file is a single file between runs. A throwaway
 // store (StoreOptions::isDurable false) never waits for the disk. Rows this build cannot read
 // (an int past its range, a real, a blob) are left as they are: writes to their keys reach
 // only this run's memory. Whoever opens it owns it (usually the engine, through
