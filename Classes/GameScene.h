@@ -161,9 +161,13 @@ class GameScene : public engine::Scene {
     void onReturnButton();
     void onTipButton();
     void showItemCounts();
+    // The most uses a counter holds: as many digits as its badge shows.
+    static constexpr int kMostItems = 999;
+    // Moves `counter` by `change` within 0..kMostItems and stores the change made under `key`.
+    void changeItemCount(int& counter, const char* key, int change);
     void hideTip();  // the arrow and the highlight go, and the next hint press may search again
     void returnToLastStep();
-    void showAlertText(const std::string& text);
+    void showAlertText(const std::string& text, float seconds = 0.6f);
 
     // --- Revive, saving and game end ---------------------------------------------------------
     void reLife();
@@ -257,6 +261,7 @@ class GameScene : public engine::Scene {
     engine::BitmapLabel* returnCountLabel = nullptr;
     engine::BitmapLabel* tipCountLabel = nullptr;
     bool hasLastStep = false;
+    bool isMoveUnsaved = false;  // a move was made; the board is saved once it has settled
     bool hasReturned = false;
     engine::Node* returnVideoIcon = nullptr;
     engine::Node* tipVideoIcon = nullptr;

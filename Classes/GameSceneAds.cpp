@@ -86,7 +86,6 @@ void GameScene::rewardedClosed(bool earned) {
         return;
     }
     engine::log("===: GameScene::rewardedClosed true 奖励玩家钱");
-    engine::KeyValueStore& store = engine::keyValueStore();
     switch (std::exchange(pendingRewardKind, 0)) {
         case 3:
             if (isOfferWaiting) {
@@ -96,14 +95,12 @@ void GameScene::rewardedClosed(bool earned) {
             }
             break;
         case 2:
-            itemTip = saturatingAdd(itemTip, 5);
-            store.setInt("item_tip", itemTip);
+            changeItemCount(itemTip, "item_tip", 5);
             showItemCounts();
             itemRewardTimeline->gotoFrameAndPlay(150, 300, false);
             break;
         case 1:
-            itemReturn = saturatingAdd(itemReturn, 3);
-            store.setInt("item_return", itemReturn);
+            changeItemCount(itemReturn, "item_return", 3);
             showItemCounts();
             itemRewardTimeline->gotoFrameAndPlay(0, 150, false);
             break;
@@ -115,8 +112,7 @@ void GameScene::rewardedClosed(bool earned) {
 // A record game's game-over interstitial leaves a gift hint.
 void GameScene::interstitialClosed() {
     if (adKind != 2 || score != highScore) return;
-    itemTip = saturatingAdd(itemTip, 1);
-    engine::keyValueStore().setInt("item_tip", itemTip);
+    changeItemCount(itemTip, "item_tip", 1);
     showItemCounts();
     adTimeline->gotoFrameAndPlay(0, 200, false);
     itemRewardTimeline->gotoFrameAndPlay(300, 450, false);

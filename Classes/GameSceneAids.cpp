@@ -1,5 +1,7 @@
 // GameScene: the hint search on the scratch grid, the undo and hint buttons with their
 // counters, the undo itself, and the floating alerts.
+#include <algorithm>
+
 #include "GameScene.h"
 #include "PlatformBridge.h"
 #include "ResourceNames.h"
@@ -156,6 +158,14 @@ void GameScene::showItemCounts() {
     }
 }
 
+void GameScene::changeItemCount(int& counter, const char* key, int change) {
+    const int next = static_cast<int>(
+        std::clamp<long long>(static_cast<long long>(counter) + change, 0, kMostItems));
+    // A change rather than the count, so another copy's rewards on the same store stay.
+    if (next != counter) engine::keyValueStore().addInt(key, next - counter);
+    counter = next;
+}
+
 void GameScene::onReturnButton() {
     // Only between moves, while nothing is moving.
     if (isAddingPreData || isPaused || isBreakingActinRunning || blocksIsRunningAction() ||
@@ -185,9 +195,8 @@ void GameScene::onReturnButton() {
         return;
     }
     hasReturned = true;
-    --itemReturn;
+    changeItemCount(itemReturn, "item_return", -1);
     showItemCounts();
-    engine::keyValueStore().setInt("item_return", itemReturn);
     returnToLastStep();
 }
 
@@ -213,9 +222,8 @@ void GameScene::onTipButton() {
     // A hint that finds nothing costs nothing.
     if (tipUser()) {
         isTipShown = true;
-        --itemTip;
+        changeItemCount(itemTip, "item_tip", -1);
         showItemCounts();
-        engine::keyValueStore().setInt("item_tip", itemTip);
     } else {
         engine::log("不可提示");
         showAlertText("Can't eliminate");
@@ -247,7 +255,7 @@ void GameScene::returnToLastStep() {
 
 // --- Alerts --------------------------------------------------------------------------------
 
-void GameScene::showAlertText(const std::string& text) {
+void GameScene::showAlertText(const std::string& text, float seconds) {
     auto label = engine::Label::createWithSystemFont(text, "", 40);
     auto& director = engine::Director::instance();
     label->setPosition(
@@ -255,6 +263,6 @@ void GameScene::showAlertText(const std::string& text) {
         engine::Vec2{director.getVisibleSize().width / 2, director.getVisibleSize().height / 2});
     addChild(label, 1000);
     label->runAction(engine::Sequence::create(
-        {engine::MoveBy::create(0.6f, {0, 100}), engine::RemoveSelf::create()}));
+        {engine::MoveBy::create(seconds, {0, 100}), engine::RemoveSelf::create()}));
     if (onAlertShown) onAlertShown(text);
 }

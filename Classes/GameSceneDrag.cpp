@@ -147,6 +147,7 @@ void GameScene::dropBlock(Block* block) {
         hasReturned = false;
         if (!isMuteEffect) playEffect(ResourceNames::dropSound);
         hasLastStep = true;
+        isMoveUnsaved = true;
         // One step per drop: each change leaves a state the later tests do not match.
         if (gameState == GAME_TUTORIAL_03) changeGameState(GAME_TUTORIAL_END);
         if (gameState == GAME_TUTORIAL_02) changeGameState(GAME_TUTORIAL_03);

@@ -16,7 +16,7 @@ void GameScene::gameOver() {
     engine::log("GameScene::gameOver()");
     gameState = GAME_OVER;
     reportHighScoreToGameCenter(highScore);
-    engine::keyValueStore().setInt("highScore", highScore);
+    engine::keyValueStore().raiseInt("highScore", highScore);
     // A game that reaches or ties the best is a record game; the third one asks for a rating.
     if (score == highScore) {
         const int records = countUpStored("highScoreCount");
@@ -182,6 +182,6 @@ void GameScene::saveGame() {
         }
     }
     entries.push_back({"savedScore", isOver ? 0 : score});
-    entries.push_back({"highScore", highScore});
+    entries.push_back({"highScore", highScore, engine::Merge::Raise});
     engine::keyValueStore().setMany(entries);
 }

@@ -1,6 +1,7 @@
 // GameScene: the game screen built from its layout files, pinned to the visible area.
 #include <algorithm>
 
+#include "Counting.h"
 #include "GameScene.h"
 #include "PlatformBridge.h"
 #include "ResourceNames.h"
@@ -108,8 +109,9 @@ void GameScene::initMap() {
         find<engine::BitmapLabel>(rootLayout, mainFile, "ZZ/btn_return/text_return_num");
     tipCountLabel = find<engine::BitmapLabel>(rootLayout, mainFile, "ZZ/btn_tip/text_tip_num");
     engine::KeyValueStore& store = engine::keyValueStore();
-    itemReturn = store.getInt("item_return", 0);
-    itemTip = store.getInt("item_tip", 0);
+    // Counts the game could not have stored are brought within what a badge shows.
+    itemReturn = withinRange(store.getInt("item_return", 0), 0, kMostItems, "item_return");
+    itemTip = withinRange(store.getInt("item_tip", 0), 0, kMostItems, "item_tip");
     showItemCounts();
 
     // The guide and warning animations on their carriers.

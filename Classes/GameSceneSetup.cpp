@@ -1,8 +1,10 @@
 // GameScene: creation, the set-up in its fixed order, the grid, its geometry and the bars.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <ctime>
 
+#include "Counting.h"
 #include "GameScene.h"
 #include "NetLogTool.h"
 #include "PlatformBridge.h"
@@ -132,6 +134,13 @@ bool GameScene::init() {
 
 void GameScene::onEnter() {
     engine::Scene::onEnter();
+    // A store that keeps nothing is told to the player once, when the game first shows.
+    if (!gameSceneEntered) {
+        if (const std::string notice = engine::keyValueStore().notice(); !notice.empty()) {
+            engine::log("GameScene: %s", notice.c_str());
+            showAlertText(notice, 4.0f);
+        }
+    }
     gameSceneEntered = true;
     // Minutes of play; entering the stage again keeps the minute already under way.
     if (!isScheduled("onEventPlayTime")) {
@@ -147,8 +156,9 @@ void GameScene::readStoredSettings() {
         store.setMany(
             {{"item_return", 3}, {"item_tip", 3}, {"hasOpen", true}, {"isMute_music", true}});
     }
-    highScore = store.getInt("highScore", 0);
-    score = store.getInt("savedScore", 0);
+    // A score below zero is none the game could have stored.
+    highScore = withinRange(store.getInt("highScore", 0), 0, INT_MAX, "highScore");
+    score = withinRange(store.getInt("savedScore", 0), 0, INT_MAX, "savedScore");
     isMuteMusic = store.getBool("isMute_music", false);
     isMuteEffect = store.getBool("isMute_effect", false);
     tutorialFinished = store.getBool("tutorialFinished", false);

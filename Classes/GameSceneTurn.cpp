@@ -75,7 +75,8 @@ void GameScene::tick(float) {
     }
     // The push above may have ended the tutorial rows, so the state is read now.
     const bool keepsBoardHigh = gameState == GAME_PLAYING || gameState == GAME_TUTORIAL_END;
-    switch (rules::topUp(keepsBoardHigh, pendingRowCount, getMaxRow())) {
+    const rules::TopUp topUp = rules::topUp(keepsBoardHigh, pendingRowCount, getMaxRow());
+    switch (topUp) {
         case rules::TopUp::KeepHigh:
             addPreDataToBoard();
             break;
@@ -87,6 +88,12 @@ void GameScene::tick(float) {
             break;
     }
     if (rules::pressure(score, roundCount, getMaxRow())) isNeedAddPreData = true;
+    // A move has settled (its clears, falls and rows are in): the board is saved, so a game
+    // killed in the foreground loses nothing but the move under way.
+    if (isMoveUnsaved && step == rules::TickStep::NoRowDue && topUp == rules::TopUp::None) {
+        isMoveUnsaved = false;
+        saveGame();
+    }
 }
 
 // A row pushed a moment after this tick, under `key` (a state change cancels it); the turn waits

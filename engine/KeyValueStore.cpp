@@ -2,7 +2,10 @@
 
 #include "ServiceSlot.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
+#include <filesystem>
 
 #include "Log.h"
 #include "MemoryKeyValueStore.h"
@@ -33,7 +36,33 @@ void logMismatch(const std::string& key, const StoredValue& value, const char* w
         storedTypeName(value), describe(value).c_str(), wanted, defaultText.c_str());
 }
 
+// A stored value as an int where it plainly is one.
+std::optional<int> asInt(const StoredValue& value) {
+    if (const auto* number = std::get_if<int>(&value)) return *number;
+    if (const auto* flag = std::get_if<bool>(&value)) return *flag ? 1 : 0;
+    return parseInt(std::get<std::string>(value));
+}
+
 }  // namespace
+
+StoredValue mergedValue(const std::optional<StoredValue>& stored, const KeyValueEntry& entry) {
+    const auto* wanted = std::get_if<int>(&entry.value);
+    if (entry.merge == Merge::Replace || !wanted) return entry.value;
+    const std::optional<int> old = stored ? asInt(*stored) : std::nullopt;
+    if (entry.merge == Merge::Raise) return old ? std::max(*old, *wanted) : *wanted;
+    const long long sum = static_cast<long long>(old.value_or(0)) + *wanted;
+    return static_cast<int>(std::clamp<long long>(sum, 0, INT_MAX));
+}
+
+int KeyValueStore::raiseInt(const std::string& key, int value) {
+    setMany({{key, value, Merge::Raise}});
+    return getInt(key);
+}
+
+int KeyValueStore::addInt(const std::string& key, int change) {
+    setMany({{key, change, Merge::Add}});
+    return getInt(key);
+}
 
 const char* storedTypeName(const StoredValue& value) {
     switch (value.index()) {
@@ -79,11 +108,21 @@ std::string KeyValueStore::getString(const std::string& key,
 
 std::unique_ptr<KeyValueStore> openKeyValueStore(const std::string& path) {
     std::string problem;
-    if (auto store = SqliteKeyValueStore::open(path, problem)) return store;
+    return openKeyValueStore(path, {}, problem);
+}
+
+std::unique_ptr<KeyValueStore> openKeyValueStore(const std::string& path,
+                                                 const StoreOptions& options,
+                                                 std::string& problem) {
+    SqliteKeyValueStore::Refusal refusal = SqliteKeyValueStore::Refusal::Unusable;
+    if (auto store = SqliteKeyValueStore::open(path, problem, options, &refusal)) return store;
+    if (refusal == SqliteKeyValueStore::Refusal::InUse) return nullptr;
     log("KeyValueStore: cannot use '%s': %s; settings are kept in memory for this run and the "
         "file is left as it is",
         path.c_str(), problem.c_str());
-    return std::make_unique<MemoryKeyValueStore>();
+    // A file that was never there, or a path that cannot be one, is no loss to tell of.
+    const bool isThere = !path.empty() && std::filesystem::is_regular_file(path);
+    return std::make_unique<MemoryKeyValueStore>(isThere ? "Progress will not be kept" : "");
 }
 
 using KeyValueStoreSlot = ServiceSlot<KeyValueStore, MemoryKeyValueStore>;

@@ -14,9 +14,19 @@ namespace engine {
 
 using StoredValue = std::variant<bool, int, std::string>;
 
+// How a write meets the value already stored. Raise and Add make values that never go
+// backwards when two copies of the game share one store: each write is weighed against what
+// the store holds at that moment, not against what this copy read at its start.
+enum class Merge {
+    Replace,  // the new value
+    Raise,    // the larger of the stored int and the new one
+    Add,      // the stored int plus the new one (a change), kept within 0..INT_MAX
+};
+
 struct KeyValueEntry {
     std::string key;
     StoredValue value;
+    Merge merge = Merge::Replace;
 
     bool operator==(const KeyValueEntry&) const = default;
 };
@@ -36,6 +46,9 @@ class KeyValueStore {
     void setBool(const std::string& key, bool value) { setMany({{key, value}}); }
     void setInt(const std::string& key, int value) { setMany({{key, value}}); }
     void setString(const std::string& key, const std::string& value) { setMany({{key, value}}); }
+    // The int after the write: the larger of the two, or the sum.
+    int raiseInt(const std::string& key, int value);
+    int addInt(const std::string& key, int change);
 
     // Writes all entries as one unit: a crash leaves either all old or all new values.
     // A key given twice takes its last value.
@@ -43,15 +56,34 @@ class KeyValueStore {
 
     virtual std::optional<StoredValue> find(const std::string& key) const = 0;
     virtual std::vector<KeyValueEntry> entries() const = 0;  // every key, sorted by key
+
+    // One line for the player when this store does not keep what is written (a read-only
+    // file, a file of another program or of a newer build); empty when it does.
+    virtual std::string notice() const { return {}; }
+};
+
+// What `entry` leaves under its key when `stored` is there before it.
+StoredValue mergedValue(const std::optional<StoredValue>& stored, const KeyValueEntry& entry);
+
+struct StoreOptions {
+    bool isLocked = false;  // this process alone: another holder of the file makes open fail
+    bool isDurable = true;  // false: never waits for the disk (a throwaway store)
 };
 
 // "bool", "int" or "string": the type names a listing and the SQLite file use.
 const char* storedTypeName(const StoredValue& value);
 
-// Opens the SQLite store at `path`. An existing file is never truncated or replaced: when it
-// cannot be used (unopenable, not a database, corrupt, another program's schema) an error
-// naming the file is logged and a MemoryKeyValueStore is returned, so the game runs on.
+// Opens the SQLite store at `path`. A file of ours that is damaged is moved aside (to
+// PATH.damaged, or PATH.damaged-2 and so on) and a new store started in its place. Any other
+// file is never truncated or replaced: when it cannot be used (unopenable, not a database,
+// another program's schema, a newer format) an error naming the file is logged and a
+// MemoryKeyValueStore is returned, so the game runs on; its notice() tells the player. A
+// read-only file is read, and what is written is kept for this run only.
 std::unique_ptr<KeyValueStore> openKeyValueStore(const std::string& path);
+// The same; null only when `options.isLocked` and another process holds the file, with
+// `problem` saying so.
+std::unique_ptr<KeyValueStore> openKeyValueStore(const std::string& path,
+                                                 const StoreOptions& options, std::string& problem);
 
 // The store in use (a MemoryKeyValueStore until one is installed). The engine owns it.
 KeyValueStore& keyValueStore();

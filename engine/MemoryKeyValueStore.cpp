@@ -3,8 +3,11 @@
 namespace engine {
 
 void MemoryKeyValueStore::setMany(const std::vector<KeyValueEntry>& entries) {
-    for (const KeyValueEntry& entry : entries)
-        values[entry.key] = entry.value;
+    for (const KeyValueEntry& entry : entries) {
+        const auto found = values.find(entry.key);
+        values[entry.key] =
+            mergedValue(found == values.end() ? std::nullopt : std::optional(found->second), entry);
+    }
 }
 
 std::optional<StoredValue> MemoryKeyValueStore::find(const std::string& key) const {

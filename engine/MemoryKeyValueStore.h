@@ -11,11 +11,16 @@ namespace engine {
 
 class MemoryKeyValueStore final : public KeyValueStore {
   public:
+    MemoryKeyValueStore() = default;
+    explicit MemoryKeyValueStore(std::string notice) : playerNotice(std::move(notice)) {}
+
     void setMany(const std::vector<KeyValueEntry>& entries) override;
     std::optional<StoredValue> find(const std::string& key) const override;
     std::vector<KeyValueEntry> entries() const override;
+    std::string notice() const override { return playerNotice; }
 
   private:
+    std::string playerNotice;
     std::map<std::string, StoredValue> values;
 };
 

@@ -2,10 +2,17 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "Log.h"
 
@@ -128,10 +135,41 @@ std::optional<StoredValue> readValue(sqlite3_stmt* statement) {
     return std::nullopt;
 }
 
+// The file's header says it is an SQLite file of ours, whatever state its pages are in.
+bool isOurs(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char header[72] = {};
+    if (!in.read(header, sizeof header)) return false;
+    if (std::memcmp(header, "SQLite format 3", 16) != 0) return false;
+    const auto byte = [&](int at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(header[at]));
+    };
+    const std::uint32_t id = byte(68) << 24 | byte(69) << 16 | byte(70) << 8 | byte(71);
+    return id == static_cast<std::uint32_t>(kApplicationId);
+}
+
+// Renames a damaged store (and its log) to the first free PATH.damaged[-N]; empty on failure.
+std::string moveAside(const std::string& path) {
+    std::string aside = path + ".damaged";
+    for (int n = 2; std::filesystem::exists(aside) && n < 1000; ++n)
+        aside = path + ".damaged-" + std::to_string(n);
+    std::error_code error;
+    std::filesystem::rename(path, aside, error);
+    if (error) return {};
+    if (std::filesystem::exists(path + "-wal"))
+        std::filesystem::rename(path + "-wal", aside + "-wal", error);
+    std::filesystem::remove(path + "-shm", error);
+    std::filesystem::remove(path + "-journal", error);
+    return aside;
+}
+
 }  // namespace
 
 std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string& path,
-                                                               std::string& problem) {
+                                                               std::string& problem,
+                                                               const StoreOptions& options,
+                                                               Refusal* refusal, bool isReadOnly) {
+    if (refusal) *refusal = Refusal::Unusable;
     if (path.empty()) {
         problem = "no file name was given";
         return nullptr;
@@ -143,24 +181,50 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string
         return nullptr;
     }
 
+    // The lock is taken before SQLite opens the file, and given up only after it has closed
+    // it: closing another descriptor of the file would drop SQLite's own locks.
+    int lockFile = -1;
+    if (options.isLocked) {
+        lockFile = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (lockFile < 0) lockFile = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (lockFile >= 0 && flock(lockFile, LOCK_EX | LOCK_NB) != 0) {
+            const bool isHeld = errno == EWOULDBLOCK;
+            ::close(lockFile);
+            if (isHeld) {
+                if (refusal) *refusal = Refusal::InUse;
+                problem = "the store '" + path + "' is in use by another copy of the game";
+                return nullptr;
+            }
+            lockFile = -1;
+        }
+    }
+
     sqlite3* database = nullptr;
-    const int opened = sqlite3_open_v2(path.c_str(), &database,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    // From here the store owns the connection, so every early return closes it.
+    const int flags =
+        isReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int opened = sqlite3_open_v2(path.c_str(), &database, flags, nullptr);
+    // From here the store owns the connection and the lock, so every early return closes them.
     std::unique_ptr<SqliteKeyValueStore> store(new SqliteKeyValueStore(path, database));
+    store->lockFile = lockFile;
     if (opened != SQLITE_OK) {
         problem = database ? sqlite3_errmsg(database) : sqlite3_errstr(opened);
         return nullptr;
     }
-    if (sqlite3_db_readonly(database, "main") == 1) {
-        problem = "the file cannot be written";
-        return nullptr;
-    }
+    store->readOnly = sqlite3_db_readonly(database, "main") == 1;
     sqlite3_busy_timeout(database, kBusyTimeoutMs);
 
     if (auto damage = checkIntegrity(database)) {
         problem = *damage;
-        return nullptr;
+        if (store->readOnly || !isOurs(path)) return nullptr;
+        store.reset();  // closes the file before it moves
+        const std::string aside = moveAside(path);
+        if (aside.empty()) {
+            problem += "; it could not be moved aside";
+            return nullptr;
+        }
+        log("KeyValueStore: '%s' is damaged (%s); it is kept as '%s' and a new store is started",
+            path.c_str(), problem.c_str(), aside.c_str());
+        return open(path, problem, options, refusal, isReadOnly);
     }
     // Nothing is written before the file is known to be ours: switching the journal mode
     // rewrites the header of a file in WAL mode.
@@ -169,12 +233,19 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string
         problem = *mismatch;
         return nullptr;
     }
-    if (!execute(database, "PRAGMA journal_mode = DELETE") ||
-        !execute(database, "PRAGMA synchronous = FULL")) {
-        problem = sqlite3_errmsg(database);
-        return nullptr;
+    if (!store->readOnly) {
+        const char* sync =
+            options.isDurable ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = OFF";
+        if (!execute(database, sync) || !execute(database, "PRAGMA journal_mode = WAL")) {
+            problem = sqlite3_errmsg(database);
+            return nullptr;
+        }
     }
     if (isEmpty) {
+        if (store->readOnly) {
+            problem = "the file is empty and cannot be written";
+            return nullptr;
+        }
         if (auto failure = createSchema(database)) {
             problem = *failure;
             return nullptr;
@@ -188,17 +259,26 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string
         if (auto value = readValue(rows.get())) {
             store->values.emplace(std::move(key), std::move(*value));
         } else {
-            log("KeyValueStore: skipping key '%s' in '%s': its value does not match its type '%s'",
+            log("KeyValueStore: skipping key '%s' in '%s': its value does not match its type '%s'; "
+                "the row is left as it is",
                 key.c_str(), path.c_str(), columnText(rows.get(), 1).c_str());
+            store->keptRows.insert(std::move(key));
         }
     }
     if (result != SQLITE_DONE) {
         problem = std::string("cannot read its entries: ") + sqlite3_errmsg(database);
         return nullptr;
     }
+    if (store->readOnly) {
+        log("KeyValueStore: '%s' cannot be written; it is read, and nothing is saved this run",
+            path.c_str());
+        return store;
+    }
     if (sqlite3_prepare_v2(database,
                            "INSERT OR REPLACE INTO entries (key, type, value) VALUES (?, ?, ?)", -1,
-                           &store->upsert, nullptr) != SQLITE_OK) {
+                           &store->upsert, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(database, "SELECT key, type, value FROM entries WHERE key = ?", -1,
+                           &store->select, nullptr) != SQLITE_OK) {
         problem = sqlite3_errmsg(database);
         return nullptr;
     }
@@ -210,52 +290,103 @@ SqliteKeyValueStore::SqliteKeyValueStore(std::string filePath, sqlite3* connecti
 
 SqliteKeyValueStore::~SqliteKeyValueStore() {
     sqlite3_finalize(upsert);
+    sqlite3_finalize(select);
     sqlite3_close_v2(database);
+    if (lockFile >= 0) ::close(lockFile);
+}
+
+std::string SqliteKeyValueStore::notice() const {
+    return readOnly ? "Nothing will be saved" : "";
 }
 
 void SqliteKeyValueStore::setMany(const std::vector<KeyValueEntry>& entries) {
     if (entries.empty()) return;
+    std::vector<StoredValue> results;
     std::string problem;
-    if (!write(entries, problem)) {
+    if (readOnly) {
+        if (!hasReportedReadOnly) {
+            log("KeyValueStore: '%s' cannot be written; what changes is kept for this run only",
+                path.c_str());
+        }
+        hasReportedReadOnly = true;
+    } else if (!write(entries, results, problem)) {
         log("KeyValueStore: could not save %zu value(s) to '%s': %s; they are kept for this run "
             "only",
             entries.size(), path.c_str(), problem.c_str());
     }
-    for (const KeyValueEntry& entry : entries)
-        values[entry.key] = entry.value;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const KeyValueEntry& entry = entries[i];
+        if (i < results.size()) {
+            values[entry.key] = results[i];
+            continue;
+        }
+        const auto found = values.find(entry.key);
+        values[entry.key] =
+            mergedValue(found == values.end() ? std::nullopt : std::optional(found->second), entry);
+    }
 }
 
-bool SqliteKeyValueStore::write(const std::vector<KeyValueEntry>& entries, std::string& problem) {
+bool SqliteKeyValueStore::write(const std::vector<KeyValueEntry>& entries,
+                                std::vector<StoredValue>& results, std::string& problem) {
     if (!execute(database, "BEGIN IMMEDIATE")) {
         problem = sqlite3_errmsg(database);
         return false;
     }
+    const auto fail = [&] {
+        problem = sqlite3_errmsg(database);
+        sqlite3_reset(upsert);
+        sqlite3_reset(select);
+        execute(database, "ROLLBACK");
+        results.clear();
+        return false;
+    };
+    // What this transaction has written so far, for a key given twice.
+    std::map<std::string, StoredValue> written;
     for (const KeyValueEntry& entry : entries) {
+        std::optional<StoredValue> stored;
+        bool isKept = keptRows.count(entry.key) > 0;
+        if (const auto inBatch = written.find(entry.key); inBatch != written.end()) {
+            stored = inBatch->second;
+        } else if (entry.merge != Merge::Replace && !isKept) {
+            // Weighed against the file, which another copy of the game may have moved on.
+            sqlite3_reset(select);
+            sqlite3_bind_text(select, 1, entry.key.data(), static_cast<int>(entry.key.size()),
+                              SQLITE_TRANSIENT);
+            const int step = sqlite3_step(select);
+            if (step == SQLITE_ROW) {
+                stored = readValue(select);
+                isKept = !stored;
+            } else if (step != SQLITE_DONE) {
+                return fail();
+            }
+            sqlite3_reset(select);
+        }
+        if (isKept) {
+            // Memory gets this run's value; the row the build cannot read stays.
+            const auto found = values.find(entry.key);
+            results.push_back(mergedValue(
+                found == values.end() ? std::nullopt : std::optional(found->second), entry));
+            continue;
+        }
+        const StoredValue value = mergedValue(stored, entry);
         sqlite3_reset(upsert);
         sqlite3_bind_text(upsert, 1, entry.key.data(), static_cast<int>(entry.key.size()),
                           SQLITE_TRANSIENT);
-        sqlite3_bind_text(upsert, 2, storedTypeName(entry.value), -1, SQLITE_STATIC);
-        if (const auto* text = std::get_if<std::string>(&entry.value)) {
+        sqlite3_bind_text(upsert, 2, storedTypeName(value), -1, SQLITE_STATIC);
+        if (const auto* text = std::get_if<std::string>(&value)) {
             sqlite3_bind_text(upsert, 3, text->data(), static_cast<int>(text->size()),
                               SQLITE_TRANSIENT);
-        } else if (const auto* number = std::get_if<int>(&entry.value)) {
+        } else if (const auto* number = std::get_if<int>(&value)) {
             sqlite3_bind_int(upsert, 3, *number);
         } else {
-            sqlite3_bind_int(upsert, 3, std::get<bool>(entry.value) ? 1 : 0);
+            sqlite3_bind_int(upsert, 3, std::get<bool>(value) ? 1 : 0);
         }
-        if (sqlite3_step(upsert) != SQLITE_DONE) {
-            problem = sqlite3_errmsg(database);
-            sqlite3_reset(upsert);
-            execute(database, "ROLLBACK");
-            return false;
-        }
+        if (sqlite3_step(upsert) != SQLITE_DONE) return fail();
+        written[entry.key] = value;
+        results.push_back(value);
     }
     sqlite3_reset(upsert);
-    if (!execute(database, "COMMIT")) {
-        problem = sqlite3_errmsg(database);
-        execute(database, "ROLLBACK");
-        return false;
-    }
+    if (!execute(database, "COMMIT")) return fail();
     return true;
 }
 

@@ -1,13 +1,19 @@
 // The key-value store kept in one SQLite file (the desktop's and headless runner's store).
 // Values are read into memory when the file is opened and every write goes to the file at
-// once, in one transaction per call. Durability: rollback journal (journal_mode DELETE) with
-// synchronous FULL, so a finished write survives a crash or power loss, a write cut short
-// by a crash is rolled back on the next open, and the file stays a single file between runs.
-// Whoever opens it owns it (usually the engine, through setKeyValueStore).
+// once, in one transaction per call. Durability: write-ahead log (journal_mode WAL) with
+// synchronous NORMAL, so a finished write survives the process being killed, a write cut
+// short is never seen, and the disk is waited for only when the log is folded back into the
+// file (a power cut may take back the last writes before that, never leave half of one); the
+// last close folds it in, so the file is a single file between runs. A throwaway
+// store (StoreOptions::isDurable false) never waits for the disk. Rows this build cannot read
+// (an int past its range, a real, a blob) are left as they are: writes to their keys reach
+// only this run's memory. Whoever opens it owns it (usually the engine, through
+// setKeyValueStore).
 #pragma once
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "KeyValueStore.h"
@@ -19,10 +25,20 @@ namespace engine {
 
 class SqliteKeyValueStore final : public KeyValueStore {
   public:
+    enum class Refusal {
+        Unusable,  // the file is left untouched
+        InUse,     // another process holds the file (StoreOptions::isLocked)
+    };
+
     // Opens or creates the store at `path`. When the file cannot be used, returns null and
-    // says why in `problem`; the file is then left untouched. Logs nothing itself except
-    // rows it has to skip.
-    static std::unique_ptr<SqliteKeyValueStore> open(const std::string& path, std::string& problem);
+    // says why in `problem` (and `refusal`, when given); the file is then left untouched,
+    // except a damaged file of ours, which is moved aside for a new one. A file that cannot
+    // be written is opened read-only (isReadOnly forces that). Logs nothing itself except
+    // rows it has to skip and a damaged file it moves.
+    static std::unique_ptr<SqliteKeyValueStore> open(const std::string& path, std::string& problem,
+                                                     const StoreOptions& options = {},
+                                                     Refusal* refusal = nullptr,
+                                                     bool isReadOnly = false);
     ~SqliteKeyValueStore() override;
     SqliteKeyValueStore(const SqliteKeyValueStore&) = delete;
     SqliteKeyValueStore& operator=(const SqliteKeyValueStore&) = delete;
@@ -32,17 +48,26 @@ class SqliteKeyValueStore final : public KeyValueStore {
     void setMany(const std::vector<KeyValueEntry>& entries) override;
     std::optional<StoredValue> find(const std::string& key) const override;
     std::vector<KeyValueEntry> entries() const override;
+    std::string notice() const override;
 
     const std::string& getPath() const { return path; }
+    bool isReadOnly() const { return readOnly; }
 
   private:
     SqliteKeyValueStore(std::string path, sqlite3* database);
-    bool write(const std::vector<KeyValueEntry>& entries, std::string& problem);
+    // Writes the entries and puts what each leaves in the file into `results`.
+    bool write(const std::vector<KeyValueEntry>& entries, std::vector<StoredValue>& results,
+               std::string& problem);
 
     std::string path;
     sqlite3* database;
     sqlite3_stmt* upsert = nullptr;
+    sqlite3_stmt* select = nullptr;
+    int lockFile = -1;
+    bool readOnly = false;
+    bool hasReportedReadOnly = false;
     std::map<std::string, StoredValue> values;
+    std::set<std::string> keptRows;  // unreadable here, so never written
 };
 
 // $XDG_DATA_HOME/zelvonic/zelvonic.db, else ~/.local/share/zelvonic/zelvonic.db, with its

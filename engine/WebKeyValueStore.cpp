@@ -15,19 +15,62 @@ WebKeyValueStore::WebKeyValueStore(std::unique_ptr<TextSlot> textSlot) : slot(st
     const std::optional<std::string> text = slot->read(kKey);
     if (!text) return;
     std::string error;
-    if (decode(*text, values, error)) return;
-    values.clear();
-    // Kept for a look rather than overwritten by the first save.
-    const bool isKept = slot->write(kBrokenKey, *text);
-    log("store: localStorage '%s' cannot be read (%s); starting afresh%s", kKey, error.c_str(),
-        isKept ? ", the old text is kept under 'zelvonic.store.unreadable'"
-               : " (the old text could not be kept)");
+    Decoded decoded;
+    if (!decode(*text, decoded, error)) {
+        // Kept for a look rather than overwritten by the first save.
+        const bool isKept = slot->write(kBrokenKey, *text);
+        log("store: localStorage '%s' cannot be read (%s); starting afresh%s", kKey, error.c_str(),
+            isKept ? ", the old text is kept under 'zelvonic.store.unreadable'"
+                   : " (the old text could not be kept)");
+        return;
+    }
+    if (decoded.format > kFormat) {
+        isNewer = true;
+        log("store: localStorage '%s' is of format %d, this build reads %d; it is left as it is "
+            "and nothing is saved this run",
+            kKey, decoded.format, kFormat);
+        return;
+    }
+    for (const std::string& problem : decoded.problems)
+        log("store: localStorage '%s': %s; that value is skipped and left as it is", kKey,
+            problem.c_str());
+    values = std::move(decoded.values);
+}
+
+std::string WebKeyValueStore::notice() const {
+    return isNewer ? "Progress will not be kept" : "";
 }
 
 void WebKeyValueStore::setMany(const std::vector<KeyValueEntry>& entries) {
-    for (const KeyValueEntry& entry : entries)
-        values[entry.key] = entry.value;
-    if (slot->write(kKey, encode(values))) return;
+    // Each commit starts from what storage holds now, as another tab may have saved since, and
+    // changes only the keys this one wrote: like a row of a database, not the whole text.
+    Decoded stored;
+    std::string error;
+    const std::optional<std::string> text = isNewer ? std::nullopt : slot->read(kKey);
+    if (!text || !decode(*text, stored, error) || stored.format != kFormat) stored = {};
+    for (const KeyValueEntry& entry : entries) {
+        const auto mine = values.find(entry.key);
+        std::optional<StoredValue> base;
+        if (mine != values.end()) base = mine->second;
+        const auto there = stored.values.find(entry.key);
+        if (entry.merge != Merge::Replace && there != stored.values.end() &&
+            !unsaved.count(entry.key)) {
+            // A raise keeps the larger of the two; an addition counts from storage's.
+            base = entry.merge == Merge::Add || !base
+                       ? there->second
+                       : mergedValue(base, {entry.key, there->second, Merge::Raise});
+        }
+        values[entry.key] = mergedValue(base, entry);
+        unsaved.insert(entry.key);
+    }
+    if (isNewer) return;
+    for (const std::string& key : unsaved) {
+        if (!stored.unreadable.count(key)) stored.values[key] = values.at(key);
+    }
+    if (slot->write(kKey, encode(stored.values, stored.unreadable))) {
+        unsaved.clear();
+        return;
+    }
     if (!hasReportedRefusal) {
         log("store: the browser refused to save (its storage is full?); progress from here on "
             "is kept only until the page closes");
@@ -50,53 +93,62 @@ std::vector<KeyValueEntry> WebKeyValueStore::entries() const {
 }
 
 // {"format":1,"values":{"key":{"int":3},...}}: each value keeps the type it was written with.
-std::string WebKeyValueStore::encode(const std::map<std::string, StoredValue>& values) {
+std::string WebKeyValueStore::encode(const std::map<std::string, StoredValue>& values,
+                                     const std::map<std::string, std::string>& unreadable) {
     nlohmann::json all = nlohmann::json::object();
     for (const auto& entry : values) {
         nlohmann::json typed = nlohmann::json::object();
         std::visit([&](const auto& v) { typed[storedTypeName(entry.second)] = v; }, entry.second);
         all[entry.first] = std::move(typed);
     }
+    for (const auto& [key, json] : unreadable)
+        all[key] = nlohmann::json::parse(json, nullptr, false);
     return nlohmann::json{{"format", kFormat}, {"values", std::move(all)}}.dump();
 }
 
-bool WebKeyValueStore::decode(const std::string& text, std::map<std::string, StoredValue>& values,
-                              std::string& error) {
+bool WebKeyValueStore::decode(const std::string& text, Decoded& decoded, std::string& error) {
     const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
         error = "not a JSON object";
         return false;
     }
     const auto format = doc.find("format");
-    if (format == doc.end() || *format != kFormat) {
-        error = "no format 1";
+    if (format == doc.end() || !format->is_number_integer() || *format < 1 || *format > INT_MAX) {
+        error = "no format number";
         return false;
+    }
+    Decoded read;
+    read.format = format->get<int>();
+    if (read.format > kFormat) {
+        decoded = std::move(read);
+        return true;  // a newer build's: its values are not this build's to read
     }
     const auto all = doc.find("values");
     if (all == doc.end() || !all->is_object()) {
         error = "no values object";
         return false;
     }
-    std::map<std::string, StoredValue> read;
     for (const auto& [key, typed] : all->items()) {
         if (!typed.is_object() || typed.size() != 1) {
-            error = "value of '" + key + "' is not one typed value";
-            return false;
+            read.problems.push_back("the value of '" + key + "' is not one typed value");
+            read.unreadable[key] = typed.dump();
+            continue;
         }
         const std::string type = typed.begin().key();
         const nlohmann::json& v = typed.begin().value();
         if (type == "bool" && v.is_boolean()) {
-            read[key] = v.get<bool>();
+            read.values[key] = v.get<bool>();
         } else if (type == "int" && v.is_number_integer() && v >= INT_MIN && v <= INT_MAX) {
-            read[key] = v.get<int>();
+            read.values[key] = v.get<int>();
         } else if (type == "string" && v.is_string()) {
-            read[key] = v.get<std::string>();
+            read.values[key] = v.get<std::string>();
         } else {
-            error = "value of '" + key + "' is not a " + type;
-            return false;
+            read.problems.push_back("the value of '" + key + "' is no " + type + " (" + v.dump() +
+                                    ")");
+            read.unreadable[key] = typed.dump();
         }
     }
-    values = std::move(read);
+    decoded = std::move(read);
     return true;
 }
 

@@ -2,13 +2,19 @@
 // whole store as one text under one key of the browser's localStorage (a TextSlot). One
 // setItem is whole, so a tab closed during a save leaves the old text or the new one, never a
 // mix. A write the browser refuses (its quota is full) is logged once and the game plays on
-// from memory. A stored text that cannot be read is set aside under a second key, logged, and
-// the store starts empty, so nothing is overwritten unseen. Whoever creates it owns it (usually
-// the engine, through setKeyValueStore).
+// from memory. A stored text that cannot be read at all is set aside under a second key,
+// logged, and the store starts empty, so nothing is overwritten unseen. A value that cannot be
+// read (a wrong type, an int past its range) is logged and skipped alone, and stays in the
+// text as it was. A text of a newer format is left untouched and nothing is written over it.
+// A commit changes only the keys written since the last one storage took, over the text storage
+// holds at that moment (another tab's saves stay), and raised and added values are weighed
+// against that text.
+// Whoever creates it owns it (usually the engine, through setKeyValueStore).
 #pragma once
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "KeyValueStore.h"
@@ -34,16 +40,28 @@ class WebKeyValueStore final : public KeyValueStore {
     void setMany(const std::vector<KeyValueEntry>& entries) override;
     std::optional<StoredValue> find(const std::string& key) const override;
     std::vector<KeyValueEntry> entries() const override;
+    std::string notice() const override;
 
-    // The text a commit writes, and its reading back (an error names what is wrong).
-    static std::string encode(const std::map<std::string, StoredValue>& values);
-    static bool decode(const std::string& text, std::map<std::string, StoredValue>& values,
-                       std::string& error);
+    // A stored text read back: its values, and the ones it holds that cannot be read (each
+    // with why, and its stored form, which a commit writes back as it was).
+    struct Decoded {
+        std::map<std::string, StoredValue> values;
+        std::map<std::string, std::string> unreadable;  // key -> stored JSON
+        std::vector<std::string> problems;              // one per unreadable value
+        int format = 0;                                 // above 1: a newer build's
+    };
+    // The text a commit writes, and its reading back (false: the text as a whole cannot be
+    // read, and `error` says why).
+    static std::string encode(const std::map<std::string, StoredValue>& values,
+                              const std::map<std::string, std::string>& unreadable = {});
+    static bool decode(const std::string& text, Decoded& decoded, std::string& error);
 
   private:
     std::unique_ptr<TextSlot> slot;
     std::map<std::string, StoredValue> values;
+    std::set<std::string> unsaved;  // written here since the last commit storage took
     bool hasReportedRefusal = false;
+    bool isNewer = false;
 };
 
 }  // namespace engine

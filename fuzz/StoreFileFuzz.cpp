@@ -13,7 +13,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzsupport::setUpOnce();
     const std::string path = fuzzsupport::writeInput("store.db", data, size);
-    std::remove((path + "-journal").c_str());
+    // Nothing of the input before: no log beside the file, no damaged file moved aside.
+    for (const char* suffix : {"-journal", "-wal", "-shm", ".damaged", ".damaged-wal"})
+        std::remove((path + suffix).c_str());
     engine::setKeyValueStore(engine::openKeyValueStore(path));
     for (const engine::KeyValueEntry& entry : engine::keyValueStore().entries())
         (void)engine::keyValueStore().getInt(entry.key);

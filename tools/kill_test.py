@@ -6,7 +6,11 @@ and a save after each: `dump` then `background`), kills the runner, then checks 
   - the store passes SQLite's integrity check;
   - its saved board and score are a whole game that existed before the kill: one the runner
     dumped just before a save, or the one the store held before the round (an ended game is
-    saved as an empty board);
+    saved as an empty board), or one the game saved by itself once a move had settled (the
+    round is played again without a kill from a copy of the store, with a dump after every
+    line, to list those);
+  - its best score is never below the last one the store confirmed (a dump's stored best,
+    shown after its write had returned), in this round or any before;
   - the runner opens it again to that game: the first frame of the game screen shows the
     saved board and score, every bar covers exactly its width in cells holding its width, and
     no filled cell lacks a bar. A board saved while bars were falling opens with them landed:
@@ -117,16 +121,17 @@ def save_group(rng, settle):
 
 
 def read_store(path):
-    """The integrity verdict, and the saved (board, score) when the file is sound."""
+    """The integrity verdict, and the saved (board, score) and the best when the file is
+    sound."""
     connection = sqlite3.connect(path)
     try:
         verdict = connection.execute("PRAGMA integrity_check").fetchall()
         if verdict != [("ok",)]:
-            return "; ".join(v[0] for v in verdict), None
+            return "; ".join(v[0] for v in verdict), None, None
         tables = connection.execute(
             "SELECT count(*) FROM sqlite_master WHERE name = 'entries'").fetchone()[0]
         if not tables:
-            return "ok", (EMPTY, 0)
+            return "ok", (EMPTY, 0), 0
         values = {k: (t, v) for k, t, v in
                   connection.execute("SELECT key, type, value FROM entries")}
     finally:
@@ -141,13 +146,15 @@ def read_store(path):
         return entry[1]
 
     board = tuple(tuple(number(f"savedata{r}{c}") for c in range(COLS)) for r in range(ROWS))
-    return "ok", (board, number("savedScore"))
+    return "ok", (board, number("savedScore")), number("highScore")
 
 
 class Session:
     """A runner process fed through a pipe; its dumps are collected as they arrive."""
 
     def __init__(self, sim, store, seed):
+        self.seed = seed
+        self.sent = []
         self.process = subprocess.Popen(
             [sim, "--store", store, "--seed", str(seed)], stdin=subprocess.PIPE,
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, bufsize=1)
@@ -163,6 +170,7 @@ class Session:
                 self.arrived.notify_all()
 
     def send(self, lines):
+        self.sent += lines
         try:
             self.process.stdin.write("".join(line + "\n" for line in lines))
             self.process.stdin.flush()
@@ -194,8 +202,9 @@ class Session:
 
 
 def play_round(args, rng, store, burst):
-    """Plays and kills one session; returns the saved states it shows and whether the kill
-    landed inside the burst (None for a kill at a random moment)."""
+    """Plays and kills one session; returns the saved states it shows, whether the kill
+    landed inside the burst (None for a kill at a random moment) and the best score the store
+    confirmed."""
     session = Session(args.sim, store, rng.randrange(1, 2**31))
     session.send(["store tutorialFinished true", "advance 5.6"])
     inside = None
@@ -232,14 +241,56 @@ def play_round(args, rng, store, burst):
         killer.join()
         session.kill()
     saved = set()
+    confirmed = 0
     for dump in session.dumps():
         if dump.get("scene") is None:
             continue
+        confirmed = max(confirmed, dump.get("store", {}).get("highScore", 0))
         if dump["gameState"] == PLAYING:
             saved.add((board_of(dump), dump["score"]))
         elif dump["gameState"] == OVER:
             saved.add((EMPTY, 0))
-    return saved, inside
+    return saved, inside, confirmed, session
+
+
+def saved_by_itself(args, snapshot, session):
+    """Every saved game the store holds at some point when the round's lines are played again
+    without a kill, on a copy of the store as the round found it."""
+    folder = tempfile.mkdtemp(prefix="zelvonic-replay-")
+    try:
+        store = os.path.join(folder, "store.db")
+        for suffix, path in snapshot.items():
+            shutil.copyfile(path, store + suffix)
+        script = "".join(line + "\ndump\n" for line in session.sent) + "quit\n"
+        result = subprocess.run([args.sim, "--store", store, "--seed", str(session.seed)],
+                                input=script, capture_output=True, text=True, timeout=300)
+        states = set()
+        for line in result.stdout.splitlines():
+            stored = json.loads(line).get("store", {})
+            board = tuple(tuple(stored.get(f"savedata{r}{c}", 0) for c in range(COLS))
+                          for r in range(ROWS))
+            states.add((board, stored.get("savedScore", 0)))
+        return states
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def snapshot_of(store, folder):
+    """A copy of the store's files as they are now, by suffix."""
+    copies = {}
+    for suffix in ("", "-wal"):
+        if os.path.exists(store + suffix):
+            copies[suffix] = os.path.join(folder, "snapshot.db" + suffix)
+            shutil.copyfile(store + suffix, copies[suffix])
+        elif os.path.exists(os.path.join(folder, "snapshot.db" + suffix)):
+            os.remove(os.path.join(folder, "snapshot.db" + suffix))
+    return copies
+
+
+def remove_store(store):
+    for suffix in ("", "-wal", "-shm"):
+        if os.path.exists(store + suffix):
+            os.remove(store + suffix)
 
 
 def reopen(args, store):
@@ -274,19 +325,27 @@ def main():
     folder = tempfile.mkdtemp(prefix="zelvonic-kill-")
     store = os.path.join(folder, "store.db")
     before = (EMPTY, 0)
-    bursts = inside = torn = failures = falling = 0
+    best = 0  # the highest best score the store has confirmed so far
+    bursts = inside = torn = failures = falling = fallen = 0
     started = time.monotonic()
     for round_number in range(1, args.kills + 1):
         burst = round_number % 2 == 0
-        saved, landed = play_round(args, rng, store, burst)
+        snapshot = snapshot_of(store, folder)
+        saved, landed, confirmed, session = play_round(args, rng, store, burst)
+        best = max(best, confirmed)
         bursts += burst
         inside += bool(landed)
 
         problem = None
-        verdict, state = read_store(store) if os.path.exists(store) else ("ok", (EMPTY, 0))
+        verdict, state, stored_best = (read_store(store) if os.path.exists(store)
+                                       else ("ok", (EMPTY, 0), 0))
         if verdict != "ok":
             problem = f"the integrity check says: {verdict}"
-        elif state != before and state not in saved:
+        elif stored_best < best:
+            fallen += 1
+            problem = f"the best score fell from {best} to {stored_best}"
+        elif (state != before and state not in saved and
+              state not in saved_by_itself(args, snapshot, session)):
             torn += 1
             problem = f"the store holds a game never dumped before a save (score {state[1]})"
         elif grid_problem(state[0]):
@@ -307,11 +366,14 @@ def main():
             failures += 1
             os.makedirs(args.keep, exist_ok=True)
             kept = os.path.join(args.keep, f"failed-{round_number}.db")
-            shutil.copyfile(store, kept)
+            for suffix in ("", "-wal"):
+                if os.path.exists(store + suffix):
+                    shutil.copyfile(store + suffix, kept + suffix)
             print(f"kill_test: round {round_number} ({'burst' if burst else 'random'}): "
                   f"{problem}; the store is kept as {kept}", file=sys.stderr)
             before = (EMPTY, 0)
-            os.remove(store)
+            best = 0
+            remove_store(store)
         else:
             before = state
         if round_number % 50 == 0 or round_number == args.kills:
@@ -320,8 +382,10 @@ def main():
     shutil.rmtree(folder, ignore_errors=True)
     elapsed = time.monotonic() - started
     print(f"kill_test: {args.kills} kills ({bursts} in bursts of saves, {inside} of them "
-          f"before the burst's last save), {torn} torn saves, {failures} failed rounds, {falling} saved "
-          f"while bars fell and opened with them landed, {elapsed:.0f} s")
+          f"before the burst's last save), {torn} torn saves, {fallen} fallen bests, "
+          f"{failures} failed rounds, {falling} saved "
+          f"while bars fell and opened with them landed, a best of {best} at the end, "
+          f"{elapsed:.0f} s")
     sys.exit(1 if failures else 0)
 
 

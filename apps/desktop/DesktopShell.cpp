@@ -78,7 +78,7 @@ int DesktopShell::run() {
     }
     if (!installServices() || !openWindow()) {
         shutDown();
-        return 1;
+        return isStoreInUse ? 2 : 1;
     }
     auto& director = engine::Director::instance();
     director.setRenderer(renderer.get());
@@ -101,6 +101,23 @@ int DesktopShell::run() {
 }
 
 bool DesktopShell::installServices() {
+    // The store first: a copy of the game that may not run says so before anything else.
+    const std::string storePath =
+        settings.storeFile.empty() ? engine::defaultStorePath() : settings.storeFile;
+    if (storePath.empty()) {
+        engine::log("zelvonic: no store file; this run's progress is not kept");
+        engine::setKeyValueStore(std::make_unique<engine::MemoryKeyValueStore>());
+    } else {
+        // One copy of the game per store: a second one would write over the first's progress.
+        std::string problem;
+        auto store = engine::openKeyValueStore(storePath, {.isLocked = true}, problem);
+        if (!store) {
+            engine::log("zelvonic: %s", problem.c_str());
+            isStoreInUse = true;
+            return false;
+        }
+        engine::setKeyValueStore(std::move(store));
+    }
     engine::FileUtils::instance().setResourceRoot(settings.resourceDir);
     const std::int64_t startSeconds = engine::SystemWallClock().nowSeconds();
     if (record) {
@@ -116,14 +133,6 @@ bool DesktopShell::installServices() {
     // Static, so it makes no reporter yet: that one reads the platform side installed below.
     NetLogTool::setBaseUrl(settings.statsUrl);
 
-    const std::string storePath =
-        settings.storeFile.empty() ? engine::defaultStorePath() : settings.storeFile;
-    if (storePath.empty()) {
-        engine::log("zelvonic: no store file; this run's progress is not kept");
-        engine::setKeyValueStore(std::make_unique<engine::MemoryKeyValueStore>());
-    } else {
-        engine::setKeyValueStore(engine::openKeyValueStore(storePath));
-    }
     engine::setHttpClient(std::make_unique<engine::CurlHttpClient>());
     engine::setUrlOpener(std::make_unique<engine::SystemUrlOpener>());
 

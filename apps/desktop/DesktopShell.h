@@ -66,6 +66,7 @@ class DesktopShell {
     bool isSdlStarted = false;
     bool isRunning = false;
     bool isInBackground = false;
+    bool isStoreInUse = false;  // another copy of the game holds the store: exit 2
     bool isFingerDown = false;
     std::size_t screenshotsTaken = 0;
     std::unique_ptr<SessionRecord> record;  // with --record

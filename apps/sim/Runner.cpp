@@ -30,6 +30,7 @@
 #include "engine/HttpClient.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
+#include "engine/MemoryKeyValueStore.h"
 #include "engine/Random.h"
 #include "engine/StaticCalls.h"
 #include "engine/TextField.h"
@@ -263,15 +264,26 @@ Runner::Runner(RunnerOptions runnerOptions, std::ostream& output)
     }
     NetLogTool::setBaseUrl(options.statsUrl);
 
-    std::string storePath = options.storeFile;
-    if (storePath.empty()) {
+    if (options.storeFile.empty()) {
         char pattern[] = "/tmp/zelvonic-sim-XXXXXX";
         const int fd = mkstemp(pattern);
         if (fd >= 0) close(fd);
-        // An empty new file: the store lays its schema into it.
-        temporaryStore = storePath = pattern;
+        // An empty new file: the store lays its schema into it. Nobody else opens it and it
+        // is gone after the run, so it never waits for the disk.
+        temporaryStore = pattern;
+        std::string problem;
+        engine::setKeyValueStore(
+            engine::openKeyValueStore(temporaryStore, {.isDurable = false}, problem));
+    } else {
+        // A given file may be a running game's: that one is left to it.
+        std::string problem;
+        auto store = engine::openKeyValueStore(options.storeFile, {.isLocked = true}, problem);
+        if (!store) {
+            storeProblem = problem;
+            store = std::make_unique<engine::MemoryKeyValueStore>();
+        }
+        engine::setKeyValueStore(std::move(store));
     }
-    engine::setKeyValueStore(engine::openKeyValueStore(storePath));
 
     recorder->platform.install();
     engine::staticCalls().setObserver(
@@ -304,7 +316,8 @@ Runner::~Runner() {
     engine::setKeyValueStore(nullptr);
     if (!temporaryStore.empty()) {
         std::remove(temporaryStore.c_str());
-        std::remove((temporaryStore + "-journal").c_str());
+        for (const char* suffix : {"-journal", "-wal", "-shm"})
+            std::remove((temporaryStore + suffix).c_str());
     }
 }
 
@@ -352,6 +365,10 @@ bool Runner::fail(int lineNumber, const std::string& line, const std::string& wh
 }
 
 int Runner::runScript(std::istream& in) {
+    if (!storeProblem.empty()) {  // the run could not be set up
+        error = storeProblem;
+        return 2;
+    }
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -362,6 +379,10 @@ int Runner::runScript(std::istream& in) {
 }
 
 bool Runner::runLine(const std::string& line, int lineNumber) {
+    if (!storeProblem.empty()) {
+        error = storeProblem;
+        return false;
+    }
     const std::vector<std::string> w = splitWords(line);
     if (w.empty() || w[0][0] == '#') return true;
     const std::string& command = w[0];

@@ -57,6 +57,7 @@ class Runner {
     RunnerOptions options;
     std::ostream& out;
     std::string error;
+    std::string storeProblem;  // the store given could not be opened: no line runs
     bool isStarted = false;
     std::string temporaryStore;
     std::unique_ptr<Recorder> recorder;

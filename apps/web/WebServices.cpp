@@ -87,8 +87,17 @@ std::optional<std::string> LocalStorageSlot::read(const std::string& key) {
     return copy;
 }
 
+namespace {
+bool isSlotWriting = true;
+}  // namespace
+
 bool LocalStorageSlot::write(const std::string& key, const std::string& text) {
+    if (!isSlotWriting) return true;
     return js_storage_write(key.c_str(), text.c_str()) != 0;
+}
+
+void LocalStorageSlot::setWriting(bool isWriting) {
+    isSlotWriting = isWriting;
 }
 
 WebHttpClient::WebHttpClient() {

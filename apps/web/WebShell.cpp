@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "GameApplication.h"
 #include "GameScene.h"
@@ -256,6 +257,14 @@ EM_JS(void, js_listen_page, (), {
 });
 // clang-format on
 
+// The page took the game's tab lock before it loaded the game (index.html); a browser without
+// locks plays in every tab.
+// clang-format off
+EM_JS(bool, js_is_playing_tab, (), {
+    return Module.isPlayingTab !== false;
+});
+// clang-format on
+
 bool isPageHidden() {
     EmscriptenVisibilityChangeEvent status;
     return emscripten_get_visibility_status(&status) == EMSCRIPTEN_RESULT_SUCCESS && status.hidden;
@@ -455,6 +464,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_page_hidden() {
     if (shell) shell->enterBackground();
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_leave_tab() {
+    if (shell) shell->leaveTab();
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_page_shown() {
     if (shell && !isPageHidden()) shell->enterForeground();
 }
@@ -488,7 +501,8 @@ bool WebShell::start() {
         return false;
     }
     listen();
-    if (isPageHidden()) enterBackground();
+    // A tab where the game is not played stays still, behind the page's note that says so.
+    if (isPageHidden() || isElsewhere) enterBackground();
     if (record) js_offer_recording();
     emscripten_request_animation_frame_loop(onFrame, nullptr);
     return true;
@@ -508,6 +522,11 @@ void WebShell::installServices() {
 
     GameSettings::current().storeHost = settings.storeHost;
     NetLogTool::setBaseUrl(settings.statsUrl);
+    // A tab that is not the one playing shows the store and writes nothing to it.
+    isElsewhere = !js_is_playing_tab();
+    LocalStorageSlot::setWriting(!isElsewhere);
+    if (isElsewhere)
+        engine::log("zelvonic: the game is open in another tab; this one saves nothing");
     engine::setKeyValueStore(
         std::make_unique<engine::WebKeyValueStore>(std::make_unique<LocalStorageSlot>()));
     engine::setHttpClient(std::make_unique<WebHttpClient>());
@@ -738,8 +757,16 @@ void WebShell::enterBackground() {
     application->applicationDidEnterBackground();
 }
 
+void WebShell::leaveTab() {
+    if (isElsewhere) return;
+    enterBackground();
+    isElsewhere = true;
+    LocalStorageSlot::setWriting(false);
+    engine::log("zelvonic: the game moved to another tab; this one saves nothing from here on");
+}
+
 void WebShell::enterForeground() {
-    if (!isInBackground) return;
+    if (!isInBackground || isElsewhere) return;
     isInBackground = false;
     if (record) {
         // No frames ran in the background: the wall clock catches up before the game looks.

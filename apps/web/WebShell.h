@@ -47,6 +47,8 @@ class WebShell {
     void fingerUp(engine::Vec2 cssPoint, bool isCancelled);
     void enterBackground();
     void enterForeground();
+    // Another tab takes the game: saved one last time, this one then stays still and unsaved.
+    void leaveTab();
     bool isFingerDown() const { return hasFinger; }
     bool isVirtualTime() const { return settings.isVirtualTime; }
     // The recording so far handed to the browser as a download (nothing when not recording).
@@ -81,6 +83,7 @@ class WebShell {
     double pixelRatio = 1;
     bool hasFinger = false;
     bool isInBackground = false;
+    bool isElsewhere = false;  // another tab plays: this one stays in the background, unsaved
     // The fields that have a page input over them, in the inputs' order. Only compared with
     // the fields found in the scene, never followed on their own: a field may be gone.
     std::vector<engine::TextField*> overlaid;

@@ -318,6 +318,8 @@ TEST_P(UnusableFileTest, FallsBackToMemoryAndLeavesTheFileAlone) {
     ASSERT_EQ(logLines.size(), 1u);
     EXPECT_TRUE(logMentions("'" + path + "'")) << logLines[0];
     EXPECT_TRUE(logMentions(GetParam().problem)) << logLines[0];
+    // The player is told too, since nothing of this run will be kept.
+    EXPECT_NE(engine::openKeyValueStore(path)->notice(), "");
 }
 
 void makeDamagedStore(const std::string& path) {
@@ -337,6 +339,11 @@ void makeDamagedStore(const std::string& path) {
     out.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
 }
 
+void makeTruncatedStore(const std::string& path) {
+    makeDamagedStore(path);
+    fs::resize_file(path, 4096 * 3 + 100);
+}
+
 // Another program's database in WAL mode, closed cleanly; its header holds the journal mode,
 // so its bytes staying as they were means it is still in WAL mode.
 void makeForeignWalFile(const std::string& path) {
@@ -354,7 +361,6 @@ INSTANTIATE_TEST_SUITE_P(
                                                    path);
                                  },
                                  "not a database"},
-                    UnusableFile{"Damaged", makeDamagedStore, "damaged (Page 2"},
                     UnusableFile{"ForeignSchema",
                                  [](const std::string& path) {
                                      runSql(path,
@@ -406,6 +412,156 @@ TEST_F(SqliteStoreTest, DefaultPathFollowsXdgDataHomeThenHome) {
 
     savedXdg ? setenv("XDG_DATA_HOME", oldXdg.c_str(), 1) : unsetenv("XDG_DATA_HOME");
     savedHome ? setenv("HOME", oldHome.c_str(), 1) : unsetenv("HOME");
+}
+
+// A damaged store of ours is moved aside whole, and a new one takes its place and keeps what
+// is written to it.
+TEST_F(SqliteStoreTest, DamagedStoreOfOursIsMovedAsideAndStartedAfresh) {
+    for (const auto& make : {makeDamagedStore, makeTruncatedStore}) {
+        const std::string path = file("store.db");
+        make(path);
+        const std::string before = readBytes(path);
+        logLines.clear();
+
+        auto store = engine::openKeyValueStore(path);
+        ASSERT_TRUE(dynamic_cast<engine::SqliteKeyValueStore*>(store.get()));
+        EXPECT_EQ(store->notice(), "");
+        store->setInt("highScore", 12);
+        store.reset();
+        EXPECT_EQ(openSqlite(path)->getInt("highScore"), 12);
+        EXPECT_EQ(readBytes(file("store.db.damaged")), before);
+        ASSERT_EQ(logLines.size(), 1u);
+        EXPECT_TRUE(logMentions("store.db.damaged'")) << logLines[0];
+
+        // A second damaged file does not push the first one out.
+        make(path);
+        engine::openKeyValueStore(path);
+        EXPECT_EQ(readBytes(file("store.db.damaged")), before);
+        EXPECT_TRUE(fs::exists(file("store.db.damaged-2")));
+        fs::remove_all(directory);
+        fs::create_directory(directory);
+    }
+}
+
+// A store that cannot be written is read whole; writes live for the run only, with one log
+// line, and the player is told.
+TEST_F(SqliteStoreTest, ReadOnlyStoreIsReadAndNotWritten) {
+    const std::string path = file("store.db");
+    openSqlite(path)->setMany({{"highScore", 74}, {"savedata00", 2}});
+    const std::string before = readBytes(path);
+
+    std::string problem;
+    auto store = engine::SqliteKeyValueStore::open(path, problem, {}, nullptr, true);
+    ASSERT_TRUE(store) << problem;
+    EXPECT_TRUE(store->isReadOnly());
+    EXPECT_EQ(store->getInt("highScore"), 74);
+    EXPECT_EQ(store->getInt("savedata00"), 2);
+    EXPECT_NE(store->notice(), "");
+    logLines.clear();
+    store->setInt("highScore", 80);
+    store->setInt("savedata00", 0);
+    EXPECT_EQ(store->getInt("highScore"), 80);
+    EXPECT_EQ(logLines.size(), 1u);
+    store.reset();
+    EXPECT_EQ(readBytes(path), before);
+
+    if (getuid() != 0) {  // the owner of every file can write it whatever its mode
+        fs::permissions(path, fs::perms::owner_read);
+        auto opened = engine::openKeyValueStore(path);
+        EXPECT_EQ(opened->getInt("highScore"), 74);
+        EXPECT_NE(opened->notice(), "");
+    }
+}
+
+// A locked store is one process's alone; an unlocked opener (a test, a tool) still reads it.
+TEST_F(SqliteStoreTest, LockedStoreRefusesASecondLockedOpener) {
+    const std::string path = file("store.db");
+    std::string problem;
+    auto first = engine::openKeyValueStore(path, {.isLocked = true}, problem);
+    ASSERT_TRUE(first) << problem;
+    first->setInt("highScore", 5);
+
+    EXPECT_FALSE(engine::openKeyValueStore(path, {.isLocked = true}, problem));
+    EXPECT_NE(problem.find("in use"), std::string::npos) << problem;
+    EXPECT_NE(problem.find(path), std::string::npos) << problem;
+    EXPECT_EQ(engine::openKeyValueStore(path)->getInt("highScore"), 5);
+
+    first.reset();
+    EXPECT_TRUE(engine::openKeyValueStore(path, {.isLocked = true}, problem)) << problem;
+}
+
+// Raised and added values are weighed against the file at the moment of the write, so a
+// copy that read the store long ago cannot take a best score, a count or a reward back.
+TEST_F(SqliteStoreTest, RaisedAndAddedValuesNeverGoBackwardsAcrossCopies) {
+    const std::string path = file("store.db");
+    auto stale = openSqlite(path);
+    auto current = openSqlite(path);
+    current->setMany(
+        {{"highScore", 74, engine::Merge::Raise}, {"item_tip", 5, engine::Merge::Add}});
+    EXPECT_EQ(current->getInt("highScore"), 74);
+
+    EXPECT_EQ(stale->raiseInt("highScore", 8), 74);
+    EXPECT_EQ(stale->addInt("item_tip", -1), 4);
+    EXPECT_EQ(stale->addInt("item_tip", -9), 0);  // a counter stops at 0
+    EXPECT_EQ(stale->addInt("item_tip", INT_MAX), INT_MAX);
+    EXPECT_EQ(stale->addInt("item_tip", 1), INT_MAX);
+    EXPECT_EQ(current->raiseInt("highScore", 75), 75);
+    // Within one batch a key given twice is weighed against the batch's own first write.
+    current->setMany(
+        {{"roundCount", 1, engine::Merge::Add}, {"roundCount", 1, engine::Merge::Add}});
+    stale.reset();
+    current.reset();
+    auto reopened = openSqlite(path);
+    EXPECT_EQ(reopened->getInt("highScore"), 75);
+    EXPECT_EQ(reopened->getInt("item_tip"), INT_MAX);
+    EXPECT_EQ(reopened->getInt("roundCount"), 2);
+}
+
+// Rows this build cannot read are skipped on open and never overwritten, whatever is written
+// to their keys; the run itself sees what it wrote.
+TEST_F(SqliteStoreTest, UnreadableRowsAreLeftAsTheyAre) {
+    const std::string path = file("store.db");
+    openSqlite(path)->setInt("savedScore", 1);
+    runSql(path,
+           "INSERT INTO entries VALUES ('highScore', 'int', 3000000000);"
+           "INSERT INTO entries VALUES ('item_tip', 'int', 2.5);"
+           "INSERT INTO entries VALUES ('roundCount', 'int', x'00ff')");
+    auto store = openSqlite(path);
+    EXPECT_EQ(logLines.size(), 3u);
+    EXPECT_EQ(store->getInt("highScore", -1), -1);
+    EXPECT_EQ(store->raiseInt("highScore", 658), 658);
+    store->setMany({{"item_tip", 3}, {"roundCount", 1, engine::Merge::Add}, {"savedScore", 2}});
+    EXPECT_EQ(store->getInt("item_tip"), 3);
+    store.reset();
+
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &database), SQLITE_OK);
+    sqlite3_stmt* rows = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(database, "SELECT key, quote(value) FROM entries ORDER BY key", -1,
+                                 &rows, nullptr),
+              SQLITE_OK);
+    std::string listing;
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+        listing += reinterpret_cast<const char*>(sqlite3_column_text(rows, 0));
+        listing += "=";
+        listing += reinterpret_cast<const char*>(sqlite3_column_text(rows, 1));
+        listing += " ";
+    }
+    sqlite3_finalize(rows);
+    sqlite3_close(database);
+    EXPECT_EQ(listing, "highScore=3000000000 item_tip=2.5 roundCount=X'00FF' savedScore=2 ");
+}
+
+// The file is in WAL mode while open and a single file again once closed.
+TEST_F(SqliteStoreTest, StoreLogsAheadAndLeavesOneFileWhenClosed) {
+    const std::string path = file("store.db");
+    auto store = openSqlite(path);
+    store->setInt("highScore", 3);
+    EXPECT_TRUE(fs::exists(path + "-wal"));
+    store.reset();
+    EXPECT_FALSE(fs::exists(path + "-wal"));
+    EXPECT_FALSE(fs::exists(path + "-journal"));
+    EXPECT_EQ(readBytes(path).substr(18, 2), std::string("\x02\x02"));  // WAL in the header
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "engine/Log.h"
 #include "engine/WebKeyValueStore.h"
@@ -89,12 +90,10 @@ TEST_F(WebStoreTest, AFullStorageIsLoggedOnceAndPlayGoesOnFromMemory) {
 
 TEST_F(WebStoreTest, AnUnreadableTextIsKeptAsideAndTheStoreStartsEmpty) {
     const std::vector<std::string> broken = {
-        "{\"format\":1,\"values\":{\"best\":{\"int\":",               // cut off
-        "[1,2]",                                                      // not an object
-        "{\"format\":2,\"values\":{}}",                               // a later format
-        "{\"format\":1,\"values\":{\"best\":{\"int\":\"7\"}}}",       // wrong type
-        "{\"format\":1,\"values\":{\"best\":{\"int\":9999999999}}}",  // out of range
-        "{\"format\":1,\"values\":{\"best\":{\"int\":1,\"bool\":true}}}",
+        "{\"format\":1,\"values\":{\"best\":{\"int\":",  // cut off
+        "[1,2]",                                         // not an object
+        "{\"values\":{}}",                               // no format
+        "{\"format\":1,\"values\":[]}",                  // no values object
     };
     for (const std::string& text : broken) {
         SCOPED_TRACE(text);
@@ -109,6 +108,61 @@ TEST_F(WebStoreTest, AnUnreadableTextIsKeptAsideAndTheStoreStartsEmpty) {
         EXPECT_EQ(storage->items[WebKeyValueStore::kBrokenKey], text);
         EXPECT_EQ(open()->getInt("best"), 5);
     }
+}
+
+// One value of the wrong type or range costs that value alone, logged; it stays in the text as
+// it was, so a save does not turn it into this run's value.
+TEST_F(WebStoreTest, AnUnreadableValueIsSkippedAloneAndLeftAsItWas) {
+    const std::vector<std::string> bad = {
+        "{\"int\":\"7\"}",           "{\"int\":9999999999}", "{\"int\":2.5}",
+        "{\"int\":1,\"bool\":true}", "{\"bool\":3}",         "7",
+    };
+    for (const std::string& value : bad) {
+        SCOPED_TRACE(value);
+        storage->items = {
+            {WebKeyValueStore::kKey,
+             "{\"format\":1,\"values\":{\"highScore\":" + value +
+                 ",\"tutorialFinished\":{\"bool\":true},\"savedScore\":{\"int\":40}}}"}};
+        lines.clear();
+        auto store = open();
+        EXPECT_FALSE(store->find("highScore"));
+        EXPECT_EQ(store->getBool("tutorialFinished"), true);
+        EXPECT_EQ(store->getInt("savedScore"), 40);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("'highScore'"), std::string::npos) << lines[0];
+        EXPECT_EQ(store->raiseInt("highScore", 17), 17);
+        store->setInt("savedScore", 41);
+        const auto saved = nlohmann::json::parse(storage->items[WebKeyValueStore::kKey]);
+        EXPECT_EQ(saved["values"]["highScore"], nlohmann::json::parse(value));
+        EXPECT_EQ(saved["values"]["savedScore"]["int"], 41);
+        EXPECT_FALSE(storage->items.count(WebKeyValueStore::kBrokenKey));
+    }
+}
+
+// A newer build's text is neither read nor written over, and the player is told.
+TEST_F(WebStoreTest, ANewerFormatIsLeftAlone) {
+    const std::string text = "{\"format\":2,\"values\":{\"best\":{\"int64\":3000000000}}}";
+    storage->items = {{WebKeyValueStore::kKey, text}};
+    auto store = open();
+    EXPECT_TRUE(store->entries().empty());
+    EXPECT_EQ(store->notice(), "Progress will not be kept");
+    store->setInt("best", 5);
+    EXPECT_EQ(store->getInt("best"), 5);
+    EXPECT_EQ(storage->items[WebKeyValueStore::kKey], text);
+    EXPECT_EQ(storage->writes, 0);
+    EXPECT_EQ(lines.size(), 1u);
+}
+
+// A tab that read the store long ago cannot take a best or a count back.
+TEST_F(WebStoreTest, RaisedAndAddedValuesMeetWhatAnotherTabSaved) {
+    auto stale = open();
+    auto current = open();
+    current->setMany(
+        {{"highScore", 658, engine::Merge::Raise}, {"item_tip", 5, engine::Merge::Add}});
+    EXPECT_EQ(stale->raiseInt("highScore", 17), 658);
+    EXPECT_EQ(stale->addInt("item_tip", -1), 4);
+    EXPECT_EQ(open()->getInt("highScore"), 658);
+    EXPECT_EQ(open()->getInt("item_tip"), 4);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The hint search, the undo and hint buttons with their counters and refusals, and the undo.
+#include "engine/KeyValueStore.h"
 #include "support/GameFixture.h"
 
 using gametest::GameFixture;
@@ -206,6 +207,7 @@ TEST_F(AidsTest, TheRewardRefillsTheCounterWithoutUsingIt) {
     const Grid board = game().board;
     game().itemReturn = 0;
     game().itemTip = 0;
+    engine::keyValueStore().setMany({{"item_return", 0}, {"item_tip", 0}});
     run("platform rewarded-ready 1");
     pressReturn();
     run("callback rewardedClosed 0");  // closed early: nothing

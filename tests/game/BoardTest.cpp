@@ -95,6 +95,25 @@ TEST_F(BoardTest, ASavedBoardIsRestoredWithItsScore) {
     }
 }
 
+// Values the game could never have stored are brought within range on load, each logged: the
+// saved board beside a negative score is still checked and restored.
+TEST_F(BoardTest, StoredJunkIsBroughtWithinRangeOnLoad) {
+    run("store savedata00 2\nstore savedata01 2\nstore savedScore -50\nstore highScore -3\n"
+        "store item_return 2147483647\nstore item_tip -4");
+    run("store hasOpen true\nstore tutorialFinished true\nstart\nadvance 5.55");
+    const auto state = dump();
+    EXPECT_EQ(state["board"][0], (std::vector<int>{2, 2, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(state["score"], 0);
+    EXPECT_EQ(state["highScore"], 0);
+    EXPECT_EQ(state["itemReturn"], GameScene::kMostItems);
+    EXPECT_EQ(state["itemTip"], 0);
+    EXPECT_EQ(game().returnCountLabel->getString(), "999");
+    int logged = 0;
+    for (const auto& line : state["log"])
+        logged += line.get<std::string>().find("out of its range") != std::string::npos;
+    EXPECT_EQ(logged, 4);
+}
+
 // Every way bars are made (a restored board, a pushed row, an undo) gives each its cells, and
 // its picture stands on them.
 TEST_F(BoardTest, EveryWayOfMakingBarsGivesThemTheirCells) {

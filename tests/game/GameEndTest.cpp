@@ -1,6 +1,11 @@
 // The end of a game: record games and the rating prompt, the continue offer and the revive,
 // the result panel, and a new game on the same scene.
+#include <unistd.h>
+
 #include <climits>
+#include <cstdio>
+
+#include "engine/KeyValueStore.h"
 
 #include "support/GameFixture.h"
 
@@ -205,8 +210,63 @@ TEST_F(GameEndTest, StoredCountersAndTheScoreStopAtTheTop) {
     const auto store = dump()["store"];
     for (const char* key : {"item_tip", "item_return", "roundCount", "highScoreCount", "highScore"})
         EXPECT_EQ(store[key], INT_MAX) << key;
-    EXPECT_EQ(game().itemTip, INT_MAX);
-    EXPECT_EQ(game().itemReturn, INT_MAX);
+    // The counters on screen stop at what their badges show; the store's stay where they were.
+    EXPECT_EQ(game().itemTip, GameScene::kMostItems);
+    EXPECT_EQ(game().itemReturn, GameScene::kMostItems);
+}
+
+// Another copy of the game on the same file (an older build, which takes no lock) raised the
+// best, won hints and played a game meanwhile: this copy's saves and counts take none of it back.
+TEST_F(GameEndTest, ASaveNeverTakesTheStoreBackwards) {
+    char storeFile[] = "/tmp/zelvonic-two-copies-XXXXXX";
+    close(mkstemp(storeFile));
+    makeRunner(7, storeFile);
+    openGame();
+    runner->advance(0.05);
+    {
+        auto other = engine::openKeyValueStore(storeFile);
+        other->setMany({{"highScore", 74},
+                        {"item_tip", 5, engine::Merge::Add},
+                        {"roundCount", 1, engine::Merge::Add}});
+    }
+    game().score = 8;
+    game().highScore = 8;
+    run("background\nforeground");
+    fillBoard();
+    runner->advance(1.2);
+    ASSERT_EQ(game().gameState, GAME_OVER);
+    run("press gameover nod_middle/btn_restart");
+    runner.reset();
+    auto file = engine::openKeyValueStore(storeFile);
+    EXPECT_EQ(file->getInt("highScore"), 74);
+    EXPECT_EQ(file->getInt("item_tip"), 3 + 5);
+    EXPECT_EQ(file->getInt("roundCount"), 3);  // this copy's two games and the other's one
+    file.reset();
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::remove((storeFile + std::string(suffix)).c_str());
+}
+
+// Each move is saved once it has settled, with no trip to the background: a game killed in
+// the foreground comes back as it stood after its last move.
+TEST_F(GameEndTest, ASettledMoveIsSavedWithoutLeavingTheApp) {
+    const auto savedBoard = [this] {
+        const auto store = dump()["store"];
+        std::vector<std::vector<int>> rows(kBoardRows, std::vector<int>(kBoardCols));
+        for (int r = 0; r < kBoardRows; ++r) {
+            for (int c = 0; c < kBoardCols; ++c)
+                rows[r][c] = store.value("savedata" + std::to_string(r) + std::to_string(c), 0);
+        }
+        return std::make_pair(rows, store.value("savedScore", -1));
+    };
+    setBoard({"22000333", "11101110"});
+    const auto before = savedBoard();
+    run("drag 0 6 1");
+    EXPECT_EQ(savedBoard(), before);  // nothing yet while the move plays
+    runner->advance(3);
+    const auto state = dump();
+    ASSERT_EQ(state["board"][1][7], 1);  // the move, and the row that came in under it
+    EXPECT_EQ(savedBoard(), std::make_pair(state["board"].get<std::vector<std::vector<int>>>(),
+                                           state["score"].get<int>()));
 }
 
 TEST_F(GameEndTest, SavingFollowsTheState) {

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "PlatformBridge.h"
 #include "engine/AudioEngine.h"
+#include "engine/KeyValueStore.h"
 #include "engine/Log.h"
 #include "engine/TextField.h"
 #include "support/GameFixture.h"
@@ -337,6 +340,73 @@ TEST(RunnerTest, AStoreFileCarriesAGameOverToTheNextRun) {
     EXPECT_EQ(restored["store"]["roundCount"], 2);
     EXPECT_EQ(restored["store"]["savedata00"], saved["store"]["savedata00"]);
     std::remove(storeFile);
+}
+
+// A store file a running game holds is left to it: the runner stops before the first line.
+TEST(RunnerTest, AStoreFileInUseStopsTheRun) {
+    char storeFile[] = "/tmp/zelvonic-runner-store-XXXXXX";
+    close(mkstemp(storeFile));
+    std::string problem;
+    auto held = engine::openKeyValueStore(storeFile, {.isLocked = true}, problem);
+    ASSERT_TRUE(held) << problem;
+    held->setInt("highScore", 74);
+    const Result refused = runSim({std::string("--store ") + storeFile}, "dump\n");
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("in use"), std::string::npos) << refused.err;
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    held.reset();
+    EXPECT_EQ(engine::openKeyValueStore(storeFile)->getInt("highScore"), 74);
+    std::remove(storeFile);
+}
+
+// A newer build's store is left alone and the player is told, once, that nothing is kept; a
+// damaged one of ours is set aside, and the next start finds this run's progress again.
+TEST(RunnerTest, AStoreThatKeepsNothingSaysSoAndADamagedOneIsReplaced) {
+    char folder[] = "/tmp/zelvonic-runner-stores-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/store.db";
+    const std::string store = "--store " + path;
+    const std::string play = "store hasOpen true\nstore tutorialFinished true\nadvance 7\ndump\n";
+    auto readFile = [](const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    ASSERT_EQ(runSim({store}, play).exitCode, 0);
+    {  // the header's user_version, the store's format, as a newer build would set it
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(60);
+        out.write("\0\0\0\2", 4);
+    }
+    const std::string newer = readFile(path);
+    const Result told = runSim({store}, play + "advance 5\ndump\n");
+    ASSERT_EQ(told.exitCode, 0) << told.err;
+    std::istringstream lines(told.out);
+    std::string first, second;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_EQ(nlohmann::json::parse(first)["alerts"],
+              nlohmann::json::array({"Progress will not be kept"}));
+    EXPECT_EQ(nlohmann::json::parse(second)["alerts"], nlohmann::json::array());
+    EXPECT_EQ(readFile(path), newer);
+
+    // One page scribbled over.
+    {
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(4096);
+        out.write(std::string(4096, '\xA5').data(), 4096);
+    }
+    const std::string damaged = readFile(path);
+    const Result replaced = runSim({store}, play);
+    ASSERT_EQ(replaced.exitCode, 0) << replaced.err;
+    EXPECT_EQ(nlohmann::json::parse(replaced.out)["alerts"], nlohmann::json::array());
+    EXPECT_EQ(readFile(path + ".damaged"), damaged);
+    const Result next = runSim({store}, "advance 7\ndump\n");
+    const auto state = nlohmann::json::parse(next.out);
+    EXPECT_EQ(state["store"]["tutorialFinished"], true);
+    EXPECT_EQ(state["store"]["roundCount"], 2);
+    std::filesystem::remove_all(folder);
 }
 
 // The same seed and moves give the same game whatever the frame times: visual effects (the

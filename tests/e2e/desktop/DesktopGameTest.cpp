@@ -535,7 +535,13 @@ TEST_F(DesktopGameTest, ASettingThatCannotPlayStopsTheGameAtOnceWithOneLine) {
          {},
          2,
          "cannot write the recording"},
+        // Another copy of the game has this store open.
+        {{"--store", (dir / "held.db").string()}, {}, 2, "held.db' is in use"},
     };
+    std::string problem;
+    const auto held =
+        engine::openKeyValueStore((dir / "held.db").string(), {.isLocked = true}, problem);
+    ASSERT_TRUE(held) << problem;
     for (const auto& c : cases) {
         const auto [code, output] = runToEnd(c.args, c.unset);
         const std::string what = c.args.empty() ? "no display" : c.args.back();
