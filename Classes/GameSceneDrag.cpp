@@ -18,8 +18,9 @@ bool GameScene::onTouchBegan(const engine::Touch& touch) {
     // Any touch stops the aid buttons' attention animations.
     if (tipGuideTimeline) tipGuideTimeline->gotoFrameAndPause(0);
     if (returnGuideTimeline) returnGuideTimeline->gotoFrameAndPause(0);
-    // No bar is taken while the board is busy, paused or over.
-    if (blocksIsRunningAction() || isNeedAddPreData || isNeedAddTwoPreData ||
+    // No bar is taken while the board is busy, paused or over; a row pushed a moment later
+    // would lift the bar from under the finger.
+    if (blocksIsRunningAction() || isNeedAddPreData || isNeedAddTwoPreData || isAddingPreData ||
         isBreakingActinRunning || isReliving || isPaused || gameState == GAME_OVER) {
         return false;
     }
@@ -148,6 +149,7 @@ void GameScene::dropBlock(Block* block) {
     // The bar takes its cells and centres on them.
     block->col = col;
     rules::placeBar(board, landed);
+    block->stopMovement();
     if (isOnBoard(row, col) && isOnBoard(row, col + block->width - 1))
         block->setPosition(barCenter(row, col, block->width));
     // The hold is over.
@@ -167,6 +169,7 @@ void GameScene::cancelHold() {
     taken.row = pickUpRow;
     taken.col = pickUpCol;
     if (rules::canPlace(board, taken)) {
+        block->stopMovement();
         block->setPosition(barCenter(pickUpRow, pickUpCol, block->width));
         rules::placeBar(board, taken);
     }
@@ -185,12 +188,9 @@ void GameScene::moveDown(Block* block, int rows) {
     // The bar goes to its new cells, whatever the sprite's place; a bar with none on the board
     // has nothing to animate and must not hold the turn.
     if (!isOnBoard(block->row, block->col)) return;
-    block->isMoving = true;
     const engine::Vec2 target = barCenter(block->row, block->col, block->width);
     const float duration = (1.0f + static_cast<float>(rows - 1) / 10.0f) * kOneRowFall;
-    block->runAction(engine::Sequence::create(
-        {engine::EaseCubicOut::create(engine::MoveTo::create(duration, target)),
-         engine::CallFunc::create([block] { block->isMoving = false; })}));
+    block->startMovement(engine::EaseCubicOut::create(engine::MoveTo::create(duration, target)));
 }
 
 namespace {
