@@ -93,6 +93,8 @@ void GameScene::onTouchEnded(const engine::Touch&) {
 void GameScene::pickUpBlock(Block* block) {
     if (!engine::assertReport(block != nullptr, "pressingBlock must not be nullptr")) return;
     stopNudge(block);
+    // The finger holds it where it stands; no lift or fall goes on under the finger.
+    block->stopMovement();
     pressingBlock = block;
     block->setColor(kHeldTint);
     pickUpCol = block->col;
