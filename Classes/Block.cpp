@@ -14,6 +14,7 @@ namespace {
 constexpr float kFadeWait = 0.1f;
 constexpr float kFadeTime = 0.23333333f;
 constexpr float kBurstDelay = 0.23333333f;
+constexpr int kMovementTag = 4242;
 }  // namespace
 
 engine::Ptr<Block> Block::create(int width, int color) {
@@ -56,6 +57,20 @@ void Block::setAsBreakBlock() {
     const engine::Size size = getContentSize();
     setSpriteFrame(ResourceNames::bombFrame(width));
     setContentSize(size);
+}
+
+void Block::startMovement(engine::Ptr<engine::FiniteTimeAction> movement) {
+    stopActionByTag(kMovementTag);
+    isMoving = true;
+    auto sequence = engine::Sequence::create(
+        {std::move(movement), engine::CallFunc::create([this] { isMoving = false; })});
+    sequence->setTag(kMovementTag);
+    runAction(sequence);
+}
+
+void Block::stopMovement() {
+    stopActionByTag(kMovementTag);
+    isMoving = false;
 }
 
 Block* Block::getReady() {

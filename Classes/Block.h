@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "engine/Action.h"
 #include "engine/Sprite.h"
 #include "rules/Board.h"
 
@@ -20,6 +21,10 @@ class Block : public engine::Sprite {
     void eliminateWithDelay(float delay);  // the same later; only the first call counts
     void setAsBreakBlock();                // turns the bar into a bomb bar
     Block* getReady();                     // marks the bar as taken by a bomb clearing
+    // A bar has one movement at a time: a new one (a lift, a fall) replaces the one running, so
+    // the bar heads for the place it was last given and is at rest only when that one ends.
+    void startMovement(engine::Ptr<engine::FiniteTimeAction> movement);
+    void stopMovement();  // at rest where it stands; the caller puts it in its place
     // The bar it shows, as the rules see it, under the id `id`.
     rules::Bar asBar(int id) const { return {id, row, col, width, color, isBreakBlock}; }
 
@@ -28,7 +33,7 @@ class Block : public engine::Sprite {
     int row = 0;                         // the grid row it lies in
     int col = 0;                         // the grid column of its first (leftmost) cell
     std::vector<engine::Sprite*> cells;  // the hidden markers at its cells' centres, left to right
-    bool isMoving = false;               // a fall or a lift is running
+    bool isMoving = false;               // its movement (a fall or a lift) is running
     bool isBreakBlock = false;           // a bomb bar
     bool isReady = false;                // a bomb clearing has taken it
     bool isEliminateScheduled = false;   // a delayed removal is already scheduled

@@ -198,6 +198,8 @@ class GameScene : public engine::Scene {
     engine::Vec2 cellCenter(int row, int col) const { return cellCenters[row][col]; }
     // Where a bar of `width` whose first cell is (row, col) rests: the middle of its cells.
     engine::Vec2 barCenter(int row, int col, int width) const;
+    // The same for any row, also one past the board's edges (a bar pushed over the top).
+    engine::Vec2 restingPlace(int row, int col, int width) const;
     // The cell a marker is shown in. The game goes by the bars' rows and columns; only the hint
     // search, which tries its moves by moving sprites, and the display checks read this.
     CellPosition cellOf(const engine::Node* marker) const;

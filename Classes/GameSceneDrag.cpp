@@ -18,8 +18,9 @@ bool GameScene::onTouchBegan(const engine::Touch& touch) {
     // Any touch stops the aid buttons' attention animations.
     if (tipGuideTimeline) tipGuideTimeline->gotoFrameAndPause(0);
     if (returnGuideTimeline) returnGuideTimeline->gotoFrameAndPause(0);
-    // No bar is taken while the board is busy, paused or over.
-    if (blocksIsRunningAction() || isNeedAddPreData || isNeedAddTwoPreData ||
+    // No bar is taken while the board is busy, paused or over; a row pushed a moment later
+    // would lift the bar from under the finger.
+    if (blocksIsRunningAction() || isNeedAddPreData || isNeedAddTwoPreData || isAddingPreData ||
         isBreakingActinRunning || isReliving || isPaused || gameState == GAME_OVER) {
         return false;
     }
@@ -99,6 +100,8 @@ void GameScene::onTouchCancelled() {
 void GameScene::pickUpBlock(Block* block) {
     if (!engine::assertReport(block != nullptr, "pressingBlock must not be nullptr")) return;
     stopNudge(block);
+    // The finger holds it where it stands; no lift or fall goes on under the finger.
+    block->stopMovement();
     pressingBlock = block;
     block->setColor(kHeldTint);
     pickUpCol = block->col;
@@ -156,6 +159,7 @@ void GameScene::dropBlock(Block* block) {
     // The bar takes its cells and centres on them.
     block->col = col;
     rules::placeBar(board, landed);
+    block->stopMovement();
     if (isOnBoard(row, col) && isOnBoard(row, col + block->width - 1))
         block->setPosition(barCenter(row, col, block->width));
     // The hold is over.
@@ -175,6 +179,7 @@ void GameScene::cancelHold() {
     taken.row = pickUpRow;
     taken.col = pickUpCol;
     if (rules::canPlace(board, taken)) {
+        block->stopMovement();
         block->setPosition(barCenter(pickUpRow, pickUpCol, block->width));
         rules::placeBar(board, taken);
     }
@@ -193,12 +198,9 @@ void GameScene::moveDown(Block* block, int rows) {
     // The bar goes to its new cells, whatever the sprite's place; a bar with none on the board
     // has nothing to animate and must not hold the turn.
     if (!isOnBoard(block->row, block->col)) return;
-    block->isMoving = true;
     const engine::Vec2 target = barCenter(block->row, block->col, block->width);
     const float duration = (1.0f + static_cast<float>(rows - 1) / 10.0f) * kOneRowFall;
-    block->runAction(engine::Sequence::create(
-        {engine::EaseCubicOut::create(engine::MoveTo::create(duration, target)),
-         engine::CallFunc::create([block] { block->isMoving = false; })}));
+    block->startMovement(engine::EaseCubicOut::create(engine::MoveTo::create(duration, target)));
 }
 
 namespace {

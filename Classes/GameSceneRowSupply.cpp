@@ -123,13 +123,12 @@ void GameScene::addPreDataToBoard() {
         block->row = bar.row;
         blocks.push_back(block);
     }
-    // Every bar lifts by one row; a hint's wiggle ends first.
+    // Every bar lifts to its new row; a hint's wiggle ends first. A bar still on its way from
+    // an earlier push or a fall goes on from where it is, to the row it is in now.
     for (Block* block : blocks) {
         stopNudge(block);
-        block->isMoving = true;
-        block->runAction(engine::Sequence::create(
-            {engine::EaseCubicIn::create(engine::MoveBy::create(kLiftTime, {0, kCell})),
-             engine::CallFunc::create([block] { block->isMoving = false; })}));
+        block->startMovement(engine::EaseCubicIn::create(
+            engine::MoveTo::create(kLiftTime, restingPlace(block->row, block->col, block->width))));
     }
     // The sound when the rows have lifted.
     scheduleOnce(

@@ -277,6 +277,14 @@ engine::Vec2 GameScene::barCenter(int row, int col, int width) const {
     return cellCenters[row][col] + engine::Vec2{barCenterOffset(width), 0};
 }
 
+engine::Vec2 GameScene::restingPlace(int row, int col, int width) const {
+    if (isOnBoard(row, col)) return barCenter(row, col, width);
+    const int onRow = std::clamp(row, 0, kBoardRows - 1);
+    const int onCol = std::clamp(col, 0, kBoardCols - 1);
+    return barCenter(onRow, onCol, width) +
+           engine::Vec2{cellsToPoints(col - onCol), cellsToPoints(row - onRow)};
+}
+
 CellPosition GameScene::cellOf(const engine::Node* marker) const {
     return getMapPosition(worldPosition(marker));
 }

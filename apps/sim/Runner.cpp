@@ -236,6 +236,8 @@ struct Runner::Recorder {
     engine::Ptr<GameScene> defaults;  // initial values for the keys before the game exists
     std::uint64_t frames = 0;         // frames of 1/60 s
     double frameLineSeconds = 0;      // what `frame` lines ran, in all
+    engine::Size firstFrameSize;      // the screen size another run starts on
+    bool skipsLoading = false;        // another run: `start` opens the game screen at once
 };
 
 Runner::Runner(RunnerOptions runnerOptions, std::ostream& output)
@@ -300,6 +302,40 @@ Runner::Runner(RunnerOptions runnerOptions, std::ostream& output)
     loadingHasShowed = false;
     NetLogTool::resetInstance();
     recorder->defaults = engine::Ptr<GameScene>(new GameScene());
+    recorder->firstFrameSize = options.frameSize;
+}
+
+void Runner::beginAnotherRun() {
+    // The old game goes first, with its timers, actions, touch handlers and queued input.
+    engine::Director::instance().reset();
+    recorder->application.reset();
+    pGameScene = nullptr;
+    gameSceneEntered = false;
+    loadingHasShowed = false;
+    isStarted = false;
+    recorder->skipsLoading = true;
+    error.clear();
+    options.frameSize = recorder->firstFrameSize;
+    engine::Random::shared().seed(options.seed);
+    engine::setKeyValueStore(std::make_unique<engine::MemoryKeyValueStore>());
+    auto audio = std::make_unique<engine::RecordingAudioEngine>();
+    recorder->audio = audio.get();
+    recorder->audioSeen = 0;
+    engine::setAudioEngine(std::move(audio));
+    recorder->httpSeen = recorder->http->getRequests().size();
+    recorder->platform.answers = {};
+    recorder->platform.events.clear();
+    recorder->eventsSeen = 0;
+    recorder->calls.clear();
+    recorder->logLines.clear();
+    recorder->timelines.clear();
+    recorder->alerts.clear();
+    recorder->clock->start = kWallClockStart;
+    recorder->clock->offset = 0;
+    recorder->clock->virtualSeconds = 0;
+    recorder->frames = 0;
+    recorder->frameLineSeconds = 0;
+    NetLogTool::resetInstance();
 }
 
 Runner::~Runner() {
@@ -325,6 +361,15 @@ void Runner::start() {
     if (isStarted) return;
     isStarted = true;
     auto& director = engine::Director::instance();
+    if (recorder->skipsLoading) {
+        // Another run on this runner: the application launches again straight into the game
+        // screen, on what the first run's loading screen loaded.
+        recorder->application = std::make_unique<GameApplication>();
+        director.setFrameSize(options.frameSize);
+        NetLogTool::getInstance()->init();
+        if (auto scene = GameScene::create()) director.runWithScene(scene);
+        return;
+    }
     recorder->application = std::make_unique<GameApplication>();
     recorder->application->initSurfaceAttributes();
     director.setView(engine::View::create("Zelvonic", options.frameSize));

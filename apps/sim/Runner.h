@@ -42,6 +42,13 @@ class Runner {
     const std::string& errorMessage() const { return error; }
     bool hasStarted() const { return isStarted; }
     void start();
+    // Begins another run on this runner, for a program that plays many short runs in one
+    // process (the script fuzz target): the next lines see what a new run sees at its start (an
+    // empty store, now in memory, the generator seeded again, the platform's first answers, the
+    // wall clock and virtual time at their start, the first screen size), except that what a
+    // loading screen loaded stays loaded and `start` opens the game screen at once. Call it
+    // only once a run has reached the game screen.
+    void beginAnotherRun();
     void advance(double seconds);
     std::string dumpJson();  // the state as one line of JSON, and resets the "since" lists
     // Called after every frame the runner steps (the bot checks the board there).

@@ -2,6 +2,7 @@
 #include <map>
 #include <set>
 
+#include "Bot.h"
 #include "engine/Random.h"
 #include "rules/RowSupply.h"
 #include "support/GameFixture.h"
@@ -190,6 +191,69 @@ TEST_F(RowSupplyTest, ThePushLiftsEveryBarAndTheNewOnesReachRowZero) {
     EXPECT_FALSE(game().blocksIsRunningAction());
     EXPECT_FLOAT_EQ(game().blocks[1]->getPosition().y, game().cellCenters[0][0].y);
     EXPECT_FLOAT_EQ(old->getPosition().y, game().cellCenters[1][0].y);
+}
+
+// A second push while the first one's lift runs (a row a moment after another, at any frame
+// rate): every bar goes on to its new row, and is at rest only once it stands there.
+TEST_F(RowSupplyTest, APushDuringALiftTakesEveryBarOnAndRestsItOnlyThere) {
+    for (const char* frame : {"frame", "frame 0.083", "frame 0.1", "frame 0.5"}) {
+        makeRunner(7);
+        openGame();
+        setBoard({"33300000"});
+        Block* old = barAt(0, 0);
+        std::string broke;
+        runner->onFrame = [&] {
+            if (broke.empty()) broke = BoardChecker::checkGrid(game());
+        };
+        game().preData = {21, 21, 0, 13, 0, 0, 0, 0};
+        game().addPreDataToBoard();
+        run(frame);
+        game().preData = {21, 21, 0, 13, 0, 0, 0, 0};
+        game().addPreDataToBoard();
+        for (int i = 0; i < 30 && broke.empty(); ++i)
+            run(frame);
+        EXPECT_EQ(broke, "") << frame;
+        EXPECT_EQ(old->row, 2) << frame;
+        EXPECT_FALSE(old->isMoving) << frame;
+        EXPECT_FLOAT_EQ(old->getPosition().y, game().cellCenters[2][0].y) << frame;
+    }
+}
+
+// A row due a moment later holds the board as a lift does: a touch then takes no bar, or the
+// push would lift the bar under the finger and the drop write it back in the row it left.
+TEST_F(RowSupplyTest, NoBarIsTakenWhileARowIsAboutToComeIn) {
+    setBoard({"33300000"});
+    game().addPreDataToBoardSoon("push_soon");
+    const engine::Vec2 at = game().barCenter(0, 0, 3);
+    const std::string x = std::to_string(at.x), y = std::to_string(at.y);
+    const std::string right = std::to_string(at.x + kCell);
+    run("finger down " + x + " " + y + "\nframe");
+    EXPECT_EQ(game().pressingBlock, nullptr);
+    run("finger move " + right + " " + y + "\nframe\nfinger up " + right + " " + y + "\nframe");
+    EXPECT_EQ(BoardChecker::checkGrid(game()), "");
+}
+
+// A restart right after a move leaves that move's row due, and the new game's first rows then
+// come in one on another; played on a slow phone's long frames, with a slide as soon as the
+// board takes one, the board keeps its promises on every frame.
+TEST_F(RowSupplyTest, RowsPushedRightAfterARestartKeepTheBoardWholeOnLongFrames) {
+    const std::string start =
+        "store tutorialFinished true\nadvance 12\ndrag 0 7 -1\n"
+        "press pause nod_middle/btn_restart\n";
+    const std::string cases[] = {
+        start + "frame 0.083\nframe 0.083\nframe 0.083\nframe 0.083\nadvance 2\n",
+        start + "frame 0.1\nframe 0.1\nframe 0.1\nadvance 2\n",
+        start + "frame 0.5\ndrag 0 0 1\nframe 0.5\nframe 0.5\nadvance 2\n",
+    };
+    for (const std::string& script : cases) {
+        RunnerOptions options;
+        options.seed = 1;
+        options.resourceDir = RESOURCE_DIR;
+        std::istringstream in(script);
+        const CheckedRun run = runChecked(in, options);
+        EXPECT_EQ(run.error, "") << script;
+        EXPECT_EQ(run.broke, "") << script << "line " << run.line;
+    }
 }
 
 TEST_F(RowSupplyTest, TheAlarmSoundsWhenOneEmptyRowIsLeftAtMostEveryThirtySeconds) {

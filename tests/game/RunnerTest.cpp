@@ -75,6 +75,37 @@ TEST(RunnerTest, TheSameSeedAndScriptGiveTheSameOutput) {
     EXPECT_EQ(std::count(a.out.begin(), a.out.end(), '\n'), 2);
 }
 
+// Another run on a used runner starts as a new run does, whatever the run before left behind
+// (a store, a resized screen, a moved wall clock, a finger down, the background), and opens
+// the game screen at once: the same script gives the same output every time.
+TEST(RunnerTest, AnotherRunOnTheSameRunnerForgetsTheRunBefore) {
+    std::ostringstream out;
+    RunnerOptions options;
+    options.resourceDir = RESOURCE_DIR;
+    Runner runner(options, out);
+    ASSERT_TRUE(runner.runLine("advance 7", 1));
+    const auto runAgain = [&](const std::string& lines) {
+        runner.beginAnotherRun();
+        out.str("");
+        std::istringstream in(lines);
+        EXPECT_EQ(runner.runScript(in), 0) << runner.errorMessage();
+        return out.str();
+    };
+    const std::string script =
+        "store tutorialFinished true\nadvance 3\ntouch down 100 300\ntouch move 180 300\n"
+        "touch up 180 300\nadvance 1\ndump\n";
+    const std::string first = runAgain(script);
+    runAgain(
+        "store highScore 900\nadvance 2\nframe-size 500x900\nwallclock 90000\n"
+        "platform rewarded-ready 1\nfinger down 100 300\nframe 0.5\nbackground\n");
+    EXPECT_EQ(runAgain(script), first);
+    const auto state = nlohmann::json::parse(first);
+    EXPECT_EQ(state["scene"], "game");
+    EXPECT_NEAR(state["time"].get<double>(), 4.05, 0.01);
+    EXPECT_FALSE(state["store"].contains("highScore") && state["store"]["highScore"] != 0);
+    EXPECT_FALSE(state["blocks"].empty());
+}
+
 TEST(RunnerTest, ADumpHasEveryKey) {
     const Result r = runSim({}, "dump\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
