@@ -170,6 +170,10 @@ struct KeptList {
         }
         entries.push_back(std::move(entry));
     }
+    void clear() {
+        entries.clear();
+        dropped = 0;
+    }
     // The entries for a dump, which starts the list again.
     std::vector<std::string> take() {
         std::vector<std::string> all(std::make_move_iterator(entries.begin()),
@@ -322,14 +326,14 @@ void Runner::beginAnotherRun() {
     recorder->audio = audio.get();
     recorder->audioSeen = 0;
     engine::setAudioEngine(std::move(audio));
-    recorder->httpSeen = recorder->http->getRequests().size();
+    recorder->requestsSeen = recorder->http->getRequests().size();
     recorder->platform.answers = {};
     recorder->platform.events.clear();
     recorder->eventsSeen = 0;
-    recorder->calls.clear();
-    recorder->logLines.clear();
-    recorder->timelines.clear();
-    recorder->alerts.clear();
+    for (KeptList* list :
+         {&recorder->sounds, &recorder->music, &recorder->calls, &recorder->events,
+          &recorder->requests, &recorder->logLines, &recorder->timelines, &recorder->alerts})
+        list->clear();
     recorder->clock->start = kWallClockStart;
     recorder->clock->offset = 0;
     recorder->clock->virtualSeconds = 0;
