@@ -629,6 +629,8 @@ engine::Size WebShell::fitCanvas() {
 void WebShell::updateFrameSize() {
     const engine::Size frame = fitCanvas();
     auto& director = engine::Director::instance();
+    // Sizing the canvas clears it, even to the size it had.
+    director.requestRedraw();
     if (!director.getView() || director.getFrameSize() == frame) return;
     director.setFrameSize(frame);
     if (record) record->frameSize(frame);
@@ -687,6 +689,8 @@ void WebShell::enterForeground() {
     }
     application->applicationWillEnterForeground();
     WebAudioEngine::resume();
+    // The browser may have dropped what the hidden canvas showed.
+    engine::Director::instance().requestRedraw();
 }
 
 // The file so far: every line is written through as it is recorded.
