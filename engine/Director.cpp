@@ -1,5 +1,7 @@
 #include "Director.h"
 
+#include <algorithm>
+
 #include "HttpClient.h"
 
 namespace engine {
@@ -93,17 +95,38 @@ bool Director::isSame(const DrawnQuad& a, const DrawnQuad& b) {
 void Director::draw(bool isForced) {
     hasDrawnLastStep = false;
     if (!activeRenderer) return;
-    const FrameInfo info{winSize, getVisibleOrigin(), getFrameSize()};
+    FrameInfo info{winSize, getVisibleOrigin(), getFrameSize()};
     capture.beginFrame(info);
     if (runningScene) runningScene->visit(capture, DrawState{});
     const std::vector<Quad>& quads = capture.quads;
-    bool isUnchanged = !isForced && !isRedrawRequested && quads.size() == lastDrawn.size() &&
-                       info.visibleSize == lastFrameInfo.visibleSize &&
-                       info.visibleOrigin == lastFrameInfo.visibleOrigin &&
-                       info.frameSize == lastFrameInfo.frameSize;
-    for (std::size_t i = 0; isUnchanged && i < quads.size(); ++i)
-        isUnchanged = isSame(drawnQuad(quads[i]), lastDrawn[i]);
-    if (isUnchanged) return;
+    // The same view and as many quads as the last frame: only the quads that differ, where
+    // they were and where they are now, change pixels.
+    const bool isComparable = !isForced && !isRedrawRequested && quads.size() == lastDrawn.size() &&
+                              info.visibleSize == lastFrameInfo.visibleSize &&
+                              info.visibleOrigin == lastFrameInfo.visibleOrigin &&
+                              info.frameSize == lastFrameInfo.frameSize;
+    if (isComparable) {
+        bool hasChange = false;
+        Vec2 low, high;
+        auto cover = [&](const std::array<Vec2, 4>& corners) {
+            for (const Vec2& corner : corners) {
+                if (!hasChange) {
+                    low = high = corner;
+                    hasChange = true;
+                }
+                low = {std::min(low.x, corner.x), std::min(low.y, corner.y)};
+                high = {std::max(high.x, corner.x), std::max(high.y, corner.y)};
+            }
+        };
+        for (std::size_t i = 0; i < quads.size(); ++i) {
+            const DrawnQuad now = drawnQuad(quads[i]);
+            if (isSame(now, lastDrawn[i])) continue;
+            cover(lastDrawn[i].vertices);
+            cover(now.vertices);
+        }
+        if (!hasChange) return;
+        info.changedArea = Rect(low, Size{high.x - low.x, high.y - low.y});
+    }
 
     activeRenderer->beginFrame(info);
     lastDrawn.clear();
