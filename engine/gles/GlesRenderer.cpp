@@ -213,6 +213,9 @@ bool GlesRenderer::prepareTarget(int width, int height) {
     isTargetUnusable = true;
     if (width > maxTextureSide || height > maxTextureSide) return false;
     targetTexture = makeTextureName();
+    // Copied pixel for pixel: nearest sampling is exact, and far cheaper for a software GL.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glGenFramebuffers(1, &targetBuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, targetBuffer);
