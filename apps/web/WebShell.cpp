@@ -379,6 +379,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_frame_work(unsigned from) {
                       static_cast<unsigned>(ms.size()), static_cast<double>(mallinfo().uordblks));
 }
 
+// For the benchmark and the browser tests: frames stepped and frames drawn so far (a step that
+// would show the same pixels draws nothing).
+extern "C" EMSCRIPTEN_KEEPALIVE double zelvonic_frames_stepped() {
+    return static_cast<double>(engine::Director::instance().getFrameCount());
+}
+extern "C" EMSCRIPTEN_KEEPALIVE double zelvonic_frames_drawn() {
+    return static_cast<double>(engine::Director::instance().getFramesDrawn());
+}
+
 // For the browser tests, in virtual-time mode only: the feedback form opened as the rating
 // pop-up opens it for a rating of `stars`.
 extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_open_feedback(int stars) {
