@@ -128,6 +128,7 @@ GlesRenderer::GlesRenderer() {
     projectionLocation = glGetUniformLocation(program, "uProjection");
     samplerLocation = glGetUniformLocation(program, "uTexture");
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide);
+    glGetIntegerv(GL_SAMPLES, &windowSamples);
 
     // Every range starts its own vertices at 0 (ES 2 has no base vertex), so one index
     // pattern serves all of them.
@@ -211,7 +212,8 @@ bool GlesRenderer::prepareTarget(int width, int height) {
     targetWidth = width;
     targetHeight = height;
     isTargetUnusable = true;
-    if (width > maxTextureSide || height > maxTextureSide) return false;
+    // A multisampled window would lose its smoothing in a plain texture.
+    if (width > maxTextureSide || height > maxTextureSide || windowSamples > 0) return false;
     targetTexture = makeTextureName();
     // Copied pixel for pixel: nearest sampling is exact, and far cheaper for a software GL.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);

@@ -14,7 +14,8 @@
 // window's buffer: a frame that changed only in FrameInfo::changedArea redraws just the pixels
 // under it (clipped, with a pixel of margin for filtered edges) over the kept frame, so a small
 // looping effect costs its own pixels and the copy. Where that texture cannot be made (a frame
-// larger than the GL's textures) every frame is drawn whole onto the window's buffer.
+// larger than the GL's textures) or would lose the window's multisampling, every frame is drawn
+// whole onto the window's buffer.
 //
 // The renderer keeps a reference to every texture it uploaded and frees the GL copy at the end
 // of the first frame in which it holds the last reference. It needs the GL context that was
@@ -84,6 +85,7 @@ class GlesRenderer final : public Renderer {
     unsigned indexBuffer = 0;
     unsigned whiteTexture = 0;
     int maxTextureSide = 0;
+    int windowSamples = 0;  // of the framebuffer current when the renderer was made
     Color4B clearColour{0, 0, 0, 255};
 
     // The kept frame: a framebuffer on a texture of the frame's size (not counted in Stats).
