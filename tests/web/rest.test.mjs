@@ -85,17 +85,19 @@ test('a board at rest draws only what changes', async t => {
             `at rest ${rest.drawn} of ${rest.stepped} frames drawn (the sparkle's only)`);
   assert.ok(await lit('rest') > 0.5, 'the canvas still shows the board at rest');
 
-  // Hidden and shown again: the page draws at once, whatever the sparkle does.
-  await page.evaluate(() => {
+  // Hidden and shown again: the page draws in the frames that follow.
+  const shownAgain = await page.evaluate(() => new Promise(resolve => {
+    const before = Module._zelvonic_frames_drawn();
     Object.defineProperty(document, 'hidden', { value: true, configurable: true });
     Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
     document.dispatchEvent(new Event('visibilitychange'));
     delete document.hidden;
     delete document.visibilityState;
     document.dispatchEvent(new Event('visibilitychange'));
-  });
-  const back = await over(0.05);
-  assert.ok(back.drawn >= 1, 'a page made visible draws');
+    const after = () => resolve(Module._zelvonic_frames_drawn() - before);
+    requestAnimationFrame(() => requestAnimationFrame(after));
+  }));
+  assert.ok(shownAgain >= 1, 'a page made visible draws');
   assert.ok(await lit('rest-shown-again') > 0.5, 'the canvas shows the board again');
 
   // A bar held and moved to and fro draws on (nearly) every frame it moves.
