@@ -1,5 +1,7 @@
 #include "Director.h"
 
+#include <algorithm>
+
 #include "HttpClient.h"
 
 namespace engine {
@@ -19,7 +21,7 @@ void Director::step(float dt) {
     httpClient().deliverCompleted();
     scheduler.update(dt);
     actionManager.update(dt);
-    draw();
+    draw(false);
 }
 
 void Director::runWithScene(Ptr<Scene> scene) {
@@ -69,11 +71,74 @@ void Director::queueTouch(TouchPhase phase, Vec2 worldLocation) {
     queuedInput.push_back({phase, worldLocation});
 }
 
-void Director::draw() {
+void Director::redraw() {
+    draw(true);
+}
+
+Director::DrawnQuad Director::drawnQuad(const Quad& quad) {
+    DrawnQuad d;
+    if (quad.texture) {
+        d.textureId = quad.texture->getId();
+        d.textureVersion = quad.texture->getVersion();
+    }
+    d.vertices = quad.vertices;
+    d.texCoords = quad.texCoords;
+    d.color = quad.color;
+    return d;
+}
+
+bool Director::isSame(const DrawnQuad& a, const DrawnQuad& b) {
+    return a.textureId == b.textureId && a.textureVersion == b.textureVersion &&
+           a.vertices == b.vertices && a.texCoords == b.texCoords && a.color == b.color;
+}
+
+void Director::draw(bool isForced) {
+    hasDrawnLastStep = false;
     if (!activeRenderer) return;
-    activeRenderer->beginFrame({winSize, getVisibleOrigin(), getFrameSize()});
-    if (runningScene) runningScene->visit(*activeRenderer, DrawState{});
+    FrameInfo info{winSize, getVisibleOrigin(), getFrameSize()};
+    capture.beginFrame(info);
+    if (runningScene) runningScene->visit(capture, DrawState{});
+    const std::vector<Quad>& quads = capture.quads;
+    // The same view and as many quads as the last frame: only the quads that differ, where
+    // they were and where they are now, change pixels.
+    const bool isComparable = !isForced && !isRedrawRequested && quads.size() == lastDrawn.size() &&
+                              info.visibleSize == lastFrameInfo.visibleSize &&
+                              info.visibleOrigin == lastFrameInfo.visibleOrigin &&
+                              info.frameSize == lastFrameInfo.frameSize;
+    if (isComparable) {
+        bool hasChange = false;
+        Vec2 low, high;
+        auto cover = [&](const std::array<Vec2, 4>& corners) {
+            for (const Vec2& corner : corners) {
+                if (!hasChange) {
+                    low = high = corner;
+                    hasChange = true;
+                }
+                low = {std::min(low.x, corner.x), std::min(low.y, corner.y)};
+                high = {std::max(high.x, corner.x), std::max(high.y, corner.y)};
+            }
+        };
+        for (std::size_t i = 0; i < quads.size(); ++i) {
+            const DrawnQuad now = drawnQuad(quads[i]);
+            if (isSame(now, lastDrawn[i])) continue;
+            cover(lastDrawn[i].vertices);
+            cover(now.vertices);
+        }
+        if (!hasChange) return;
+        info.changedArea = Rect(low, Size{high.x - low.x, high.y - low.y});
+    }
+
+    activeRenderer->beginFrame(info);
+    lastDrawn.clear();
+    for (const Quad& quad : quads) {
+        activeRenderer->drawQuad(quad);
+        lastDrawn.push_back(drawnQuad(quad));
+    }
     activeRenderer->endFrame();
+    lastFrameInfo = info;
+    isRedrawRequested = false;
+    hasDrawnLastStep = true;
+    ++framesDrawn;
 }
 
 void Director::setView(Ptr<View> newView) {
@@ -147,6 +212,11 @@ void Director::reset() {
     actionManager.removeAllActions();
     scheduler.unscheduleAll();
     frameCount = 0;
+    framesDrawn = 0;
+    hasDrawnLastStep = false;
+    isRedrawRequested = true;
+    lastDrawn.clear();
+    capture.quads.clear();
     totalTime = 0;
     isLoopRunning = true;
 }

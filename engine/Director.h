@@ -3,12 +3,17 @@
 //
 // One frame is `step(dt)`: a pending scene change, queued input, HTTP answers, timers, actions,
 // then drawing. Shells feed real frame times; headless runs feed a fixed 1/60 s, so the same
-// inputs give the same run frame for frame. The Director owns the running scene, the view, the
-// Scheduler, ActionManager and TouchDispatcher; it holds the Renderer without owning it.
+// inputs give the same run frame for frame. Every step runs the timers and actions, but a frame
+// whose quads are those of the last one drawn (same textures and pixels, same view) is not
+// handed to the renderer: a board at rest costs no drawing and no buffer swap. The Director owns
+// the running scene, the view, the Scheduler, ActionManager and TouchDispatcher; it holds the
+// Renderer without owning it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "ActionManager.h"
 #include "Geometry.h"
@@ -40,7 +45,17 @@ class Director {
     void stopAnimation() { isLoopRunning = false; }
     bool isAnimating() const { return isLoopRunning; }
     void step(float dt);
-    std::uint64_t getFrameCount() const { return frameCount; }
+    std::uint64_t getFrameCount() const { return frameCount; }  // frames stepped
+    // Frames handed to the renderer; a step that would show the same pixels draws nothing.
+    std::uint64_t getFramesDrawn() const { return framesDrawn; }
+    // The last step drew: the shell has a new frame to show (swap the buffers).
+    bool didDrawLastStep() const { return hasDrawnLastStep; }
+    // The next step draws even if nothing changed: the shown pixels were lost or are stale
+    // (an exposed window, a page made visible, a restored GL context).
+    void requestRedraw() { isRedrawRequested = true; }
+    // Draws the running scene now, as the last step left it (for a screenshot of a frame the
+    // step did not need to draw).
+    void redraw();
     double getTotalTime() const { return totalTime; }  // seconds of stepped time
 
     // --- Scenes (the change happens at the start of the next step) -------------------------
@@ -77,7 +92,11 @@ class Director {
     Scheduler& getScheduler() { return scheduler; }
     ActionManager& getActionManager() { return actionManager; }
     TouchDispatcher& getTouchDispatcher() { return touchDispatcher; }
-    void setRenderer(Renderer* renderer) { activeRenderer = renderer; }
+    // A new renderer has drawn nothing yet: the next step draws.
+    void setRenderer(Renderer* renderer) {
+        activeRenderer = renderer;
+        isRedrawRequested = true;
+    }
     Renderer* getRenderer() const { return activeRenderer; }
 
     // Ends the running scene and drops every timer, action, listener and queued touch; the
@@ -90,11 +109,36 @@ class Director {
     void dispatchQueuedInput();
     void updateResolution(bool keepsCentre);
     void tellSceneOfVisibleArea(Scene& scene);
-    void draw();
+    void draw(bool isForced);
+
+    // Collects a frame's quads, with what makes the texture's pixels, to compare with the last
+    // frame drawn before anything reaches the real renderer.
+    class FrameCapture final : public Renderer {
+      public:
+        void beginFrame(const FrameInfo&) override { quads.clear(); }
+        void drawQuad(const Quad& quad) override { quads.push_back(quad); }
+        void endFrame() override {}
+        std::vector<Quad> quads;
+    };
+    struct DrawnQuad {
+        std::uint32_t textureId = 0;  // 0: no texture
+        std::uint64_t textureVersion = 0;
+        std::array<Vec2, 4> vertices;
+        std::array<Vec2, 4> texCoords;
+        Color4B color;
+    };
+    static DrawnQuad drawnQuad(const Quad& quad);
+    static bool isSame(const DrawnQuad& a, const DrawnQuad& b);
 
     double animationInterval = 1.0 / 60.0;
     bool isLoopRunning = true;
     std::uint64_t frameCount = 0;
+    std::uint64_t framesDrawn = 0;
+    bool hasDrawnLastStep = false;
+    bool isRedrawRequested = true;
+    FrameCapture capture;
+    std::vector<DrawnQuad> lastDrawn;
+    FrameInfo lastFrameInfo;
     double totalTime = 0;
 
     Ptr<Scene> runningScene;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "Color.h"
@@ -26,6 +27,10 @@ struct FrameInfo {
     Size visibleSize;  // the world area on screen
     Vec2 visibleOrigin;
     Size frameSize;  // pixels
+    // Set when the frame differs from the last one handed over only inside this world
+    // rectangle: a backend that kept that frame may redraw just the pixels under it. The
+    // frame's quads are all given in any case.
+    std::optional<Rect> changedArea = std::nullopt;
 };
 
 class Renderer {

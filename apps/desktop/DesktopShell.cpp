@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "GameApplication.h"
 #include "GameScene.h"
@@ -308,6 +307,12 @@ void DesktopShell::loop() {
             lastStep = nextFrame = Clock::now();
             continue;
         }
+        // Until the next frame is due, wait for an event rather than spin.
+        if (const Clock::time_point now = Clock::now(); now < nextFrame) {
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextFrame - now);
+            SDL_WaitEventTimeout(nullptr, static_cast<int>(wait.count()));
+            if (Clock::now() < nextFrame) continue;  // an event came first: handle it
+        }
         const auto interval = std::chrono::duration<double>(director.getAnimationInterval());
         const Clock::time_point now = Clock::now();
         const double dt = playedFrame(std::chrono::duration<double>(now - lastStep).count(),
@@ -315,7 +320,8 @@ void DesktopShell::loop() {
         lastStep = now;
         director.step(static_cast<float>(dt));
         takeScreenshotsIfDue();
-        SDL_GL_SwapWindow(window);
+        // A frame that would show the same pixels was not drawn: the window keeps the last one.
+        if (director.didDrawLastStep()) SDL_GL_SwapWindow(window);
 
         nextFrame += std::chrono::duration_cast<Clock::duration>(interval);
         const Clock::time_point after = Clock::now();
@@ -323,7 +329,6 @@ void DesktopShell::loop() {
         if (nextFrame + std::chrono::duration_cast<Clock::duration>(interval) < after) {
             nextFrame = after;
         }
-        std::this_thread::sleep_until(nextFrame);
     }
 }
 
@@ -388,6 +393,11 @@ void DesktopShell::handleWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             updateFrameSize();
+            engine::Director::instance().requestRedraw();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            // What the window showed may be gone (uncovered, or brought back).
+            engine::Director::instance().requestRedraw();
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
@@ -448,6 +458,7 @@ void DesktopShell::enterForeground() {
     isInBackground = false;
     if (record) record->line("foreground");
     application->applicationWillEnterForeground();
+    engine::Director::instance().requestRedraw();
 }
 
 void DesktopShell::syncTextInput() {
@@ -468,6 +479,8 @@ void DesktopShell::takeScreenshotsIfDue() {
     // One picture for every time passed, even if a long frame passed several.
     while (screenshotsTaken < times.size() && times[screenshotsTaken] <= now)
         ++screenshotsTaken;
+    // A step that changed nothing drew nothing, and the buffer behind the window is stale.
+    if (!engine::Director::instance().didDrawLastStep()) engine::Director::instance().redraw();
     const engine::Size size = drawableSize(window);
     const int w = static_cast<int>(size.width);
     const int h = static_cast<int>(size.height);

@@ -424,6 +424,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_frame_work(unsigned from) {
                       static_cast<unsigned>(ms.size()), static_cast<double>(mallinfo().uordblks));
 }
 
+// For the benchmark and the browser tests: frames stepped and frames drawn so far (a step that
+// would show the same pixels draws nothing).
+extern "C" EMSCRIPTEN_KEEPALIVE double zelvonic_frames_stepped() {
+    return static_cast<double>(engine::Director::instance().getFrameCount());
+}
+extern "C" EMSCRIPTEN_KEEPALIVE double zelvonic_frames_drawn() {
+    return static_cast<double>(engine::Director::instance().getFramesDrawn());
+}
+
 // For the browser tests, in virtual-time mode only: the feedback form opened as the rating
 // pop-up opens it for a rating of `stars`.
 extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_open_feedback(int stars) {
@@ -710,6 +719,8 @@ engine::Size WebShell::fitCanvas() {
 void WebShell::updateFrameSize() {
     const engine::Size frame = fitCanvas();
     auto& director = engine::Director::instance();
+    // Sizing the canvas clears it, even to the size it had.
+    director.requestRedraw();
     if (!director.getView() || director.getFrameSize() == frame) return;
     director.setFrameSize(frame);
     if (record) record->frameSize(frame);
@@ -774,6 +785,8 @@ void WebShell::enterForeground() {
         record->line("foreground");
     }
     application->applicationWillEnterForeground();
+    // The browser may have dropped what the hidden canvas showed.
+    engine::Director::instance().requestRedraw();
 }
 
 // The file so far: every line is written through as it is recorded.

@@ -3,6 +3,10 @@
 // frame. The wait for the next frame is not part of it. Mesa's software GL rasterises in its
 // own threads; "cpu" is the calling thread's time (the game and the renderer), and the
 // _process variants count every thread, the software rasteriser's included.
+//
+// The resting and dragging pair steps the game as the desktop loop does, swapping only the
+// frames that were drawn: "drawn_per_s" is frames drawn per second of game at 60 steps a second,
+// with the board at rest (only the crown's sparkle moves) and with a bar slid to and fro.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -82,6 +86,79 @@ BENCHMARK(BM_FrameBusyBoard)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
     ->MeasureProcessCPUTime();
+
+// Opens the game screen on a board at rest, past its opening animation.
+bool openRestingGame(benchmark::State& state, Runner& runner) {
+    engine::Label::setSystemFontFile("res/fonts/DejaVuSans.ttf");
+    runner.runLine("store hasOpen true", 1);
+    runner.runLine("store tutorialFinished true", 2);
+    runner.runLine("advance 10", 3);
+    if (!pGameScene) state.SkipWithError("the game screen did not open");
+    return pGameScene != nullptr;
+}
+
+void runShownFrames(benchmark::State& state, bool isDragging) {
+    std::ostringstream out;
+    RunnerOptions options;
+    options.seed = 11;
+    options.resourceDir = RESOURCE_DIR;
+    Runner runner(options, out);
+    if (!openRestingGame(state, runner)) return;
+    auto& director = engine::Director::instance();
+    using Phase = engine::Director::TouchPhase;
+    engine::Vec2 grip;
+    if (isDragging) {
+        // A bar with room to slide, held for the whole run.
+        for (Block* bar :
+             std::vector<Block*>(pGameScene->blocks.begin(), pGameScene->blocks.end())) {
+            grip = bar->getPosition();
+            director.queueTouch(Phase::Began, grip);
+            director.step(1.0f / 60.0f);
+            if (pGameScene->pressingBlock &&
+                pGameScene->rightEdge > pGameScene->pressingBlock->getPosition().x + 60) {
+                break;
+            }
+            director.queueTouch(Phase::Cancelled, {});
+            director.step(1.0f / 60.0f);
+        }
+        if (!pGameScene->pressingBlock) {
+            state.SkipWithError("no bar can slide");
+            return;
+        }
+    }
+    director.setRenderer(renderer);
+    for (int i = 0; i < 10; ++i)
+        director.step(1.0f / 60.0f);
+    glFinish();
+    const std::uint64_t drawnBefore = director.getFramesDrawn();
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        if (isDragging) {
+            const float offset = static_cast<float>(frames % 30) * 2.0f;
+            director.queueTouch(Phase::Moved, grip + engine::Vec2{offset, 0});
+        }
+        director.step(1.0f / 60.0f);
+        if (director.didDrawLastStep()) {
+            SDL_GL_SwapWindow(window);
+            glFinish();
+        }
+        ++frames;
+    }
+    if (isDragging) director.queueTouch(Phase::Cancelled, {});
+    director.step(1.0f / 60.0f);
+    director.setRenderer(nullptr);
+    state.counters["drawn_per_s"] = static_cast<double>(director.getFramesDrawn() - drawnBefore) /
+                                    static_cast<double>(frames) * 60.0;
+}
+
+void BM_FrameAtRest(benchmark::State& state) {
+    runShownFrames(state, false);
+}
+void BM_FrameDragging(benchmark::State& state) {
+    runShownFrames(state, true);
+}
+BENCHMARK(BM_FrameAtRest)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
+BENCHMARK(BM_FrameDragging)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
 
 }  // namespace
 

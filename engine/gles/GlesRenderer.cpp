@@ -3,6 +3,8 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <utility>
 
 #include "engine/ImageDecoder.h"
@@ -126,6 +128,7 @@ GlesRenderer::GlesRenderer() {
     projectionLocation = glGetUniformLocation(program, "uProjection");
     samplerLocation = glGetUniformLocation(program, "uTexture");
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide);
+    glGetIntegerv(GL_SAMPLES, &windowSamples);
 
     // Every range starts its own vertices at 0 (ES 2 has no base vertex), so one index
     // pattern serves all of them.
@@ -154,6 +157,7 @@ GlesRenderer::GlesRenderer() {
 }
 
 GlesRenderer::~GlesRenderer() {
+    deleteTarget();
     for (auto& [id, entry] : textures) {
         if (entry.name) glDeleteTextures(1, &entry.name);
     }
@@ -167,18 +171,111 @@ void GlesRenderer::beginFrame(const FrameInfo& frame) {
     batch.clear();
     const GLsizei width = std::max(1, static_cast<int>(frame.frameSize.width));
     const GLsizei height = std::max(1, static_cast<int>(frame.frameSize.height));
+    isDrawingToTarget = program && prepareTarget(width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, isDrawingToTarget ? targetBuffer : 0);
     glViewport(0, 0, width, height);
+    // Only the changed pixels over the kept frame, when there is one.
+    glDisable(GL_SCISSOR_TEST);
+    stats.pixelsRedrawn = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const float w = frame.visibleSize.width > 0 ? frame.visibleSize.width : 1;
+    const float h = frame.visibleSize.height > 0 ? frame.visibleSize.height : 1;
+    if (isDrawingToTarget && isTargetFilled && frame.changedArea) {
+        const Rect& area = *frame.changedArea;
+        const float perX = static_cast<float>(width) / w;
+        const float perY = static_cast<float>(height) / h;
+        // A pixel more on every side for what linear filtering smears past a quad's edge.
+        const auto clampX = [&](float x) { return std::clamp(static_cast<int>(x), 0, width); };
+        const auto clampY = [&](float y) { return std::clamp(static_cast<int>(y), 0, height); };
+        const int left = clampX(std::floor((area.minX() - frame.visibleOrigin.x) * perX) - 1);
+        const int right = clampX(std::ceil((area.maxX() - frame.visibleOrigin.x) * perX) + 1);
+        const int bottom = clampY(std::floor((area.minY() - frame.visibleOrigin.y) * perY) - 1);
+        const int top = clampY(std::ceil((area.maxY() - frame.visibleOrigin.y) * perY) + 1);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(left, bottom, right - left, top - bottom);
+        stats.pixelsRedrawn =
+            static_cast<std::size_t>(right - left) * static_cast<std::size_t>(top - bottom);
+    }
     glClearColor(clearColour.r / 255.0f, clearColour.g / 255.0f, clearColour.b / 255.0f,
                  clearColour.a / 255.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     if (!program) return;
     // World x in [origin, origin + width] to clip x in [-1, 1]; the same for y (both grow up).
-    const float w = frame.visibleSize.width > 0 ? frame.visibleSize.width : 1;
-    const float h = frame.visibleSize.height > 0 ? frame.visibleSize.height : 1;
     glUseProgram(program);
     glUniform4f(projectionLocation, 2 / w, 2 / h, -1 - 2 * frame.visibleOrigin.x / w,
                 -1 - 2 * frame.visibleOrigin.y / h);
     glUniform1i(samplerLocation, 0);
+}
+
+bool GlesRenderer::prepareTarget(int width, int height) {
+    if (width == targetWidth && height == targetHeight) return !isTargetUnusable;
+    deleteTarget();
+    targetWidth = width;
+    targetHeight = height;
+    isTargetUnusable = true;
+    // A multisampled window would lose its smoothing in a plain texture.
+    if (width > maxTextureSide || height > maxTextureSide || windowSamples > 0) return false;
+    targetTexture = makeTextureName();
+    // Copied pixel for pixel: nearest sampling is exact, and far cheaper for a software GL.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &targetBuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, targetBuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targetTexture, 0);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        log("GlesRenderer: no framebuffer of %d x %d to keep the frame in (status 0x%x); every "
+            "frame is drawn whole",
+            width, height, status);
+        deleteTarget();
+        targetWidth = width;
+        targetHeight = height;
+        return false;
+    }
+    isTargetUnusable = false;
+    return true;
+}
+
+void GlesRenderer::deleteTarget() {
+    if (targetBuffer) glDeleteFramebuffers(1, &targetBuffer);
+    if (targetTexture) glDeleteTextures(1, &targetTexture);
+    targetBuffer = targetTexture = 0;
+    targetWidth = targetHeight = 0;
+    isTargetUnusable = false;
+    isTargetFilled = false;
+}
+
+// The kept frame copied whole onto the window's buffer.
+void GlesRenderer::present() {
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_BLEND);
+    glUseProgram(program);
+    // Pixel coordinates; the texture's first row is the frame's bottom one.
+    const auto w = static_cast<float>(targetWidth);
+    const auto h = static_cast<float>(targetHeight);
+    glUniform4f(projectionLocation, 2 / w, 2 / h, -1, -1);
+    const BatchVertex corners[4] = {{0, 0, 0, 0, 255, 255, 255, 255},
+                                    {w, 0, 1, 0, 255, 255, 255, 255},
+                                    {0, h, 0, 1, 255, 255, 255, 255},
+                                    {w, h, 1, 1, 255, 255, 255, 255}};
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    glEnableVertexAttribArray(kPositionSlot);
+    glEnableVertexAttribArray(kTexCoordSlot);
+    glEnableVertexAttribArray(kColourSlot);
+    constexpr GLsizei stride = sizeof(BatchVertex);
+    glVertexAttribPointer(kPositionSlot, 2, GL_FLOAT, GL_FALSE, stride,
+                          byteOffset(offsetof(BatchVertex, x)));
+    glVertexAttribPointer(kTexCoordSlot, 2, GL_FLOAT, GL_FALSE, stride,
+                          byteOffset(offsetof(BatchVertex, u)));
+    glVertexAttribPointer(kColourSlot, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          byteOffset(offsetof(BatchVertex, r)));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, targetTexture);
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
 }
 
 void GlesRenderer::drawQuad(const Quad& quad) {
@@ -221,6 +318,11 @@ void GlesRenderer::endFrame() {
             ++stats.drawCalls;
         }
     }
+    if (isDrawingToTarget) {
+        isTargetFilled = true;
+        present();
+    }
+    glDisable(GL_SCISSOR_TEST);
     releaseUnusedTextures();
 }
 

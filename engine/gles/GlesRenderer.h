@@ -10,6 +10,13 @@
 // one. A texture that cannot be uploaded is logged and its quads are skipped until its pixels
 // change.
 //
+// A frame is drawn into a texture of the frame's size that keeps it, then copied whole onto the
+// window's buffer: a frame that changed only in FrameInfo::changedArea redraws just the pixels
+// under it (clipped, with a pixel of margin for filtered edges) over the kept frame, so a small
+// looping effect costs its own pixels and the copy. Where that texture cannot be made (a frame
+// larger than the GL's textures) or would lose the window's multisampling, every frame is drawn
+// whole onto the window's buffer.
+//
 // The renderer keeps a reference to every texture it uploaded and frees the GL copy at the end
 // of the first frame in which it holds the last reference. It needs the GL context that was
 // current when it was made, for its whole life including the destructor. The shell owns it and
@@ -48,10 +55,11 @@ class GlesRenderer final : public Renderer {
     std::vector<std::uint8_t> readPixels(int width, int height) const;
 
     struct Stats {
-        std::size_t quads = 0;      // in the last frame
-        std::size_t drawCalls = 0;  // in the last frame
-        std::size_t uploads = 0;    // since the renderer was made
-        std::size_t textures = 0;   // GL textures alive now, the white one included
+        std::size_t quads = 0;          // in the last frame
+        std::size_t drawCalls = 0;      // in the last frame
+        std::size_t uploads = 0;        // since the renderer was made
+        std::size_t textures = 0;       // GL textures alive now, the white one included
+        std::size_t pixelsRedrawn = 0;  // in the last frame, before the copy onto the window
     };
     const Stats& getStats() const { return stats; }
 
@@ -66,6 +74,9 @@ class GlesRenderer final : public Renderer {
     unsigned textureNameFor(const Texture& texture);
     bool upload(const Texture& texture, CachedTexture& entry);
     void releaseUnusedTextures();
+    bool prepareTarget(int width, int height);
+    void deleteTarget();
+    void present();
 
     unsigned program = 0;
     int projectionLocation = -1;
@@ -74,7 +85,17 @@ class GlesRenderer final : public Renderer {
     unsigned indexBuffer = 0;
     unsigned whiteTexture = 0;
     int maxTextureSide = 0;
+    int windowSamples = 0;  // of the framebuffer current when the renderer was made
     Color4B clearColour{0, 0, 0, 255};
+
+    // The kept frame: a framebuffer on a texture of the frame's size (not counted in Stats).
+    unsigned targetBuffer = 0;
+    unsigned targetTexture = 0;
+    int targetWidth = 0;
+    int targetHeight = 0;
+    bool isTargetUnusable = false;  // at this size: every frame is drawn whole on the window
+    bool isTargetFilled = false;    // it holds the last frame
+    bool isDrawingToTarget = false;
 
     QuadBatcher batch;
     std::unordered_map<std::uint32_t, CachedTexture> textures;

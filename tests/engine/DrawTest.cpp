@@ -1,6 +1,8 @@
 // The draw traversal: z-order, visibility, transforms, cascaded opacity and tint into quads.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/Renderer.h"
 #include "support/EngineFixture.h"
 
@@ -18,13 +20,14 @@ struct Box : Node {
         return box;
     }
     void draw(engine::Renderer& renderer, const engine::DrawState& state) override {
-        Quad q = engine::makeQuad(state.transform, engine::Rect({}, getContentSize()), nullptr,
-                                  engine::Rect(0, 0, 1, 1),
+        Quad q = engine::makeQuad(state.transform, engine::Rect({}, getContentSize()),
+                                  texture.get(), engine::Rect(0, 0, 1, 1),
                                   {state.color.r, state.color.g, state.color.b, state.opacity});
         drawn.push_back(getTag());
         renderer.drawQuad(q);
     }
     static inline std::vector<int> drawn;
+    engine::Ptr<engine::Texture> texture;
 };
 
 class DrawTest : public enginetest::EngineFixture {
@@ -73,3 +76,60 @@ TEST_F(DrawTest, QuadsCarryTheWorldTransformOpacityAndTint) {
 }
 
 }  // namespace
+
+TEST_F(DrawTest, AFrameIsDrawnOnlyWhenWhatItShowsChanged) {
+    auto& director = engine::Director::instance();
+    auto box = Box::create(1, 10, 10);
+    box->texture = engine::make<engine::Texture>("pixels", 1, 1, std::vector<std::uint8_t>(4, 255));
+    scene->addChild(box);
+    int ticks = 0;
+    box->schedule([&](float) { ++ticks; }, 0, "tick");
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"moved",
+         [&] {
+             box->setPosition(box->getPosition() + engine::Vec2{0.5f, 0});
+         }},
+        {"faded", [&] { box->setOpacity(100); }},
+        {"tinted",
+         [&] {
+             box->setColor({10, 20, 30});
+         }},
+        {"new pixels", [&] { box->texture->setPixels(1, 1, std::vector<std::uint8_t>(4, 7)); }},
+        {"a node more", [&] { scene->addChild(Box::create(2, 5, 5)); }},
+        {"hidden", [&] { box->setVisible(false); }},
+        {"resized frame",
+         [&] {
+             director.setFrameSize({360, 640});
+         }},
+        {"redraw asked", [&] { director.requestRedraw(); }},
+        {"new renderer", [&] { director.setRenderer(&renderer); }},
+    };
+    frames(1);
+    for (const auto& c : changes) {
+        const std::uint64_t drawn = renderer.framesDrawn;
+        const std::uint64_t stepped = director.getFrameCount();
+        ticks = 0;
+        frames(30);
+        // At rest the timers run on every step, and nothing is drawn.
+        EXPECT_EQ(ticks, 30) << "before " << c.what;
+        EXPECT_EQ(director.getFrameCount() - stepped, 30u);
+        EXPECT_EQ(renderer.framesDrawn, drawn) << "before " << c.what;
+        EXPECT_FALSE(director.didDrawLastStep());
+        c.change();
+        frames(1);
+        EXPECT_EQ(renderer.framesDrawn, drawn + 1) << c.what;
+        EXPECT_TRUE(director.didDrawLastStep()) << c.what;
+        EXPECT_EQ(director.getFramesDrawn(), renderer.framesDrawn);
+    }
+    // A frame the step did not draw can still be drawn as it is, for a screenshot.
+    frames(1);
+    const std::size_t quads = renderer.quads.size();
+    renderer.quads.clear();
+    director.redraw();
+    EXPECT_EQ(renderer.quads.size(), quads);
+    EXPECT_TRUE(director.didDrawLastStep());
+}

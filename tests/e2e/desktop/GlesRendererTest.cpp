@@ -210,3 +210,28 @@ TEST_F(GlesRendererTest, TheGlCopyGoesOnceNobodyElseHoldsTheTexture) {
 }
 
 }  // namespace
+
+TEST_F(GlesRendererTest, AFrameChangedInOneAreaRedrawsOnlyItsPixelsOverTheLastFrame) {
+    const engine::Quad backdrop = quad({0, 0, kSide, kSide}, nullptr, {255, 255, 255, 255});
+    const engine::Quad wasHere = quad({4, 4, 8, 8}, nullptr, {255, 0, 0, 255});
+    const engine::Quad nowHere = quad({20, 4, 8, 8}, nullptr, {255, 0, 0, 255});
+    draw({backdrop, wasHere, quad({40, 40, 8, 8}, nullptr, {0, 0, 255, 255})});
+    EXPECT_EQ(renderer->getStats().pixelsRedrawn, static_cast<std::size_t>(kSide * kSide));
+
+    // The red square moves; the blue one turns green, but outside the area given, so the kept
+    // frame shows it as it was: only the area's pixels were drawn.
+    renderer->beginFrame({{kSide, kSide}, {}, {kSide, kSide}, engine::Rect(4, 4, 24, 8)});
+    for (const auto& q : {backdrop, nowHere, quad({40, 40, 8, 8}, nullptr, {0, 255, 0, 255})})
+        renderer->drawQuad(q);
+    renderer->endFrame();
+    pixels = renderer->readPixels(kSide, kSide);
+    EXPECT_LT(renderer->getStats().pixelsRedrawn, static_cast<std::size_t>(kSide * kSide / 8));
+    expectNear(at(7, kSide - 8), {255, 255, 255}, "where the square was");
+    expectNear(at(23, kSide - 8), {255, 0, 0}, "where it is now");
+    expectNear(at(43, kSide - 44), {0, 0, 255}, "outside the area, the last frame");
+
+    // A whole frame again draws everything.
+    draw({backdrop, nowHere, quad({40, 40, 8, 8}, nullptr, {0, 255, 0, 255})});
+    expectNear(at(43, kSide - 44), {0, 255, 0}, "a whole frame");
+    expectNear(at(23, kSide - 8), {255, 0, 0}, "a whole frame");
+}

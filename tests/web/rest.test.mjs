@@ -1,0 +1,122 @@
+// A board at rest on a phone (390 x 844 CSS pixels at 3x, touch): the game steps on every
+// animation frame but draws only the frames that change what shows (the crown's sparkle, now
+// and then), the canvas keeps showing the board meanwhile, a page made visible again draws, and
+// a drag draws on every frame. Screenshots of the board at rest and after the page came back
+// are kept in build/web-test/shots/.
+//
+// Run by scripts/test: node --test tests/web/ (after scripts/build-web).
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+
+import { chromium, findChromium, phone, root, seed, startServer, waitForGameTime,
+         webState } from './support.mjs';
+
+const shots = path.join(root, 'build/web-test/shots');
+
+const tutorialDone = JSON.stringify({ format: 1, values: {
+  hasOpen: { bool: true }, tutorialFinished: { bool: true },
+  item_return: { int: 3 }, item_tip: { int: 3 } } });
+
+// The last cell of a bar with an empty cell to its right.
+function barWithRoomOnTheRight(board) {
+  for (const [row, cells] of board.entries()) {
+    for (let col = 0; col + 1 < cells.length; ++col) {
+      if (cells[col] > 0 && cells[col + 1] === 0) return [row, col];
+    }
+  }
+  throw new Error(`no bar can move right on ${JSON.stringify(board)}`);
+}
+
+test('a board at rest draws only what changes', async t => {
+  mkdirSync(shots, { recursive: true });
+  const { server, url } = await startServer(path.join(root, 'build/web'));
+  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+  const browser = await chromium.launch({ executablePath: findChromium(), args });
+  t.after(async () => {
+    await browser.close();
+    server.kill();
+  });
+  const context = await browser.newContext({
+    viewport: phone, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+  });
+  await context.addInitScript(store => {
+    if (!localStorage.getItem('zelvonic.store')) localStorage.setItem('zelvonic.store', store);
+  }, tutorialDone);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('console', m => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', e => errors.push(e.message));
+  const touch = await context.newCDPSession(page);
+  const frames = () => page.evaluate(() => ({
+    stepped: Module._zelvonic_frames_stepped(), drawn: Module._zelvonic_frames_drawn() }));
+  // Frames stepped and drawn over `seconds` of game time.
+  const over = async (seconds, during = async () => {}) => {
+    const from = await frames();
+    const since = (await webState(page)).time;
+    await during();
+    await waitForGameTime(page, since, seconds);
+    const to = await frames();
+    return { stepped: to.stepped - from.stepped, drawn: to.drawn - from.drawn };
+  };
+  // The share of the canvas's pixels that are not black, from a screenshot.
+  const lit = async name => {
+    const png = await page.screenshot({ path: path.join(shots, name + '.png') });
+    return page.evaluate(async data => {
+      const image = await createImageBitmap(new Blob([new Uint8Array(data)]));
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const g = canvas.getContext('2d');
+      g.drawImage(image, 0, 0);
+      const px = g.getImageData(0, 0, image.width, image.height).data;
+      let shown = 0;
+      for (let i = 0; i < px.length; i += 4) shown += px[i] + px[i + 1] + px[i + 2] > 30;
+      return shown / (px.length / 4);
+    }, [...png]);
+  };
+
+  await page.goto(`${url}?seed=${seed}&no-ads&virtual-time`);
+  await waitForGameTime(page, -1, 12);
+  assert.ok((await webState(page)).board, 'the game screen is open');
+
+  const rest = await over(4);
+  assert.ok(rest.stepped >= 200, `${rest.stepped} frames stepped in 4 s of game`);
+  assert.ok(rest.drawn < rest.stepped / 2,
+            `at rest ${rest.drawn} of ${rest.stepped} frames drawn (the sparkle's only)`);
+  assert.ok(await lit('rest') > 0.5, 'the canvas still shows the board at rest');
+
+  // Hidden and shown again: the page draws in the frames that follow.
+  const shownAgain = await page.evaluate(() => new Promise(resolve => {
+    const before = Module._zelvonic_frames_drawn();
+    Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+    delete document.hidden;
+    delete document.visibilityState;
+    document.dispatchEvent(new Event('visibilitychange'));
+    const after = () => resolve(Module._zelvonic_frames_drawn() - before);
+    requestAnimationFrame(() => requestAnimationFrame(after));
+  }));
+  assert.ok(shownAgain >= 1, 'a page made visible draws');
+  assert.ok(await lit('rest-shown-again') > 0.5, 'the canvas shows the board again');
+
+  // A bar held and moved to and fro draws on (nearly) every frame it moves.
+  const { board, cells } = await webState(page);
+  const [row, col] = barWithRoomOnTheRight(board);
+  const [x, y] = cells[row][col];
+  const finger = p => [{ x: p, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: finger(x) });
+  let moves = 0;
+  const drag = await over(0.5, async () => {
+    for (let i = 0; i < 30; ++i, ++moves) {
+      await touch.send('Input.dispatchTouchEvent',
+                       { type: 'touchMove', touchPoints: finger(x + (i % 2 ? 20 : 0)) });
+      await page.waitForTimeout(30);
+    }
+  });
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
+  t.diagnostic(`at rest ${rest.drawn}/${rest.stepped} frames drawn, dragging ` +
+               `${drag.drawn}/${drag.stepped} (${moves} moves)`);
+  assert.ok(drag.drawn >= moves / 2, `a drag of ${moves} moves drew ${drag.drawn} frames`);
+  assert.deepEqual(errors, [], 'no console error');
+});
