@@ -25,7 +25,7 @@ if [ "$1" = source ]; then mkdir -p pugixml-1.13/src && : > pugixml-1.13/src/pug
 """,
     "npm": """#!/bin/sh
 echo "npm $*" >> "$CALLS"
-mkdir -p node_modules/playwright-core
+mkdir -p node_modules/playwright-core node_modules/puppeteer-core
 """,
     "tee": """#!/bin/sh
 echo "tee $*" >> "$CALLS"
@@ -71,12 +71,12 @@ class SetupTest(unittest.TestCase):
         return set(lines[0].split()[5:]) if lines else set()
 
     def test_each_command_installs_only_what_it_needs(self):
-        everything = ["cmake", "libsdl2-dev", "emscripten", "dpkg-dev", "chromium", "xvfb",
-                      "clang-format"]
+        everything = ["cmake", "libsdl2-dev", "emscripten", "dpkg-dev", "chromium", "firefox-esr",
+                      "xvfb", "clang-format"]
         cases = [
             ((), {"cmake", "libsdl2-dev"}),
             (("--web",), {"cmake", "libsdl2-dev", "emscripten", "dpkg-dev"}),
-            (("--web-test",), {"cmake", "libsdl2-dev", "chromium"}),
+            (("--web-test",), {"cmake", "libsdl2-dev", "chromium", "firefox-esr", "xvfb"}),
             (("--test",), set(everything)),
         ]
         for args, packages in cases:
@@ -96,6 +96,23 @@ class SetupTest(unittest.TestCase):
         for args in ((), ("--web",), ("--web-test",), ("--test",)):
             with self.subTest(args=args):
                 self.assertEqual(self.setup(*args), [])
+
+    def test_the_npm_packages_follow_the_lock_file(self):
+        self.setup("--web-test")
+        lock = self.dir / "tests/web/package-lock.json"
+        cases = [
+            ("a changed lock file", lambda: lock.write_text(lock.read_text() + "\n")),
+            ("a driver gone", lambda: shutil.rmtree(self.dir / "build/web-test/node_modules/puppeteer-core")),
+        ]
+        for name, change in cases:
+            with self.subTest(name):
+                change()
+                calls = self.setup("--web-test")
+                self.assertEqual([c for c in calls if c.startswith("npm")],
+                                 ["npm ci --ignore-scripts --no-audit --no-fund --loglevel=error"])
+                self.assertEqual((self.dir / "build/web-test/package-lock.json").read_text(),
+                                 lock.read_text())
+                self.assertEqual(self.setup("--web-test"), [])
 
     def test_an_unknown_option_stops_it(self):
         run = subprocess.run(["bash", str(self.dir / "scripts" / "setup"), "--everything"],

@@ -20,7 +20,7 @@ import http from 'node:http';
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 
-import { chromium, findChromium, gameOf, phone, root, seed, sim, startServer, swipe,
+import { chromium, findChromium, gameOf, phone, root, runnerGame, seed, startServer, swipe,
          tutorialMoves as moves, waitForGameTime, webState } from './support.mjs';
 
 const shots = path.join(root, 'build/web-test/shots');
@@ -57,15 +57,6 @@ async function tap(touch, page, { x, y }) {
   await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point });
   await page.waitForTimeout(80);
   await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-}
-
-// The runner's state after the same moves.
-function runnerDump() {
-  const script = ['advance 6', ...moves.flatMap(([r, c, n]) => [`drag ${r} ${c} ${n}`, 'advance 3']),
-                  'background', 'dump', ''].join('\n');
-  const out = execFileSync(sim, ['--seed', String(seed)], { input: script }).toString();
-  const dump = JSON.parse(out.trim().split('\n').filter(l => l.startsWith('{')).pop());
-  return gameOf(dump);
 }
 
 const webGame = page => webState(page).then(gameOf);
@@ -145,7 +136,7 @@ async function rateForTheStore(page, context, touch) {
 
 test('the game on a phone, by touch', async t => {
   mkdirSync(shots, { recursive: true });
-  const expected = runnerDump();
+  const expected = runnerGame(moves);
   assert.equal(expected.tutorialFinished, true, 'the runner finishes the tutorial');
 
   // A copy of the build is served, so that a step can put a new build in its place.

@@ -1,5 +1,6 @@
 // What the browser tests and the web benchmark share: where things are, the phone, Debian's
-// chromium, the local static server, the page's test state and a finger sliding a bar.
+// chromium, the local static server, the page's test state, a finger sliding a bar and the
+// runner's game after the same moves.
 import { spawn, execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import path from 'node:path';
@@ -54,6 +55,9 @@ export const webState = page => page.evaluate(() => {
   return Module.testState;
 });
 
+// Plain waiting, the same whichever library drives the browser.
+export const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+
 // Waits until the game's own clock has run `seconds` past `since` (-1: from its start); the
 // page's frames are slow under a software renderer, so wall time says little.
 export async function waitForGameTime(page, since, seconds) {
@@ -62,24 +66,38 @@ export async function waitForGameTime(page, since, seconds) {
     const { time } = await webState(page);
     if (time >= Math.max(since, 0) + seconds) return time;
     if (Date.now() >= end) throw new Error(`the game's clock stopped at ${time} s`);
-    await page.waitForTimeout(100);
+    await sleep(100);
   }
 }
 
-// One finger from a cell's centre, sideways by `cells`, in twelve steps, then lifted; the page
-// tells where its cells are.
-export async function swipe(touch, page, row, col, cells) {
+// One finger's path from a cell's centre, sideways by `cells`, in twelve steps; the page tells
+// where its cells are.
+export async function swipePath(page, row, col, cells) {
   const centres = (await webState(page)).cells;
   const [x, y] = centres[row][col];
-  const to = { x: x + (centres[row][1][0] - centres[row][0][0]) * cells, y };
-  const point = p => [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
-  await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point({ x, y }) });
-  await page.waitForTimeout(50);
+  const toX = x + (centres[row][1][0] - centres[row][0][0]) * cells;
   const steps = 12;
-  for (let i = 1; i <= steps; ++i) {
-    const p = { x: x + (to.x - x) * i / steps, y };
+  return [{ x, y }, ...Array.from({ length: steps }, (_, i) => ({ x: x + (toX - x) * (i + 1) / steps, y }))];
+}
+
+// That finger in chromium (through its DevTools session `touch`): down, the steps, lifted.
+export async function swipe(touch, page, row, col, cells) {
+  const [from, ...steps] = await swipePath(page, row, col, cells);
+  const point = p => [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point(from) });
+  await sleep(50);
+  for (const p of steps) {
     await touch.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: point(p) });
-    await page.waitForTimeout(20);
+    await sleep(20);
   }
   await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+// The runner's game after the tutorial's wait and `moves`, each followed by three seconds, as
+// the pages play them; sent to the background at the end, as a page's save is.
+export function runnerGame(moves) {
+  const script = ['advance 6', ...moves.flatMap(([r, c, n]) => [`drag ${r} ${c} ${n}`, 'advance 3']),
+                  'background', 'dump', ''].join('\n');
+  const out = execFileSync(sim, ['--seed', String(seed)], { input: script }).toString();
+  return gameOf(JSON.parse(out.trim().split('\n').filter(l => l.startsWith('{')).pop()));
 }
