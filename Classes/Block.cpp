@@ -92,7 +92,7 @@ void Block::addParticleBurst() {
         for (int k = 0; k < 3; ++k) {
             auto found = pGameScene->emitterSettingMap.find(files[k]);
             if (found == pGameScene->emitterSettingMap.end()) continue;
-            auto particles = engine::ParticleSystem::create(found->second, files[k]);
+            auto particles = engine::ParticleSystem::create(found->second);
             particles->setPosition(at);
             particles->setAutoRemoveOnFinish(true);
             running->addChild(particles, zOrders[k]);

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "engine/BitmapLabel.h"
 #include "engine/Button.h"
 #include "engine/Label.h"
+#include "engine/ParticleSystem.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/Timeline.h"
@@ -284,7 +286,9 @@ class GameScene : public engine::Scene {
     bool isAddingPreData = false;
     bool isBreakingActinRunning = false;
     bool isTipShown = false;
-    std::unordered_map<std::string, engine::ValueMap> emitterSettingMap;
+    // Each burst effect's settings, read and checked once when the scene is made.
+    std::unordered_map<std::string, std::shared_ptr<const engine::ParticleSettings>>
+        emitterSettingMap;
     float leftEdge = 0;
     float rightEdge = 0;
     // How far the finger has slid the held bar from where it was taken, kept between the edges.

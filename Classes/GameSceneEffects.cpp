@@ -3,6 +3,7 @@
 #include "ResourceNames.h"
 #include "engine/Animation.h"
 #include "engine/AnimationCache.h"
+#include "engine/ParticleSystem.h"
 #include "engine/PropertyList.h"
 #include "engine/SpriteFrameCache.h"
 
@@ -26,8 +27,11 @@ void GameScene::initEmitterSettingMap() {
         for (const std::string& file :
              {ResourceNames::particleFog(c), ResourceNames::particlePiece(c),
               ResourceNames::particleStar(c)}) {
-            if (auto settings = engine::readPropertyList(file))
-                emitterSettingMap[file] = std::move(*settings);
+            // A broken file or description logs its line here, once; its bursts show nothing.
+            const auto description = engine::readPropertyList(file);
+            if (!description) continue;
+            if (auto settings = engine::ParticleSystem::readSettings(*description, file))
+                emitterSettingMap[file] = std::move(settings);
         }
     }
 }

@@ -138,7 +138,7 @@ std::uint8_t channelByte(float value, std::uint8_t tint) {
 }  // namespace
 
 std::string ParticleSystem::readConfig(const ValueMap& description, const std::string& folder,
-                                       const std::string& sourceName, Config& out) {
+                                       const std::string& sourceName, ParticleSettings& out) {
     for (const auto& entry : description) {
         if (!knownKeys.count(entry.first)) {
             log("Warning: particle system \"%s\": unknown key \"%s\" ignored", sourceName.c_str(),
@@ -228,48 +228,63 @@ std::string ParticleSystem::readConfig(const ValueMap& description, const std::s
     return {};
 }
 
-Ptr<ParticleSystem> ParticleSystem::createWith(const ValueMap& description,
-                                               const std::string& sourceName,
-                                               const std::string& folder) {
-    auto system = make<ParticleSystem>();
-    Config staged;
-    const std::string problem = readConfig(description, folder, sourceName, staged);
+std::shared_ptr<const ParticleSettings> ParticleSystem::readChecked(const ValueMap& description,
+                                                                    const std::string& sourceName,
+                                                                    const std::string& folder) {
+    auto staged = std::make_shared<ParticleSettings>();
+    const std::string problem = readConfig(description, folder, sourceName, *staged);
     if (!problem.empty()) {
         log("Error: particle system \"%s\": %s; it shows nothing", sourceName.c_str(),
             problem.c_str());
-        return system;
+        return nullptr;
     }
-    system->config = std::move(staged);
-    system->isSound = true;
-    system->particles.reserve(static_cast<size_t>(std::min(system->config.maxParticles, 4096)));
+    return staged;
+}
+
+std::shared_ptr<const ParticleSettings> ParticleSystem::readSettings(
+    const ValueMap& description, const std::string& sourceName) {
+    return readChecked(description, sourceName, "");
+}
+
+std::shared_ptr<const ParticleSettings> ParticleSystem::readSettingsFromFile(
+    const std::string& plist) {
+    std::string problem;
+    const auto description = readPropertyList(plist, &problem);
+    if (!description) {
+        log("Error: particle system \"%s\": %s; it shows nothing", plist.c_str(), problem.c_str());
+        return nullptr;
+    }
+    // An absolute folder, so the image beside the file is not looked up in the search paths.
+    std::error_code ec;
+    const auto path =
+        std::filesystem::absolute(FileUtils::instance().fullPathForFilename(plist), ec);
+    return readChecked(*description, plist, ec ? std::string() : path.parent_path().string());
+}
+
+Ptr<ParticleSystem> ParticleSystem::create(std::shared_ptr<const ParticleSettings> settings) {
+    auto system = make<ParticleSystem>();
+    if (!settings) return system;
+    system->sourcePosition = settings->sourcePosition;
+    system->particles.reserve(static_cast<size_t>(std::min(settings->maxParticles, 4096)));
+    system->settings = std::move(settings);
     system->resetSystem();
     return system;
 }
 
 Ptr<ParticleSystem> ParticleSystem::create(const ValueMap& description,
                                            const std::string& sourceName) {
-    return createWith(description, sourceName, "");
+    return create(readSettings(description, sourceName));
 }
 
 Ptr<ParticleSystem> ParticleSystem::createFromFile(const std::string& plist) {
-    std::string problem;
-    const auto description = readPropertyList(plist, &problem);
-    if (!description) {
-        log("Error: particle system \"%s\": %s; it shows nothing", plist.c_str(), problem.c_str());
-        return make<ParticleSystem>();
-    }
-    // An absolute folder, so the image beside the file is not looked up in the search paths.
-    std::error_code ec;
-    const auto path =
-        std::filesystem::absolute(FileUtils::instance().fullPathForFilename(plist), ec);
-    return createWith(*description, plist, ec ? std::string() : path.parent_path().string());
+    return create(readSettingsFromFile(plist));
 }
 
 void ParticleSystem::resetSystem() {
     particles.clear();
     elapsed = 0;
     emitCounter = 0;
-    isEmitting = isSound;
+    isEmitting = settings != nullptr;
 }
 
 void ParticleSystem::onEnter() {
@@ -279,12 +294,12 @@ void ParticleSystem::onEnter() {
 }
 
 void ParticleSystem::emitParticle() {
-    const Config& c = config;
+    const ParticleSettings& c = *settings;
     Particle p;
     p.life = std::max(0.0f, vary(c.life, c.lifeVariance));
     p.age = 0;
     p.position =
-        c.sourcePosition + Vec2(vary(0, c.positionVariance.x), vary(0, c.positionVariance.y));
+        sourcePosition + Vec2(vary(0, c.positionVariance.x), vary(0, c.positionVariance.y));
     const float angle = vary(c.angle, c.angleVariance) * kPi / 180.0f;
     const float speed = vary(c.speed, c.speedVariance);
     p.velocity = Vec2(std::cos(angle), std::sin(angle)) * speed;
@@ -311,8 +326,16 @@ void ParticleSystem::update(float dt) {
         p.age += dt;
         return p.age + kTolerance >= p.life;
     });
+    if (!settings) {
+        if (isAutoRemove && getParent()) {
+            Ptr<ParticleSystem> self(this);
+            removeFromParent(true);
+        }
+        return;
+    }
+    const ParticleSettings& c = *settings;
     for (Particle& p : particles) {
-        p.velocity += config.gravity * dt;
+        p.velocity += c.gravity * dt;
         p.position += p.velocity * dt;
         for (size_t i = 0; i < 4; ++i)
             p.color[i] += p.deltaColor[i] * dt;
@@ -322,15 +345,15 @@ void ParticleSystem::update(float dt) {
 
     if (isEmitting) {
         elapsed += dt;
-        const auto capacity = static_cast<size_t>(config.maxParticles);
-        emitCounter += config.emissionRate * dt;
+        const auto capacity = static_cast<size_t>(c.maxParticles);
+        emitCounter += c.emissionRate * dt;
         while (emitCounter + kTolerance >= 1 && particles.size() < capacity) {
             emitParticle();
             emitCounter -= 1;
         }
         // A full pool drops what is owed rather than bursting when room comes.
         if (particles.size() >= capacity) emitCounter = 0;
-        if (config.duration >= 0 && elapsed + kTolerance >= config.duration) isEmitting = false;
+        if (c.duration >= 0 && elapsed + kTolerance >= c.duration) isEmitting = false;
     }
 
     if (isAutoRemove && !isEmitting && particles.empty() && getParent()) {
@@ -341,8 +364,9 @@ void ParticleSystem::update(float dt) {
 }
 
 void ParticleSystem::draw(Renderer& renderer, const DrawState& state) {
-    if (particles.empty()) return;
-    const Texture* texture = config.frame ? config.frame->getTexture() : config.texture.get();
+    if (particles.empty() || !settings) return;
+    const ParticleSettings& c = *settings;
+    const Texture* texture = c.frame ? c.frame->getTexture() : c.texture.get();
     if (!texture || texture->getWidth() <= 0 || texture->getHeight() <= 0) return;
     const float textureWidth = static_cast<float>(texture->getWidth());
     const float textureHeight = static_cast<float>(texture->getHeight());
@@ -350,9 +374,9 @@ void ParticleSystem::draw(Renderer& renderer, const DrawState& state) {
     Rect uv(0, 0, 1, 1);
     float aspect = textureHeight / textureWidth;
     bool isRotated = false;
-    if (config.frame) {
-        const Rect& r = config.frame->getRect();
-        isRotated = config.frame->isRotated();
+    if (c.frame) {
+        const Rect& r = c.frame->getRect();
+        isRotated = c.frame->isRotated();
         // A rotated frame covers h x w texture pixels.
         const float coveredWidth = isRotated ? r.size.height : r.size.width;
         const float coveredHeight = isRotated ? r.size.width : r.size.height;

@@ -42,6 +42,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,40 @@
 
 namespace engine {
 
+// A description after defaults and checks: read once, then shared by every system made from
+// it, so a burst costs no parsing. It holds its texture or sprite frame.
+struct ParticleSettings {
+    using Channels = std::array<float, 4>;  // r, g, b, a in 0..255
+
+    Ptr<Texture> texture;
+    Ptr<SpriteFrame> frame;  // when set, its texture and rect are drawn
+    int maxParticles = 0;
+    double emissionRate = 0;
+    double duration = -1;
+    float life = 1, lifeVariance = 0;
+    float startSize = 0, startSizeVariance = 0, endSize = -1, endSizeVariance = 0;
+    Channels startColor{255, 255, 255, 255}, startColorVariance{};
+    Channels endColor{255, 255, 255, 255}, endColorVariance{};
+    float speed = 0, speedVariance = 0;
+    float angle = 0, angleVariance = 0;
+    Vec2 gravity;
+    Vec2 sourcePosition;
+    Vec2 positionVariance;
+    float startRotation = 0, startRotationVariance = 0;
+    float endRotation = 0, endRotationVariance = 0;
+};
+
 class ParticleSystem : public Node {
   public:
+    // Reads and checks a description; a fault logs its one error line (naming `sourceName`)
+    // here and gives nullptr, so a caller that keeps the result reports each bad file once.
+    static std::shared_ptr<const ParticleSettings> readSettings(
+        const ValueMap& description, const std::string& sourceName = "particle description");
+    // The same from a property list; an image is looked for next to the file first.
+    static std::shared_ptr<const ParticleSettings> readSettingsFromFile(const std::string& plist);
+
+    // A system running `settings`; the empty system when they are null.
+    static Ptr<ParticleSystem> create(std::shared_ptr<const ParticleSettings> settings);
     // `sourceName` names the description in messages.
     static Ptr<ParticleSystem> create(const ValueMap& description,
                                       const std::string& sourceName = "particle description");
@@ -75,39 +108,19 @@ class ParticleSystem : public Node {
     // Drops every particle and starts the emitter again from time 0.
     void resetSystem();
     std::size_t getParticleCount() const { return particles.size(); }
-    int getMaxParticles() const { return config.maxParticles; }
+    int getMaxParticles() const { return settings ? settings->maxParticles : 0; }
     // False when the description had a fault and the system is the empty one.
-    bool hasDescription() const { return isSound; }
+    bool hasDescription() const { return settings != nullptr; }
 
-    Vec2 getSourcePosition() const { return config.sourcePosition; }
-    void setSourcePosition(Vec2 p) { config.sourcePosition = p; }
+    Vec2 getSourcePosition() const { return sourcePosition; }
+    void setSourcePosition(Vec2 p) { sourcePosition = p; }
 
     void onEnter() override;
     void update(float dt) override;
     void draw(Renderer& renderer, const DrawState& state) override;
 
   private:
-    using Channels = std::array<float, 4>;  // r, g, b, a in 0..255
-
-    // Everything a description sets, after defaults and checks.
-    struct Config {
-        Ptr<Texture> texture;
-        Ptr<SpriteFrame> frame;  // when set, its texture and rect are drawn
-        int maxParticles = 0;
-        double emissionRate = 0;
-        double duration = -1;
-        float life = 1, lifeVariance = 0;
-        float startSize = 0, startSizeVariance = 0, endSize = -1, endSizeVariance = 0;
-        Channels startColor{255, 255, 255, 255}, startColorVariance{};
-        Channels endColor{255, 255, 255, 255}, endColorVariance{};
-        float speed = 0, speedVariance = 0;
-        float angle = 0, angleVariance = 0;
-        Vec2 gravity;
-        Vec2 sourcePosition;
-        Vec2 positionVariance;
-        float startRotation = 0, startRotationVariance = 0;
-        float endRotation = 0, endRotationVariance = 0;
-    };
+    using Channels = ParticleSettings::Channels;
 
     struct Particle {
         Vec2 position;
@@ -125,13 +138,14 @@ class ParticleSystem : public Node {
     // Fills `out` from a description; returns the first fault, or "" when it is sound.
     // `folder` is where a texture is looked for first ("" for none).
     static std::string readConfig(const ValueMap& description, const std::string& folder,
-                                  const std::string& sourceName, Config& out);
-    static Ptr<ParticleSystem> createWith(const ValueMap& description,
-                                          const std::string& sourceName, const std::string& folder);
+                                  const std::string& sourceName, ParticleSettings& out);
+    static std::shared_ptr<const ParticleSettings> readChecked(const ValueMap& description,
+                                                               const std::string& sourceName,
+                                                               const std::string& folder);
     void emitParticle();
 
-    Config config;
-    bool isSound = false;
+    std::shared_ptr<const ParticleSettings> settings;  // null for the empty system
+    Vec2 sourcePosition;
     std::vector<Particle> particles;  // in order of emission
     double elapsed = 0;               // emitter time
     double emitCounter = 0;           // particles owed by the rate, fractional

@@ -58,7 +58,14 @@ Ptr<Timeline> Timeline::create(TimelineData data) {
 }
 
 Timeline::Timeline(std::shared_ptr<const TimelineData> timelineData)
-    : data(timelineData ? std::move(timelineData) : std::make_shared<const TimelineData>()) {}
+    : data(timelineData ? std::move(timelineData) : std::make_shared<const TimelineData>()) {
+    bindings.resize(data->tracks.size());
+    for (std::size_t i = 0; i < bindings.size(); ++i) {
+        const std::string& path = data->tracks[i].nodePath;
+        bindings[i].depth =
+            path.empty() ? 0 : 1 + static_cast<int>(std::count(path.begin(), path.end(), '/'));
+    }
+}
 
 // --- Action ------------------------------------------------------------------------------
 
@@ -200,9 +207,26 @@ Node* Timeline::resolve(const std::string& path) {
     return node;
 }
 
+Node* Timeline::trackNode(std::size_t index) {
+    if (!target) return nullptr;
+    Binding& binding = bindings[index];
+    if (binding.depth == 0) return target;
+    if (Node* node = binding.node.get()) {
+        // Still where the path found it: the right number of steps below this carrier.
+        const Node* above = node;
+        for (int i = 0; i < binding.depth && above; ++i)
+            above = above->getParent();
+        if (above == target) return node;
+    }
+    Node* node = resolve(data->tracks[index].nodePath);
+    binding.node = node;
+    return node;
+}
+
 void Timeline::applyFrame(int frame) {
-    for (const TimelineTrack& track : data->tracks) {
-        Node* node = resolve(track.nodePath);
+    for (std::size_t index = 0; index < data->tracks.size(); ++index) {
+        const TimelineTrack& track = data->tracks[index];
+        Node* node = trackNode(index);
         if (!node) continue;
         // The key at or before `frame` (the first key before the track starts).
         const auto& keys = track.keys;

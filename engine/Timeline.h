@@ -1,6 +1,9 @@
 // A layout's timeline animation: keyed tracks of node properties at 60 frames per second, named
 // frame ranges and frame events, played over a range of frames on the node it runs on (the
 // carrier). Tracks name their nodes by path below the carrier ("a/b"; "" is the carrier itself).
+// A track looks its path up once and then keeps watching that node (weakly) while it stays at
+// that place below the carrier; a node that is deleted or leaves is looked up by path again,
+// so a removed node is never touched and a replacement of the same name takes its keys.
 //
 // Ownership: made by LayoutLoader::createTimeline (or create() from data) and run with
 // `carrier->runAction(timeline)`; the ActionManager then owns it, and game fields keep a Ptr or
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "Action.h"
+#include "Ref.h"
 
 namespace engine {
 
@@ -148,6 +152,8 @@ class Timeline : public Action {
     void applyFrame(int frame);
     void showImage(Node& node, const std::string& path, const std::string& name);
     Node* resolve(const std::string& path);
+    // The node of track `index`, bound on first use; nullptr when its path leads nowhere.
+    Node* trackNode(std::size_t index);
     std::size_t firstEventAt(int frame) const;
     // Fires the events up to `frame`; false when a callback replaced or stopped this play.
     bool fireEventsUpTo(int frame, unsigned playId);
@@ -156,7 +162,14 @@ class Timeline : public Action {
         return playId == playCount && target != nullptr && playing;
     }
 
+    // A track's node as last found, and how many steps below the carrier its path goes.
+    struct Binding {
+        WeakPtr<Node> node;
+        int depth = 0;
+    };
+
     std::shared_ptr<const TimelineData> data;
+    std::vector<Binding> bindings;  // one per track
     std::function<void(const FrameEvent&)> frameEventCallback;
     std::function<void()> lastFrameCallback;
 

@@ -119,6 +119,22 @@ TEST_F(NodeTest, ParentOwnsChildrenAndRunningFollowsTheScene) {
     EXPECT_EQ(parent->getChildrenCount(), 1u);
 }
 
+TEST_F(NodeTest, WeakViewsReadNullOnceTheNodeIsDeleted) {
+    engine::WeakPtr<Node> early;
+    engine::WeakPtr<Node> copy;
+    {
+        auto node = Node::create();
+        early = node.get();
+        copy = early;
+        EXPECT_EQ(copy.get(), node.get());
+        EXPECT_EQ(node->referenceCount(), 1);  // watching is not owning
+    }
+    EXPECT_EQ(early.get(), nullptr);
+    EXPECT_EQ(copy.get(), nullptr);
+    engine::WeakPtr<Node> none;
+    EXPECT_EQ(none.get(), nullptr);
+}
+
 TEST_F(NodeTest, RemovalWithCleanupStopsTimersOfTheWholeSubtree) {
     auto parent = Node::create();
     auto child = Node::create();

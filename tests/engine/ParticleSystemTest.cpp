@@ -306,5 +306,51 @@ TEST_F(ParticleSystemTest, FaultyDescriptionsGiveAnEmptyHarmlessSystem) {
     EXPECT_NE(logLines[0].find("unknown key \"gravty\""), std::string::npos) << logLines[0];
 }
 
+// Settings read once serve every burst: a fault is reported once, not per system, and the
+// systems share nothing they change.
+TEST_F(ParticleSystemTest, SettingsReadOnceServeManySystems) {
+    ValueMap bad = steady();
+    bad.insert_or_assign("life", 0);
+    const auto faulty = ParticleSystem::readSettings(bad, "bad");
+    EXPECT_EQ(faulty, nullptr);
+    ASSERT_EQ(logLines.size(), 1u);
+    EXPECT_NE(logLines[0].find("particle system \"bad\": \"life\""), std::string::npos);
+    for (int i = 0; i < 3; ++i) {
+        ParticleSystem* empty = addToScene(ParticleSystem::create(faulty));
+        empty->setAutoRemoveOnFinish(true);
+    }
+    frames(2);
+    EXPECT_EQ(logLines.size(), 1u);
+    EXPECT_EQ(scene->getChildrenCount(), 0u);
+    EXPECT_TRUE(renderer.quads.empty());
+
+    ValueMap varied = steady();
+    varied.insert_or_assign("speed", 40);
+    varied.insert_or_assign("angleVariance", 180);
+    const auto settings = ParticleSystem::readSettings(varied, "varied");
+    ASSERT_NE(settings, nullptr);
+    // The image is held by the settings, so a purged cache does not blank later bursts.
+    TextureCache::instance().removeAll();
+
+    const auto quadsOf = [&](const Ptr<ParticleSystem>& made, Vec2 source) {
+        Random::visual().seed(7);
+        ParticleSystem* system = addToScene(made);
+        system->setSourcePosition(source);
+        frames(12);
+        std::vector<Vec2> corners;
+        for (const auto& quad : renderer.quads)
+            corners.push_back(quad.vertices[0]);
+        system->removeFromParent();
+        return corners;
+    };
+    const auto fromDescription = quadsOf(ParticleSystem::create(varied, "varied"), {0, 0});
+    ASSERT_FALSE(fromDescription.empty());
+    EXPECT_EQ(quadsOf(ParticleSystem::create(settings), {0, 0}), fromDescription);
+    // One system's source moved leaves the shared settings (and the next system) alone.
+    EXPECT_NE(quadsOf(ParticleSystem::create(settings), {50, 0}), fromDescription);
+    EXPECT_EQ(quadsOf(ParticleSystem::create(settings), {0, 0}), fromDescription);
+    EXPECT_EQ(settings->sourcePosition, Vec2(0, 0));
+}
+
 }  // namespace
 }  // namespace engine

@@ -314,6 +314,46 @@ TEST_F(TimelineTest, TimelineOnlyFileRunsOnACarrierWithTheKeyedPaths) {
     EXPECT_EQ(other->getCurrentFrame(), 10);
 }
 
+// A track keeps its node while it stays in place; one that leaves (kept alive elsewhere,
+// moved, or deleted) is never touched again, and a new node at the path takes the keys.
+TEST_F(TimelineTest, TracksFollowTheirNodeOnlyWhileItStaysAtThePath) {
+    auto carrier = Node::create();
+    auto tip = Node::create();
+    auto arrow = Node::create();
+    tip->addChild(arrow, 0, "arrow");
+    carrier->addChild(tip, 0, "tip");
+    scene->addChild(carrier);
+    auto guide = LayoutLoader::createTimeline("guide.csb");
+    carrier->runAction(guide);
+    guide->gotoFrameAndPlay(0, 20, true);
+    frames(5);
+    expectNear(arrow->getPosition(), {0, 10});
+
+    arrow->removeFromParent();  // still alive: the test holds it
+    arrow->setPosition(-1, -1);
+    frames(3);
+    expectNear(arrow->getPosition(), {-1, -1});
+
+    carrier->addChild(arrow, 0, "arrow");  // moved up a level: no longer at "tip/arrow"
+    frames(3);
+    expectNear(arrow->getPosition(), {-1, -1});
+
+    auto replacement = Node::create();
+    tip->addChild(replacement, 0, "arrow");
+    frames(1);  // frame 12
+    expectNear(replacement->getPosition(), {0, 24});
+
+    // Deleted while the timeline lives: nothing dangles and the keys find the next one.
+    Node* gone = replacement.get();
+    replacement.reset();
+    tip->removeChild(gone);
+    frames(2);
+    auto third = Node::create();
+    tip->addChild(third, 0, "arrow");
+    frames(1);  // frame 15
+    expectNear(third->getPosition(), {0, 30});
+}
+
 TEST_F(TimelineTest, MissingKeyedPathIsLoggedOnce) {
     timeline->gotoFrameAndPlay(0, 120, true);
     frames(300);
