@@ -218,13 +218,22 @@ test('the game on a phone, by touch', async t => {
       const link = document.querySelector('link[rel="manifest"]');
       const answer = await fetch(link.href);
       const json = await answer.json();
-      const icons = await Promise.all(json.icons.map(icon => new Promise(resolve => {
+      // Each picture's size and its top left pixel's alpha, or zeros if it does not load.
+      const load = picture => new Promise(resolve => {
         const image = new Image();
-        image.onload = () => resolve({ ...icon, width: image.naturalWidth, height: image.naturalHeight });
-        image.onerror = () => resolve({ ...icon, width: 0, height: 0 });
-        image.src = new URL(icon.src, link.href).href;
-      })));
-      return { ...json, icons, type: answer.headers.get('content-type') };
+        image.onload = () => {
+          const canvas = document.createElement('canvas');
+          canvas.width = canvas.height = 1;
+          canvas.getContext('2d').drawImage(image, 0, 0);
+          const corner = canvas.getContext('2d').getImageData(0, 0, 1, 1).data[3];
+          resolve({ ...picture, width: image.naturalWidth, height: image.naturalHeight, corner });
+        };
+        image.onerror = () => resolve({ ...picture, width: 0, height: 0 });
+        image.src = new URL(picture.src, link.href).href;
+      });
+      const icons = await Promise.all(json.icons.map(load));
+      const screenshots = await Promise.all((json.screenshots || []).map(load));
+      return { ...json, icons, screenshots, type: answer.headers.get('content-type') };
     });
     assert.equal(manifest.type, 'application/manifest+json');
     assert.equal(manifest.name, 'Zelvonic');
@@ -232,10 +241,27 @@ test('the game on a phone, by touch', async t => {
     assert.equal(manifest.display, 'standalone');
     assert.equal(manifest.orientation, 'portrait');
     assert.match(manifest.theme_color, /^#[0-9a-f]{6}$/);
-    for (const size of [192, 512]) {
-      const icon = manifest.icons.find(i => i.sizes === `${size}x${size}`);
-      assert.ok(icon, `an icon of ${size} pixels`);
-      assert.deepEqual([icon.width, icon.height], [size, size], `${icon.src} is ${size} pixels`);
+    assert.equal(manifest.id, './');
+    // One icon for each purpose and size: a launcher's mask cuts the maskable one, which is
+    // opaque to its corners, and shows the other as it is, transparent around its tile.
+    for (const purpose of ['any', 'maskable']) {
+      for (const size of [192, 512]) {
+        const icon = manifest.icons.find(i => i.sizes === `${size}x${size}` && i.purpose === purpose);
+        assert.ok(icon, `a ${purpose} icon of ${size} pixels`);
+        assert.deepEqual([icon.width, icon.height], [size, size], `${icon.src} is ${size} pixels`);
+        assert.equal(icon.corner, purpose === 'maskable' ? 255 : 0, `${icon.src}'s corner alpha`);
+      }
+    }
+    const narrow = manifest.screenshots.filter(s => s.form_factor === 'narrow');
+    assert.ok(narrow.length >= 1, 'a phone screenshot');
+    for (const s of manifest.screenshots) {
+      assert.equal(`${s.width}x${s.height}`, s.sizes, `${s.src} is as large as it says`);
+      assert.ok(s.label, `${s.src} has a label`);
+    }
+    // The worker keeps every file the manifest names for the next visit.
+    const files = JSON.parse(/const FILES = (\[.*\]);/.exec(readFileSync(path.join(served, 'sw.js'), 'utf8'))[1]);
+    for (const { src } of [...manifest.icons, ...manifest.screenshots]) {
+      assert.ok(files.includes(src), `the worker caches ${src}`);
     }
   });
 
