@@ -303,6 +303,11 @@ void GameScene::adapt() {
                 node->setPosition(holder->convertToNodeSpace(anchor.point));
         }
     }
+    // Turned sideways, the design's height fits the short side, which would shrink the pause
+    // button below a fingertip; it keeps the share of the short side it has upright.
+    if (engine::Node* corner = rootLayout->getChildByPath("ZZ/top_right"))
+        corner->setScale(w > h ? h / engine::Director::instance().getDesignResolutionSize().width
+                               : 1.0f);
 }
 
 engine::Node* GameScene::layoutNamed(const std::string& name) const {

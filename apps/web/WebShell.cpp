@@ -699,14 +699,19 @@ engine::Vec2 WebShell::cssPoint(engine::Vec2 world) const {
     const auto ratio = static_cast<float>(pixelRatio);
     const float perPoint = director.getFrameScale() / ratio;
     const engine::Vec2 origin = director.getVisibleOrigin();
-    return {(world.x - origin.x) * perPoint,
-            director.getFrameSize().height / ratio - (world.y - origin.y) * perPoint};
+    return canvasOrigin +
+           engine::Vec2{(world.x - origin.x) * perPoint,
+                        director.getFrameSize().height / ratio - (world.y - origin.y) * perPoint};
 }
+
+EM_JS(double, js_canvas_left, (), { return Module.canvas.getBoundingClientRect().left; });
+EM_JS(double, js_canvas_top, (), { return Module.canvas.getBoundingClientRect().top; });
 
 // The canvas's pixels are its CSS size times the device pixel ratio, so a 3x phone is sharp.
 engine::Size WebShell::fitCanvas() {
     double cssWidth = 0, cssHeight = 0;
     emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
+    canvasOrigin = {static_cast<float>(js_canvas_left()), static_cast<float>(js_canvas_top())};
     pixelRatio = std::max(0.25, emscripten_get_device_pixel_ratio());
     const int w = std::max(1, static_cast<int>(std::lround(cssWidth * pixelRatio)));
     const int h = std::max(1, static_cast<int>(std::lround(cssHeight * pixelRatio)));
@@ -728,8 +733,9 @@ void WebShell::updateFrameSize() {
 
 engine::Vec2 WebShell::worldPoint(engine::Vec2 cssPoint) const {
     const auto ratio = static_cast<float>(pixelRatio);
+    const engine::Vec2 onCanvas = cssPoint - canvasOrigin;
     return engine::Director::instance().convertFrameToWorld(
-        {cssPoint.x * ratio, cssPoint.y * ratio});
+        {onCanvas.x * ratio, onCanvas.y * ratio});
 }
 
 void WebShell::fingerDown(engine::Vec2 cssPoint) {

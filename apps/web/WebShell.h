@@ -81,6 +81,8 @@ class WebShell {
     std::uint32_t seed = 0;
     double lastFrameMs = -1;
     double pixelRatio = 1;
+    // The canvas's top left corner on the page, in CSS pixels: it keeps clear of a notch.
+    engine::Vec2 canvasOrigin;
     bool hasFinger = false;
     bool isInBackground = false;
     bool isElsewhere = false;  // another tab plays: this one stays in the background, unsaved

@@ -120,6 +120,60 @@ TEST_F(ScreenLayoutTest, TheTopBarAndTheAnchorsFollowTheEdgesOnEveryPhoneShape) 
     EXPECT_LT(atDesign[10].y, 0);
     EXPECT_GT(atDesign[10].y, -100);
 }
+// A phone turned sideways fits the design's height to its short side; the pause button still
+// takes the share of the short side it takes upright, stays on the screen and answers a finger
+// over all of it, and goes back to its size when the phone is turned upright again.
+TEST_F(ScreenLayoutTest, ThePauseButtonKeepsItsSizeOnASidewaysScreen) {
+    // The button's box on the frame, in pixels, and its centre in the world.
+    const auto measure = [this](engine::Rect& box, engine::Vec2& centre) {
+        const auto& d = engine::Director::instance();
+        auto* button = game().rootLayout->getChildByPath("ZZ/top_right/btn_pause");
+        ASSERT_NE(button, nullptr);
+        const engine::Size size = button->getContentSize();
+        const engine::Vec2 low = button->convertToWorldSpace({}) - d.getVisibleOrigin();
+        const engine::Vec2 high =
+            button->convertToWorldSpace({size.width, size.height}) - d.getVisibleOrigin();
+        const float k = d.getFrameSize().height / d.getVisibleSize().height;
+        box = {low * k, engine::Size{(high.x - low.x) * k, (high.y - low.y) * k}};
+        centre = (button->convertToWorldSpace({}) +
+                  button->convertToWorldSpace({size.width, size.height})) *
+                 0.5f;
+    };
+    engine::Rect upright;
+    engine::Vec2 centre;
+    startAt({1170, 2532});
+    openGame();
+    run("advance 1");
+    measure(upright, centre);
+    const float share = upright.size.height / 1170;
+
+    for (const engine::Size frame : {engine::Size{2532, 1170}, engine::Size{1920, 1080}}) {
+        startAt(frame);
+        openGame();
+        run("advance 1");
+        engine::Rect box;
+        measure(box, centre);
+        EXPECT_NEAR(box.size.height / frame.height, share, 1e-3f) << describe(frame);
+        EXPECT_NEAR(box.size.width, box.size.height * upright.size.width / upright.size.height,
+                    0.5f)
+            << describe(frame);
+        EXPECT_TRUE(box.minX() >= 0 && box.minY() >= 0 && box.maxX() <= frame.width &&
+                    box.maxY() <= frame.height)
+            << describe(frame) << ": the button leaves the screen";
+        // A finger near the edge of the grown button opens the pause menu.
+        const float reach = 0.4f * box.size.width *
+                            engine::Director::instance().getVisibleSize().height / frame.height;
+        const std::string at = std::to_string(centre.x - reach) + " " + std::to_string(centre.y);
+        run("touch down " + at + "\ntouch up " + at + "\nadvance 0.1");
+        EXPECT_TRUE(game().isPaused) << describe(frame);
+    }
+
+    run("frame-size 1170x2532");
+    engine::Rect back;
+    measure(back, centre);
+    EXPECT_NEAR(back.size.height, upright.size.height, 0.5f);
+}
+
 // After a change of frame size the screen shows what a start at that size shows; whatever the
 // shell draws around it is the same picture in another place of the world.
 TEST_F(ScreenLayoutTest, AResizedScreenIsDrawnAsAStartAtThatSize) {

@@ -209,13 +209,22 @@ test('the game on a phone, by touch', async t => {
       const link = document.querySelector('link[rel="manifest"]');
       const answer = await fetch(link.href);
       const json = await answer.json();
-      const icons = await Promise.all(json.icons.map(icon => new Promise(resolve => {
+      // Each picture's size and its top left pixel's alpha, or zeros if it does not load.
+      const load = picture => new Promise(resolve => {
         const image = new Image();
-        image.onload = () => resolve({ ...icon, width: image.naturalWidth, height: image.naturalHeight });
-        image.onerror = () => resolve({ ...icon, width: 0, height: 0 });
-        image.src = new URL(icon.src, link.href).href;
-      })));
-      return { ...json, icons, type: answer.headers.get('content-type') };
+        image.onload = () => {
+          const canvas = document.createElement('canvas');
+          canvas.width = canvas.height = 1;
+          canvas.getContext('2d').drawImage(image, 0, 0);
+          const corner = canvas.getContext('2d').getImageData(0, 0, 1, 1).data[3];
+          resolve({ ...picture, width: image.naturalWidth, height: image.naturalHeight, corner });
+        };
+        image.onerror = () => resolve({ ...picture, width: 0, height: 0 });
+        image.src = new URL(picture.src, link.href).href;
+      });
+      const icons = await Promise.all(json.icons.map(load));
+      const screenshots = await Promise.all((json.screenshots || []).map(load));
+      return { ...json, icons, screenshots, type: answer.headers.get('content-type') };
     });
     assert.equal(manifest.type, 'application/manifest+json');
     assert.equal(manifest.name, 'Zelvonic');
@@ -223,10 +232,27 @@ test('the game on a phone, by touch', async t => {
     assert.equal(manifest.display, 'standalone');
     assert.equal(manifest.orientation, 'portrait');
     assert.match(manifest.theme_color, /^#[0-9a-f]{6}$/);
-    for (const size of [192, 512]) {
-      const icon = manifest.icons.find(i => i.sizes === `${size}x${size}`);
-      assert.ok(icon, `an icon of ${size} pixels`);
-      assert.deepEqual([icon.width, icon.height], [size, size], `${icon.src} is ${size} pixels`);
+    assert.equal(manifest.id, './');
+    // One icon for each purpose and size: a launcher's mask cuts the maskable one, which is
+    // opaque to its corners, and shows the other as it is, transparent around its tile.
+    for (const purpose of ['any', 'maskable']) {
+      for (const size of [192, 512]) {
+        const icon = manifest.icons.find(i => i.sizes === `${size}x${size}` && i.purpose === purpose);
+        assert.ok(icon, `a ${purpose} icon of ${size} pixels`);
+        assert.deepEqual([icon.width, icon.height], [size, size], `${icon.src} is ${size} pixels`);
+        assert.equal(icon.corner, purpose === 'maskable' ? 255 : 0, `${icon.src}'s corner alpha`);
+      }
+    }
+    const narrow = manifest.screenshots.filter(s => s.form_factor === 'narrow');
+    assert.ok(narrow.length >= 1, 'a phone screenshot');
+    for (const s of manifest.screenshots) {
+      assert.equal(`${s.width}x${s.height}`, s.sizes, `${s.src} is as large as it says`);
+      assert.ok(s.label, `${s.src} has a label`);
+    }
+    // The worker keeps every file the manifest names for the next visit.
+    const files = JSON.parse(/const FILES = (\[.*\]);/.exec(readFileSync(path.join(served, 'sw.js'), 'utf8'))[1]);
+    for (const { src } of [...manifest.icons, ...manifest.screenshots]) {
+      assert.ok(files.includes(src), `the worker caches ${src}`);
     }
   });
 
@@ -451,7 +477,71 @@ test('the game on a phone, by touch', async t => {
       const topBar = rects['root ZZ/backGround2_26'];
       assert.ok(topBar[1] + topBar[3] <= rects.boardCells[1] + 1,
                 `${name}: the top bar is above the board`);
+      if (width > height) {
+        const pause = rects['root ZZ/top_right/btn_pause'];
+        assert.ok(pause[2] >= 44 && pause[3] >= 44, `${name}: the pause button ${pause} takes a finger`);
+      }
     }
+    await page.setViewportSize(phone);
+    await waitForGameTime(page, await gameTime(page), 0.05);
+  });
+
+  await t.test('a notch and a home bar: the game and the page\'s boxes keep clear of them', async () => {
+    // No browser fakes the insets, so the page's own names for them are set as a notched
+    // phone would; the canvas and every box must move with them.
+    const notches = [['upright', phone, { top: 47, right: 0, bottom: 34, left: 0 }],
+                     ['sideways', { width: 844, height: 390 }, { top: 0, right: 47, bottom: 21, left: 47 }]];
+    for (const [name, size, insets] of notches) {
+      await page.evaluate(values => {
+        for (const [side, px] of Object.entries(values)) {
+          document.documentElement.style.setProperty(`--safe-${side}`, `${px}px`);
+        }
+        window.dispatchEvent(new Event('resize'));  // as a phone turning tells the page
+      }, insets);
+      await page.setViewportSize(size);
+      await waitForGameTime(page, await gameTime(page), 0.05);
+      const safe = [insets.left, insets.top, size.width - insets.left - insets.right,
+                    size.height - insets.top - insets.bottom];
+      const inside = (box, what) => {
+        assert.ok(box && box[0] >= safe[0] - 1 && box[1] >= safe[1] - 1 &&
+                  box[0] + box[2] <= safe[0] + safe[2] + 1 && box[1] + box[3] <= safe[1] + safe[3] + 1,
+                  `${name}: ${what} ${box} is inside ${safe}`);
+      };
+      const pause = 'root ZZ/top_right/btn_pause';
+      const rects = await webRects(page, [pause]);
+      inside(rects.visible, 'the game');
+      inside(rects[pause], 'the pause button');
+      // The page's own boxes: a notice, the leaderboard and the other tab's note.
+      const boxes = await page.evaluate(() => {
+        const box = element => {
+          const r = element.getBoundingClientRect();
+          return [r.left, r.top, r.width, r.height];
+        };
+        Module.notice('A notice to read');
+        Module.showLeaderboard([]);
+        const note = document.getElementById('elsewhere');
+        note.hidden = false;
+        const found = { notice: box(document.getElementById('znotice')),
+                        leaderboard: box(document.querySelector('#zboard > div')),
+                        note: box(note.querySelector('p')), button: box(note.querySelector('button')) };
+        note.hidden = true;
+        document.getElementById('zboard').remove();
+        document.getElementById('znotice').remove();
+        return found;
+      });
+      for (const [what, box] of Object.entries(boxes)) inside(box, what);
+      // A finger lands where the game drew: the pause button opens the menu, which closes.
+      await shot(`13-notch-${name}`);
+      const seen = logs.length;
+      await tap(touch, page, centre(rects[pause]));
+      await waitForGameTime(page, await gameTime(page), 0.5);
+      const close = 'pause nod_middle/btn_close';
+      const menu = await webRects(page, [close]);
+      assert.ok(logs.slice(seen).some(l => l.includes('btn_pause')), `${name}: the pause button was pressed`);
+      await tap(touch, page, centre(menu[close]));
+      await waitForGameTime(page, await gameTime(page), 0.5);
+    }
+    await page.evaluate(() => document.documentElement.removeAttribute('style'));
     await page.setViewportSize(phone);
     await waitForGameTime(page, await gameTime(page), 0.05);
   });

@@ -432,20 +432,32 @@ def loading_fill(w=526, h=34):
     return c
 
 
-def app_icon(size):
+def app_icon(size, maskable=False):
     """The home-screen icon: three bars on the board, one row full, on the backdrop's indigo.
-    Opaque and square; the bars keep to the middle four fifths, so a round or squircle mask
-    cuts only backdrop."""
+    The maskable one is opaque and square, its board well inside the centre circle of four
+    fifths of its side (the zone every mask keeps); the other is a rounded tile on transparency,
+    its board larger, for launchers that show the icon as it is."""
     from palette import BAR_COLORS
     c = R.Canvas(size, size)
-    c.fill(R.rrect(0, 0, size, size, 0), R.LinearY(0, size, [(0, BG_TOP), (1, BG_BOTTOM)]))
     k = size / 512.0
-    c.fill(R.rrect(96 * k, 96 * k, 416 * k, 416 * k, 36 * k), BOARD)
-    cell = 72 * k
+    backdrop = R.LinearY(0, size, [(0, BG_TOP), (1, BG_BOTTOM)])
+    if maskable:
+        c.fill(R.rrect(0, 0, size, size, 0), backdrop)
+        zoom = 0.9
+    else:
+        c.fill(R.rrect(0, 0, size, size, 96 * k), backdrop)
+        zoom = 1.2
+
+    def at(v):  # a point of the 512 drawing, zoomed about the middle
+        return (256 + (v - 256) * zoom) * k
+
+    c.fill(R.rrect(at(96), at(96), at(416), at(416), 36 * k * zoom), BOARD)
+    cell = 72 * zoom * k
     # (row, first cell, width, colour): a full row under two waiting bars
     for row, first, width, colour in ((0, 1, 2, 2), (1, 0, 3, 4), (2, 0, 4, 1)):
-        x0 = 112 * k + first * cell
-        y0 = 112 * k + (row + 1) * cell + row * 4 * k
-        bevel_box(c, x0 + 2 * k, y0, x0 + width * cell - 2 * k, y0 + cell - 4 * k, 14 * k,
-                  BAR_COLORS[colour], depth=max(2, 6 * k))
+        x0 = at(112) + first * cell
+        y0 = at(112) + (row + 1) * cell + row * 4 * k * zoom
+        bevel_box(c, x0 + 2 * k * zoom, y0, x0 + width * cell - 2 * k * zoom,
+                  y0 + cell - 4 * k * zoom, 14 * k * zoom, BAR_COLORS[colour],
+                  depth=max(2, 6 * k * zoom))
     return c

@@ -120,6 +120,8 @@ def plain_pictures():
         # the web page's home-screen icons (beside the page, not in the game's data)
         "res/image/app/icon_192.png": lambda: U.app_icon(192),
         "res/image/app/icon_512.png": lambda: U.app_icon(512),
+        "res/image/app/icon_maskable_192.png": lambda: U.app_icon(192, maskable=True),
+        "res/image/app/icon_maskable_512.png": lambda: U.app_icon(512, maskable=True),
     }
 
 
