@@ -12,6 +12,7 @@ import assert from 'node:assert/strict';
 import { createReadStream, readFileSync, statSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import zlib from 'node:zlib';
 
 import { chromium, findChromium, phone, root, seed, startServer, waitForGameTime } from './support.mjs';
 
@@ -23,8 +24,9 @@ const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applic
 // Last-Modified that ask for revalidation each time, Range requests when `ranges` is on, and
 // every request it gets in `requests`. While `cut` holds a file's name, that file's next
 // response stops after half its bytes and hangs, and the requests for it after that are
-// refused until `cut` is cleared.
-function startPlainHost({ ranges }) {
+// refused until `cut` is cleared. With `regzip`, it compresses the gzipped files once more and
+// sends them with Content-Encoding: gzip, as a host that compresses every type does.
+function startPlainHost({ ranges, regzip = false }) {
   const host = { requests: [], cut: null, sent: 0, cutAt: 0 };
   host.server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://host/');
@@ -57,15 +59,24 @@ function startPlainHost({ ranges }) {
       headers['Content-Range'] = `bytes ${start}-${stat.size - 1}/${stat.size}`;
     }
     headers['Content-Length'] = stat.size - start;
-    response.writeHead(start ? 206 : 200, headers);
     if (host.cut === name) {
+      response.writeHead(start ? 206 : 200, headers);
       // Half of it, then nothing: a link that went away mid-file.
       host.cutAt = Math.floor(stat.size / 2);
       response.write(readFileSync(file).subarray(0, host.cutAt));
       host.sent += host.cutAt;
       return;
     }
+    if (regzip && name.endsWith('.gz')) {
+      const twice = zlib.gzipSync(readFileSync(file));
+      delete headers['Content-Length'];
+      response.writeHead(200, { ...headers, 'Content-Encoding': 'gzip' });
+      host.sent += twice.length;
+      response.end(twice);
+      return;
+    }
     host.sent += stat.size - start;
+    response.writeHead(start ? 206 : 200, headers);
     createReadStream(file, { start }).pipe(response);
   });
   return new Promise(resolve => host.server.listen(0, '127.0.0.1', () => {
@@ -149,6 +160,17 @@ test('the page downloads the game on any host, and once', async t => {
       assert.deepEqual(errors, []);
       await context.close();
     });
+
+  await t.test('a host that compresses the gzipped files once more', async () => {
+    const host = await startPlainHost({ ranges: false, regzip: true });
+    hosts.push(host);
+    const { context, page, errors, encodings } = await newPhone();
+    await page.goto(`${host.url}?seed=${seed}&no-ads&virtual-time`);
+    await waitForGameTime(page, -1, 1);
+    assert.deepEqual(encodings, Object.fromEntries(packedFiles.map(n => [n, 'gzip'])));
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
 
   for (const ranges of [true, false]) {
     await t.test(`a download that stalls and fails says so and finishes when the network is ` +
