@@ -601,7 +601,8 @@ test('the game on a phone, by touch', async t => {
     const marker = '<!-- a new build -->';
     const index = path.join(served, 'index.html');
     writeFileSync(index, readFileSync(index, 'utf8') + marker + '\n');
-    const files = JSON.parse(/const FILES = (\[.*\]);/.exec(readFileSync(path.join(served, 'sw.js'), 'utf8'))[1]);
+    const files = Object.keys(JSON.parse(
+      /const FILES = (\{.*\});/.exec(readFileSync(path.join(served, 'sw.js'), 'utf8'))[1]));
     execFileSync('python3', [path.join(root, 'apps/web/stamp_offline.py'),
                              path.join(root, 'apps/web/sw.js'), served, ...files]);
     await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
