@@ -132,7 +132,14 @@ test('the page downloads the game on any host, and once', async t => {
       const big = host.requests.filter(r => /^zelvonic\./.test(r.name)).map(r => r.name).sort();
       assert.deepEqual(big, [...packedFiles].sort());
       const packedBytes = Object.values(downloads).reduce((sum, d) => sum + d.gz, 0);
-      assert.ok(host.sent < packedBytes + 100000, `${host.sent} bytes for ${packedBytes} packed`);
+      // The small files (the page, the manifest, its icons and screenshot) may come twice: once
+      // for the browser itself and once for the worker.
+      const workerFiles = JSON.parse(/const FILES = (\{.*\});/.exec(
+        readFileSync(path.join(web, 'sw.js'), 'utf8'))[1]);
+      const smallBytes = Object.keys(workerFiles).filter(n => !packedFiles.includes(n))
+        .reduce((sum, n) => sum + statSync(path.join(web, n)).size, 0);
+      assert.ok(host.sent < packedBytes + 2 * smallBytes + 20000,
+        `${host.sent} bytes for ${packedBytes} packed and ${smallBytes} in small files`);
       const cached = await page.evaluate(async () => caches.keys());
       assert.equal(cached.length, 1, `one cache, not ${cached.join(', ')}`);
 

@@ -250,9 +250,9 @@ test('the game on a phone, by touch', async t => {
       assert.ok(s.label, `${s.src} has a label`);
     }
     // The worker keeps every file the manifest names for the next visit.
-    const files = JSON.parse(/const FILES = (\[.*\]);/.exec(readFileSync(path.join(served, 'sw.js'), 'utf8'))[1]);
+    const files = JSON.parse(/const FILES = (\{.*\});/.exec(readFileSync(path.join(served, 'sw.js'), 'utf8'))[1]);
     for (const { src } of [...manifest.icons, ...manifest.screenshots]) {
-      assert.ok(files.includes(src), `the worker caches ${src}`);
+      assert.ok(Object.hasOwn(files, src), `the worker caches ${src}`);
     }
   });
 
