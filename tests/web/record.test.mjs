@@ -13,8 +13,8 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 
-import { chromium, findChromium, gameOf, phone, root, seed, sim, startServer, swipe,
-         tutorialMoves as tutorial, waitForGameTime, webState } from './support.mjs';
+import { gameOf, openPhone, phone, phonePage, root, seed, sim, swipe, tutorialMoves as tutorial,
+         waitForGameTime, webState } from './support.mjs';
 
 // A move on a board: the last cell of a run of bars with an empty cell to its right, one
 // cell right (cells hold the width of the bar over them, 0 when empty).
@@ -36,21 +36,8 @@ function replay(script) {
 }
 
 test('a game recorded on the page plays again in the runner, move for move', async t => {
-  const { server, url } = await startServer(path.join(root, 'build/web'));
-  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
-  const browser = await chromium.launch({ executablePath: findChromium(), args });
-  t.after(async () => {
-    await browser.close();
-    server.kill();
-  });
-  const context = await browser.newContext({
-    viewport: phone, deviceScaleFactor: 3, isMobile: true, hasTouch: true, acceptDownloads: true,
-  });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('console', m => { if (m.type() === 'error') errors.push(m.text()); });
-  page.on('pageerror', e => errors.push(e.message));
-  const touch = await context.newCDPSession(page);
+  const { context, url } = await openPhone(t, { acceptDownloads: true });
+  const { page, errors, touch } = await phonePage(context);
 
   await page.goto(`${url}?seed=${seed}&no-ads&record`);
   await waitForGameTime(page, -1, 6);

@@ -10,45 +10,16 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 
-import { chromium, findChromium, phone, root, seed, startServer, waitForGameTime,
-         webState } from './support.mjs';
+import { barWithRoomOnTheRight, openPhone, phonePage, root, seed, storeAtFirstLaunch,
+         tutorialDone, waitForGameTime, webState } from './support.mjs';
 
 const shots = path.join(root, 'build/web-test/shots');
 
-const tutorialDone = JSON.stringify({ format: 1, values: {
-  hasOpen: { bool: true }, tutorialFinished: { bool: true },
-  item_return: { int: 3 }, item_tip: { int: 3 } } });
-
-// The last cell of a bar with an empty cell to its right.
-function barWithRoomOnTheRight(board) {
-  for (const [row, cells] of board.entries()) {
-    for (let col = 0; col + 1 < cells.length; ++col) {
-      if (cells[col] > 0 && cells[col + 1] === 0) return [row, col];
-    }
-  }
-  throw new Error(`no bar can move right on ${JSON.stringify(board)}`);
-}
-
 test('a board at rest draws only what changes', async t => {
   mkdirSync(shots, { recursive: true });
-  const { server, url } = await startServer(path.join(root, 'build/web'));
-  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
-  const browser = await chromium.launch({ executablePath: findChromium(), args });
-  t.after(async () => {
-    await browser.close();
-    server.kill();
-  });
-  const context = await browser.newContext({
-    viewport: phone, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
-  });
-  await context.addInitScript(store => {
-    if (!localStorage.getItem('zelvonic.store')) localStorage.setItem('zelvonic.store', store);
-  }, tutorialDone);
-  const page = await context.newPage();
-  const errors = [];
-  page.on('console', m => { if (m.type() === 'error') errors.push(m.text()); });
-  page.on('pageerror', e => errors.push(e.message));
-  const touch = await context.newCDPSession(page);
+  const { context, url } = await openPhone(t);
+  await storeAtFirstLaunch(context, tutorialDone);
+  const { page, errors, touch } = await phonePage(context);
   const frames = () => page.evaluate(() => ({
     stepped: Module._zelvonic_frames_stepped(), drawn: Module._zelvonic_frames_drawn() }));
   // Frames stepped and drawn over `seconds` of game time.

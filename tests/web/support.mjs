@@ -43,6 +43,54 @@ export function startServer(folder) {
   });
 }
 
+// A phone in chromium with the built game served: the browser, the server and a context of the
+// phone's shape (with `extra` context options), closed when the test `t` ends.
+export async function openPhone(t, extra = {}) {
+  const { server, url } = await startServer(path.join(root, 'build/web'));
+  // Chromium will not start as root without it; the project's users are not root.
+  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+  const browser = await chromium.launch({ executablePath: findChromium(), args });
+  t.after(async () => {
+    await browser.close();
+    server.kill();
+  });
+  const context = await browser.newContext({
+    viewport: phone, deviceScaleFactor: 3, isMobile: true, hasTouch: true, ...extra,
+  });
+  return { browser, context, url };
+}
+
+// A new page of `context` whose console errors and uncaught errors are kept in `errors`, and
+// a DevTools session for its touches.
+export async function phonePage(context) {
+  const page = await context.newPage();
+  const errors = [];
+  page.on('console', m => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', e => errors.push(e.message));
+  const touch = await context.newCDPSession(page);
+  return { page, errors, touch };
+}
+
+// A store of a first launch with the tutorial done, so that any bar may be taken.
+export const tutorialDone = JSON.stringify({ format: 1, values: {
+  hasOpen: { bool: true }, tutorialFinished: { bool: true },
+  item_return: { int: 3 }, item_tip: { int: 3 } } });
+
+// Puts `store` in the page's localStorage before the game loads, unless one is there.
+export const storeAtFirstLaunch = (context, store) => context.addInitScript(value => {
+  if (!localStorage.getItem('zelvonic.store')) localStorage.setItem('zelvonic.store', value);
+}, store);
+
+// The last cell of a bar with an empty cell to its right.
+export function barWithRoomOnTheRight(board) {
+  for (const [row, cells] of board.entries()) {
+    for (let col = 0; col + 1 < cells.length; ++col) {
+      if (cells[col] > 0 && cells[col + 1] === 0) return [row, col];
+    }
+  }
+  throw new Error(`no bar can move right on ${JSON.stringify(board)}`);
+}
+
 // The part of a state (the page's or the runner's dump) that says which game it is.
 export const gameOf = s => s.board && { board: s.board, score: s.score, gameState: s.gameState,
                                         tutorialFinished: s.tutorialFinished };

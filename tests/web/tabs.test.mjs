@@ -9,8 +9,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 
-import { chromium, findChromium, gameOf, phone, root, seed, startServer, waitForGameTime,
-         webState } from './support.mjs';
+import { gameOf, openPhone, root, seed, waitForGameTime, webState } from './support.mjs';
 
 const shots = path.join(root, 'build/web-test/shots');
 const stored = page => page.evaluate(() => localStorage.getItem('zelvonic.store'));
@@ -19,16 +18,7 @@ const hide = page => page.evaluate(() => window.dispatchEvent(new Event('pagehid
 
 test('one tab plays and saves; another can take the game over', async t => {
   mkdirSync(shots, { recursive: true });
-  const { server, url } = await startServer(path.join(root, 'build/web'));
-  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
-  const browser = await chromium.launch({ executablePath: findChromium(), args });
-  t.after(async () => {
-    await browser.close();
-    server.kill();
-  });
-  const context = await browser.newContext({
-    viewport: phone, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
-  });
+  const { context, url } = await openPhone(t);
   const address = `${url}?seed=${seed}&no-ads&virtual-time`;
   const errors = [];
   const open = async () => {
