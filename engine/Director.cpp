@@ -87,11 +87,6 @@ Director::DrawnQuad Director::drawnQuad(const Quad& quad) {
     return d;
 }
 
-bool Director::isSame(const DrawnQuad& a, const DrawnQuad& b) {
-    return a.textureId == b.textureId && a.textureVersion == b.textureVersion &&
-           a.vertices == b.vertices && a.texCoords == b.texCoords && a.color == b.color;
-}
-
 void Director::draw(bool isForced) {
     hasDrawnLastStep = false;
     if (!activeRenderer) return;
@@ -120,7 +115,7 @@ void Director::draw(bool isForced) {
         };
         for (std::size_t i = 0; i < quads.size(); ++i) {
             const DrawnQuad now = drawnQuad(quads[i]);
-            if (isSame(now, lastDrawn[i])) continue;
+            if (now == lastDrawn[i]) continue;
             cover(lastDrawn[i].vertices);
             cover(now.vertices);
         }

@@ -126,9 +126,10 @@ class Director {
         std::array<Vec2, 4> vertices;
         std::array<Vec2, 4> texCoords;
         Color4B color;
+
+        bool operator==(const DrawnQuad&) const = default;
     };
     static DrawnQuad drawnQuad(const Quad& quad);
-    static bool isSame(const DrawnQuad& a, const DrawnQuad& b);
 
     double animationInterval = 1.0 / 60.0;
     bool isLoopRunning = true;
