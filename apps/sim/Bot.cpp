@@ -832,9 +832,9 @@ void printSummary(const Tally& total, double wall, std::ostream& out) {
     out << summary;
     out.flush();
 }
+}  // namespace
 
-// A report's fields by column name, the bot's own format (no quoted fields).
-std::vector<std::string> splitFields(const std::string& line) {
+std::vector<std::string> splitReportFields(const std::string& line) {
     std::vector<std::string> fields;
     std::string field;
     std::istringstream parts(line);
@@ -843,7 +843,6 @@ std::vector<std::string> splitFields(const std::string& line) {
     if (!line.empty() && line.back() == ',') fields.emplace_back();
     return fields;
 }
-}  // namespace
 
 std::string botOptionsProblem(const BotOptions& options) {
     // Each game takes the next seed; wrapped onto 0 they would play games already played.
@@ -864,7 +863,7 @@ std::optional<GameStart> readGameStart(const std::string& file, std::uint32_t se
     }
     std::string line;
     std::getline(in, line);
-    const std::vector<std::string> header = splitFields(line);
+    const std::vector<std::string> header = splitReportFields(line);
     const char* const needed[] = {"seed",        "bot_seed",    "game",         "start_best",
                                   "start_undos", "start_hints", "start_records"};
     std::vector<std::size_t> at;
@@ -877,7 +876,7 @@ std::optional<GameStart> readGameStart(const std::string& file, std::uint32_t se
         at.push_back(static_cast<std::size_t>(found - header.begin()));
     }
     for (int number = 2; std::getline(in, line); ++number) {
-        const std::vector<std::string> fields = splitFields(line);
+        const std::vector<std::string> fields = splitReportFields(line);
         if (fields.empty() || fields[0] != std::to_string(seed)) continue;
         if (fields.size() != header.size()) {
             error = file + ": line " + std::to_string(number) + ": " +

@@ -71,6 +71,10 @@ struct GameStart {
     int records = 0;
 };
 
+// The fields of one line of the bot's reports, split at its commas (it writes no quoted
+// fields; a line ending in a comma has an empty last field).
+std::vector<std::string> splitReportFields(const std::string& line);
+
 // The start of the game of `seed` in a games.csv file; nothing (and `error` says why) when the
 // file cannot be read or has no such game.
 std::optional<GameStart> readGameStart(const std::string& file, std::uint32_t seed,

@@ -178,8 +178,7 @@ struct KeptList {
     std::vector<std::string> take() {
         std::vector<std::string> all(std::make_move_iterator(entries.begin()),
                                      std::make_move_iterator(entries.end()));
-        entries.clear();
-        dropped = 0;
+        clear();
         return all;
     }
 };

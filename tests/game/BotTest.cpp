@@ -56,21 +56,12 @@ std::size_t lineCount(const std::string& file) {
 // A report file's lines as column name to field (the bot writes no quoted fields).
 std::vector<std::map<std::string, std::string>> csvRows(const std::string& file) {
     std::ifstream in(file);
-    auto split = [](const std::string& line) {
-        std::vector<std::string> fields;
-        std::string field;
-        std::istringstream parts(line);
-        while (std::getline(parts, field, ','))
-            fields.push_back(field);
-        if (!line.empty() && line.back() == ',') fields.emplace_back();
-        return fields;
-    };
     std::string line;
     std::getline(in, line);
-    const std::vector<std::string> header = split(line);
+    const std::vector<std::string> header = splitReportFields(line);
     std::vector<std::map<std::string, std::string>> rows;
     while (std::getline(in, line)) {
-        const std::vector<std::string> fields = split(line);
+        const std::vector<std::string> fields = splitReportFields(line);
         EXPECT_EQ(fields.size(), header.size()) << file << ": " << line;
         std::map<std::string, std::string> row;
         for (std::size_t i = 0; i < header.size() && i < fields.size(); ++i)
