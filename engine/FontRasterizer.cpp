@@ -269,6 +269,10 @@ TextBlock FontRasterizer::layout(const std::u32string& text, float fontSize,
     return block;
 }
 
+bool FontRasterizer::hasGlyph(char32_t c) const {
+    return stbtt_FindGlyphIndex(&face->info, static_cast<int>(c)) != 0;
+}
+
 TextBlock FontRasterizer::estimate(const std::u32string& text, float fontSize, float wrapWidth) {
     TextBlock block =
         breakText(text, wrapWidth, [fontSize](char32_t, char32_t) { return fontSize * 0.5f; });

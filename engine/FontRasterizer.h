@@ -47,6 +47,10 @@ class FontRasterizer {
     // The same without a font: every character half the size wide, lines 1.2 times the size.
     static TextBlock estimate(const std::u32string& text, float fontSize, float wrapWidth);
 
+    // Whether the font has a glyph of its own for `c`; one it lacks is drawn as the font's
+    // missing-glyph box, with that box's advance.
+    bool hasGlyph(char32_t c) const;
+
     // Draws the lines into `rgba` (width * height * 4, rows from the top) as white with the
     // glyph coverage as alpha. Line i starts at x `lineX[i]`; the block's top is at `top`
     // pixels from the top of the image. Whatever falls outside the image is cut.

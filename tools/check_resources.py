@@ -659,6 +659,109 @@ def check_font(rep, tree, used):
             rep.check(ch in have, "%s lacks %r, which a label shows" % (rel, ch))
 
 
+TEXT_FONT = "res/fonts/DejaVuSans.ttf"
+# The sizes at which tests/engine/TextFontTest.cpp compares every glyph of the subset, drawn by
+# the engine, with the whole font's.
+COMPARED_SIZES = range(10, 65)
+CODE_FONT_SIZE = re.compile(r"createWithSystemFont\([^;]*?,\s*\"[^\"]*\"\s*,\s*(\w+)|k\w*FontSize\s*=\s*([\d.]+)")
+
+
+def font_code_points(data):
+    """The code points a TrueType font maps to a glyph other than the missing one, from its
+    cmap's Unicode subtables (formats 4 and 12)."""
+    tables = struct.unpack(">H", data[4:6])[0]
+    cmap = None
+    for t in range(tables):
+        tag, _, offset, _ = struct.unpack(">4sIII", data[12 + 16 * t:28 + 16 * t])
+        if tag == b"cmap":
+            cmap = offset
+    if cmap is None:
+        return set()
+    out = set()
+    for i in range(struct.unpack(">H", data[cmap + 2:cmap + 4])[0]):
+        platform, encoding, offset = struct.unpack(">HHI", data[cmap + 4 + 8 * i:cmap + 12 + 8 * i])
+        if (platform, encoding) not in ((0, 3), (0, 4), (3, 1), (3, 10)):
+            continue
+        at = cmap + offset
+        fmt = struct.unpack(">H", data[at:at + 2])[0]
+        if fmt == 4:
+            segs = struct.unpack(">H", data[at + 6:at + 8])[0] // 2
+            ends = struct.unpack(">%dH" % segs, data[at + 14:at + 14 + 2 * segs])
+            starts = struct.unpack(">%dH" % segs, data[at + 16 + 2 * segs:at + 16 + 4 * segs])
+            deltas = struct.unpack(">%dh" % segs, data[at + 16 + 4 * segs:at + 16 + 6 * segs])
+            range_at = at + 16 + 6 * segs
+            offsets = struct.unpack(">%dH" % segs, data[range_at:range_at + 2 * segs])
+            for k in range(segs):
+                for c in range(starts[k], ends[k] + 1):
+                    if c == 0xFFFF:
+                        continue
+                    if offsets[k] == 0:
+                        glyph = (c + deltas[k]) & 0xFFFF
+                    else:
+                        g_at = range_at + 2 * k + offsets[k] + 2 * (c - starts[k])
+                        glyph = struct.unpack(">H", data[g_at:g_at + 2])[0]
+                        glyph = (glyph + deltas[k]) & 0xFFFF if glyph else 0
+                    if glyph:
+                        out.add(c)
+        elif fmt == 12:
+            for g in range(struct.unpack(">I", data[at + 12:at + 16])[0]):
+                first, last, glyph = struct.unpack(">III", data[at + 16 + 12 * g:at + 28 + 12 * g])
+                out.update(c for i, c in enumerate(range(first, last + 1)) if glyph + i)
+    return out
+
+
+def check_text_font(rep, tree, docs):
+    """The Text nodes' font is a subset of the system font: it holds every character the
+    layouts and the code can put on screen and Latin-1 for typed feedback, and every size the
+    game draws it at is one at which the engine's test compares it with the whole font."""
+    sys.path.insert(0, os.path.join(HERE, "resgen"))
+    import textfont
+    path = tree.find(TEXT_FONT)
+    if not rep.check(path is not None, "the text font %s is missing" % TEXT_FONT):
+        return
+    with open(path, "rb") as f:
+        have = font_code_points(f.read())
+    for what, chars in (("typed feedback", set(textfont.TYPED)), ("the layouts", textfont.layout_text(docs)),
+                        ("the code", textfont.code_text(ROOT))):
+        lacking = sorted(c for c in chars if ord(c) >= 0x20 and not 0x7F <= ord(c) < 0xA0 and ord(c) not in have)
+        rep.check(not lacking, "%s lacks %s, which %s can draw" % (
+            TEXT_FONT, " ".join("U+%04X" % ord(c) for c in lacking[:20]), what))
+    if os.path.exists(textfont.SYSTEM_FONT):
+        with open(textfont.SYSTEM_FONT, "rb") as f:
+            whole = font_code_points(f.read())
+        rep.check(have <= whole and len(have) < len(whole) // 4,
+                  "%s is not a subset of %s" % (TEXT_FONT, textfont.SYSTEM_FONT))
+    sizes = set()
+
+    def walk(node):
+        for key in ("fontSize", "titleFontSize"):
+            if key in node:
+                sizes.add(("the layouts", node[key]))
+        for child in node.get("children", []):
+            walk(child)
+
+    for doc in docs.values():
+        if doc:
+            walk(doc["root"])
+    for name, text in cpp_sources() + platform_sources():
+        for named, literal in CODE_FONT_SIZE.findall(text):
+            value = literal or named
+            if re.fullmatch(r"[\d.]+", value):
+                sizes.add((name, float(value)))
+    rep.check(any(where != "the layouts" for where, _ in sizes), "found no font size in the code; the patterns may "
+              "be stale")
+    for where, size in sorted(sizes, key=str):
+        rep.check(float(size).is_integer() and int(size) in COMPARED_SIZES,
+                  "%s draw text at %s px, where the engine's test does not compare the subset with the whole font"
+                  % (where, size))
+
+
+def platform_sources():
+    folder = os.path.join(ROOT, "platform")
+    return [(n, open(os.path.join(folder, n), encoding="utf-8").read()) for n in sorted(os.listdir(folder))
+            if n.endswith(".cpp")]
+
+
 # --- What the C++ asks for ----------------------------------------------------------------
 
 
@@ -1050,6 +1153,7 @@ def main(argv=None):
     check_design(rep, lay, trees)
     check_particles(rep, tree)
     check_font(rep, tree, lay.fonts_used)
+    check_text_font(rep, tree, lay.docs)
     check_cpp(rep, tree, trees, frames)
     check_pictures(rep, tree, trees)
     check_stacking(rep, lay, tree, trees)

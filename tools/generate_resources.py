@@ -7,7 +7,8 @@ run gives the same bytes (fixed seeds, no dates, PNGs without ancillary chunks).
     python3 tools/generate_resources.py            # writes Resources/res/...
     python3 tools/generate_resources.py --preview  # also composes screens into tools/preview/
 
-Python 3 standard library only, and Debian's lame for the MP3s. The folders it writes are its
+Python 3 standard library, Debian's python3-fonttools for the Text nodes' font and Debian's
+lame for the MP3s. The folders it writes are its
 own: they are emptied first, so a name dropped here disappears from the tree too.
 """
 
@@ -35,7 +36,6 @@ import plist  # noqa: E402
 ROOT = os.path.dirname(HERE)
 RES = os.path.join(ROOT, "Resources")
 OWNED = ["res/csb", "res/image", "res/particle", "res/fonts", "res/sound"]
-SYSTEM_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
 
 def _make(job):
@@ -110,6 +110,26 @@ class Writer:
         self.bytes(rel, canvas.png_bytes(opaque))
 
 
+def write_text_font(out, docs, log):
+    """The Text nodes' font: the system font cut down to what the game draws."""
+    import textfont
+    if not os.path.exists(textfont.SYSTEM_FONT):
+        log("warning: %s is missing (Debian package fonts-dejavu-core); Text nodes will lack their font"
+            % textfont.SYSTEM_FONT)
+        return
+    out.bytes("res/fonts/DejaVuSans.ttf", textfont.subset(textfont.drawn(docs, ROOT)))
+
+
+def have_font_tools():
+    """fontTools is checked before anything is emptied, so that a run without it loses nothing."""
+    import importlib.util
+    if importlib.util.find_spec("fontTools") is None:
+        print("generate_resources: fontTools is missing for %s (Debian package python3-fonttools, run with "
+              "/usr/bin/python3)" % sys.executable, file=sys.stderr)
+        return False
+    return True
+
+
 def generate(res_root, workers, log=print):
     t0 = time.time()
     for rel in OWNED:
@@ -157,11 +177,6 @@ def generate(res_root, workers, log=print):
     fnt, page = made[("font", 0)]
     out.text("res/fonts/digits.fnt", fnt)
     out.png("res/fonts/digits.png", page)
-    if os.path.exists(SYSTEM_FONT):
-        out.bytes("res/fonts/DejaVuSans.ttf", open(SYSTEM_FONT, "rb").read())
-    else:
-        log("warning: %s is missing (Debian package fonts-dejavu-core); Text nodes will lack their font" % SYSTEM_FONT)
-
     for name, c in of("particle"):
         out.png("res/particle/" + name, c)
         pictures["res/particle/" + name] = c
@@ -173,6 +188,7 @@ def generate(res_root, workers, log=print):
     for rel, fn in layouts.LAYOUTS.items():
         docs[rel] = fn(sizes)
         out.text(rel, layoutkit.dumps(docs[rel]))
+    write_text_font(out, docs, log)
 
     # Sounds are synthesized and encoded with Debian's lame (only needed to regenerate them).
     if shutil.which("lame"):
@@ -191,6 +207,8 @@ def main(argv=None):
     ap.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1), help="worker processes")
     ap.add_argument("--preview", action="store_true", help="also write screen previews to tools/preview/")
     args = ap.parse_args(argv)
+    if not have_font_tools():
+        return 2
     pictures, frames, docs, page = generate(args.out, args.jobs)
     if args.preview:
         import preview
