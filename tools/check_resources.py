@@ -1053,6 +1053,35 @@ def check_sounds(rep, tree):
               "full scale %d: the mix clips" % (loudest, FULL_SCALE))
 
 
+PEAK_TOLERANCE = 1.02  # a decoded peak may pass its plan by this much (the plan's own rounding)
+
+
+def check_sound_quality(rep, tree):
+    """Every sound is a clean encoding of what the generator synthesizes: decoded, its error
+    stays the generator's QUALITY_DB under the sound, no sample reaches full scale, and its
+    peak is the one the headroom plan gave it."""
+    sys.path.insert(0, os.path.join(HERE, "resgen"))
+    import sounds
+    try:
+        import numpy  # noqa: F401
+    except ImportError:
+        rep.check(False, "the sounds' quality is measured with numpy (Debian package python3-numpy), missing for %s"
+                  % sys.executable)
+        return
+    for name, (samples, peak) in sorted(sounds.planned().items()):
+        path = tree.find("res/sound/%s.mp3" % name)
+        if not rep.check(path is not None, "no sound %s" % name):
+            continue
+        heard, rate = decoded(path)
+        db = sounds.quality(samples, heard, rate)
+        loudest = max(abs(v) for v in heard)
+        rep.check(db >= sounds.QUALITY_DB, "%s decodes %.1f dB over its coding error up to %d Hz, under the %.0f dB "
+                  "that keeps it clean" % (name, db, sounds.BAND, sounds.QUALITY_DB))
+        rep.check(loudest < FULL_SCALE, "%s clips: a decoded sample reaches full scale" % name)
+        rep.check(loudest <= peak * PEAK_TOLERANCE, "%s peaks at %d decoded, over the %d its level plans"
+                  % (name, loudest, peak))
+
+
 def music_loop(data):
     """(LOOPSTART, LOOPLENGTH) from the TXXX frames of an ID3v2.3 or 2.4 tag, or None."""
     if data[:3] != b"ID3" or data[3] not in (3, 4):
@@ -1093,8 +1122,13 @@ def check_music_loop(rep, tree):
     jump = max(abs(music[end + k] - music[start + k]) for k in range(-span, span))
     loudest = max(abs(music[start + k]) for k in range(-span, span))
     rep.check(loudest > 1000, "the music's loop starts where it is silent (%d at most)" % loudest)
-    rep.check(jump < 330, "after the music loop's end the decoder gives other music than at its start (%d apart): "
-              "the seam jumps" % jump)
+    # within the generator's bound, which leaves room for the mixer's resampling
+    sys.path.insert(0, os.path.join(HERE, "resgen"))
+    import sounds
+    rep.check(jump < sounds.SEAM_JUMP, "after the music loop's end the decoder gives other music than at its start "
+              "(%d apart, %d allowed): the seam jumps" % (jump, sounds.SEAM_JUMP))
+    rep.check(rate in (22050, 44100), "the music is at %d Hz: the desktop mixer, at 44.1 kHz, resamples it by no "
+              "whole factor and moves its seam" % rate)
 
 
 def load_frames(rep, tree):
@@ -1158,6 +1192,7 @@ def main(argv=None):
     check_pictures(rep, tree, trees)
     check_stacking(rep, lay, tree, trees)
     check_sounds(rep, tree)
+    check_sound_quality(rep, tree)
     check_music_loop(rep, tree)
     if args.rerun:
         rerun_compare(rep, args.res)

@@ -7,8 +7,8 @@ run gives the same bytes (fixed seeds, no dates, PNGs without ancillary chunks).
     python3 tools/generate_resources.py            # writes Resources/res/...
     python3 tools/generate_resources.py --preview  # also composes screens into tools/preview/
 
-Python 3 standard library, Debian's python3-fonttools for the Text nodes' font and Debian's
-lame for the MP3s. The folders it writes are its
+Python 3 standard library, Debian's python3-fonttools for the Text nodes' font, and Debian's
+lame and python3-numpy for the MP3s. The folders it writes are its
 own: they are emptied first, so a name dropped here disappears from the tree too.
 """
 
@@ -120,12 +120,17 @@ def write_text_font(out, docs, log):
     out.bytes("res/fonts/DejaVuSans.ttf", textfont.subset(textfont.drawn(docs, ROOT)))
 
 
-def have_font_tools():
-    """fontTools is checked before anything is emptied, so that a run without it loses nothing."""
+def have_tools():
+    """fontTools, and numpy where lame makes the sounds, are checked before anything is emptied,
+    so that a run without them loses nothing."""
     import importlib.util
-    if importlib.util.find_spec("fontTools") is None:
-        print("generate_resources: fontTools is missing for %s (Debian package python3-fonttools, run with "
-              "/usr/bin/python3)" % sys.executable, file=sys.stderr)
+    needed = [("fontTools", "python3-fonttools")]
+    if shutil.which("lame"):
+        needed.append(("numpy", "python3-numpy"))
+    missing = [package for module, package in needed if importlib.util.find_spec(module) is None]
+    if missing:
+        print("generate_resources: %s missing for %s (Debian: run with /usr/bin/python3)"
+              % (" and ".join(missing), sys.executable), file=sys.stderr)
         return False
     return True
 
@@ -207,7 +212,7 @@ def main(argv=None):
     ap.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1), help="worker processes")
     ap.add_argument("--preview", action="store_true", help="also write screen previews to tools/preview/")
     args = ap.parse_args(argv)
-    if not have_font_tools():
+    if not have_tools():
         return 2
     pictures, frames, docs, page = generate(args.out, args.jobs)
     if args.preview:

@@ -1,8 +1,9 @@
 """The game's sound effects and background loop, synthesized from scratch.
 
 Every sound is built from a few sine, square and noise voices with envelopes, rendered at
-44.1 kHz mono, written as WAV and encoded to MP3 with Debian's `lame` (the game plays MP3
-files). A fixed seed and lame without its info tag make every run byte-identical.
+44.1 kHz mono, written as WAV and encoded to mono MP3 with Debian's `lame` (the game plays MP3
+files) at the lowest bitrate that keeps it clean (see QUALITY_DB). A fixed seed and lame
+without its info tag make every run byte-identical.
 """
 import math
 import os
@@ -167,7 +168,7 @@ def levels(sounds):
     return gains
 
 
-def _encode(samples, path, scale):
+def _encode(samples, path, scale, bitrate, rate=None):
     with tempfile.TemporaryDirectory() as tmp:
         wav_path = os.path.join(tmp, "s.wav")
         with wave.open(wav_path, "wb") as w:
@@ -175,28 +176,98 @@ def _encode(samples, path, scale):
             w.setsampwidth(2)
             w.setframerate(RATE)
             w.writeframes(b"".join(struct.pack("<h", int(v * scale * 32767)) for v in samples))
-        subprocess.run(["lame", "--quiet", "-t", "--noreplaygain", "-m", "m", "-b", "96", wav_path, path],
-                       check=True)
+        # lame picks the sample rate for the bitrate (22.05 kHz at 32 kbps, 16 kHz below)
+        # unless it is given one
+        resample = ["--resample", "%g" % (rate / 1000)] if rate else []
+        subprocess.run(["lame", "--quiet", "-t", "--noreplaygain", "-m", "m", "-b", str(bitrate)] + resample +
+                       [wav_path, path], check=True)
 
 
-def _decoded_peak(path):
+def decode(path):
+    """(samples of the first channel, sample rate) of an MP3, decoded with lame."""
+    import array
     with tempfile.TemporaryDirectory() as tmp:
         wav_path = os.path.join(tmp, "d.wav")
         subprocess.run(["lame", "--quiet", "--decode", path, wav_path], check=True)
         with wave.open(wav_path) as w:
-            data = w.readframes(w.getnframes())
-    return max(abs(v) for (v,) in struct.iter_unpack("<h", data))
+            data = array.array("h", w.readframes(w.getnframes()))
+            return list(data[::w.getnchannels()]), w.getframerate()
 
 
-def _write_mp3(samples, path, scale):
+# Clean, measured: the decoded sound against the synthesized one, brought to the source's rate
+# and lined up past the coder's delay, with the gain that fits best; what is left is the
+# coding's error. A sound is clean when, up to BAND (its tones and their first harmonics, what
+# a phone's speaker plays), that error stays QUALITY_DB under the sound, and no sample of it
+# reaches full scale. At the 96 kbps every sound had before, the hardest (the record fanfare's
+# square waves) kept 24.6 dB; no sound is to be worse than that.
+QUALITY_DB = 24.0
+BAND = 8000.0
+# Bitrates tried from the lowest up; the first that keeps a sound clean is its own.
+# Below 32 kbps lame drops to 16 kHz and its lowpass into the band measured.
+BITRATES = [32, 40, 48, 56, 64, 80, 96, 112, 128]
+CODER_DELAY = 576  # samples at the decoded rate, as lame decodes a file without its info tag
+
+
+def quality(source, decoded, rate):
+    """The signal-to-error ratio in dB of `decoded` (at `rate`) against `source` (at RATE)."""
+    import numpy as np
+    src = np.asarray(source, dtype=float)
+    dec = np.asarray(decoded[CODER_DELAY:], dtype=float)
+    if rate != RATE:
+        # band-limited interpolation up to the source's rate
+        n = int(round(len(dec) * RATE / rate))
+        spectrum = np.fft.rfft(dec)
+        wide = np.zeros(n // 2 + 1, dtype=complex)
+        wide[:min(len(spectrum), len(wide))] = spectrum[:len(wide)]
+        dec = np.fft.irfft(wide, n) * n / len(dec)
+
+    def heard(x):
+        spectrum = np.fft.rfft(x)
+        spectrum[np.fft.rfftfreq(len(x), 1 / RATE) > BAND] = 0
+        return np.fft.irfft(spectrum, len(x))
+
+    def fit(shift):
+        n = min(len(src), len(dec) - shift)
+        a, b = heard(src[:n]), heard(dec[shift:shift + n])
+        gain = float(np.dot(a, b) / max(1e-12, np.dot(a, a)))
+        error = b - gain * a
+        return 10 * math.log10(max(1e-12, gain * gain * np.dot(a, a)) / max(1e-12, float(np.dot(error, error))))
+
+    return max(fit(shift) for shift in range(0, 4))
+
+
+def _decoded_peak(path):
+    return max(abs(v) for v in decode(path)[0])
+
+
+def _write_mp3(samples, path, scale, bitrate, rate=None):
     """Encodes at scale; where the encoder's ringing lifts the decoded peak above the one
-    planned (hard edges such as square waves do), encodes again lower, so that levels hold for
-    what is heard."""
-    _encode(samples, path, scale)
+    planned (hard edges such as square waves do), encodes again lower, a few times at most, so
+    that levels hold for what is heard."""
     planned = _peak(samples) * scale * 32767
-    heard = _decoded_peak(path)
-    if heard > planned:
-        _encode(samples, path, scale * planned / heard)
+    for _ in range(4):
+        _encode(samples, path, scale, bitrate, rate)
+        heard = _decoded_peak(path)
+        if heard <= planned:
+            break
+        scale *= planned / heard
+
+
+def clean(samples, path):
+    """Whether the MP3 at path is a clean encoding of samples, and its quality in dB."""
+    decoded, rate = decode(path)
+    db = quality(samples, decoded, rate)
+    return db >= QUALITY_DB and max(abs(v) for v in decoded) < 32767, db
+
+
+def _write_clean(samples, path, scale, rate=None, holds=lambda path: True):
+    """Encodes at the lowest bitrate that keeps the sound clean and passes `holds` (the highest
+    tried if none does); returns that bitrate."""
+    for bitrate in BITRATES:
+        _write_mp3(samples, path, scale, bitrate, rate)
+        if clean(samples, path)[0] and holds(path):
+            return bitrate
+    return BITRATES[-1]
 
 
 # The music loops over a region that the file names in two ID3v2 TXXX frames, LOOPSTART and
@@ -220,12 +291,42 @@ def _id3_loop_tag(start, length):
     return b"ID3\3\0\0" + syncsafe + frames
 
 
+def music_file(loop):
+    """What the music file holds: the loop and the start of it again."""
+    return loop + loop[: int(LOOP_TAIL * RATE)]
+
+
+# The desktop mixer resamples the music to its 44.1 kHz, and only a whole factor keeps the loop's
+# seam where the tag says (24 and 32 kHz put it thousands of steps off), so the music is encoded
+# at 22.05 kHz whatever its bitrate.
+MUSIC_RATE = 22050
+# How far the music after the loop's end may stray from the music at its start, decoded by lame,
+# in 16-bit steps: the coding's error, which differs between the two passes. The mixer's
+# resampling adds about half as much again, and the desktop's test allows 330.
+SEAM_JUMP = 165
+
+
+def seam_jump(decoded, rate, loop_samples):
+    """The largest difference, 50 ms either side of the seam, between the decoded music after
+    the loop's end and at its start; None when the loop does not fit in the file."""
+    start, length = int(LOOP_START * rate), loop_samples * rate // RATE
+    span = rate // 20
+    if start < span or start + length + span > len(decoded):
+        return None
+    return max(abs(decoded[start + length + k] - decoded[start + k]) for k in range(-span, span))
+
+
 def _write_music(loop, path):
-    _write_mp3(loop + loop[: int(LOOP_TAIL * RATE)], path, MUSIC_PEAK / _peak(loop))
+    def seamless(mp3):
+        jump = seam_jump(*decode(mp3), len(loop))
+        return jump is not None and jump < SEAM_JUMP
+
+    _write_clean(music_file(loop), path, MUSIC_PEAK / _peak(loop), MUSIC_RATE, seamless)
     with open(path, "rb") as f:
         mp3 = f.read()
+    # the loop in samples at the music's rate (a whole number: the loop is 16 s)
     with open(path, "wb") as f:
-        f.write(_id3_loop_tag(int(LOOP_START * RATE), len(loop)) + mp3)
+        f.write(_id3_loop_tag(int(LOOP_START * MUSIC_RATE), len(loop) * MUSIC_RATE // RATE) + mp3)
 
 
 def generate(sound_dir):
@@ -233,8 +334,19 @@ def generate(sound_dir):
     sounds = effects()
     gains = levels(sounds)
     for name, samples in sorted(sounds.items()):
-        _write_mp3(samples, os.path.join(sound_dir, name + ".mp3"), gains[name])
+        _write_clean(samples, os.path.join(sound_dir, name + ".mp3"), gains[name])
     _write_music(background(), os.path.join(sound_dir, "background.mp3"))
+
+
+def planned(sounds=None):
+    """Name -> (the synthesized samples as the file holds them, the decoded peak planned in
+    16-bit steps), for every effect and the music."""
+    sounds = sounds or effects()
+    gains = levels(sounds)
+    out = {name: (samples, _peak(samples) * gains[name] * 32767) for name, samples in sounds.items()}
+    loop = background()
+    out["background"] = (music_file(loop), MUSIC_PEAK * 32767)
+    return out
 
 
 if __name__ == "__main__":
