@@ -54,11 +54,14 @@ class TextFontTest : public ::testing::Test {
     std::vector<char32_t> chars;
 };
 
-TEST_F(TextFontTest, HoldsLatin1AndOnlyWhatTheWholeFontHas) {
+TEST_F(TextFontTest, HoldsWhatPlayersTypeAndOnlyWhatTheWholeFontHas) {
     for (char32_t c = 0x20; c <= 0xFF; ++c) {
         if (c >= 0x7F && c < 0xA0) continue;
         EXPECT_TRUE(subset->hasGlyph(c)) << "U+" << std::hex << static_cast<unsigned>(c);
     }
+    // What phone keyboards type beyond Latin-1: curly quotes, dashes, the ellipsis, the euro.
+    for (char32_t c : std::u32string(U"\u2018\u2019\u201C\u201D\u2013\u2014\u2026\u20AC"))
+        EXPECT_TRUE(subset->hasGlyph(c)) << "U+" << std::hex << static_cast<unsigned>(c);
     for (char32_t c : chars)
         EXPECT_TRUE(whole->hasGlyph(c)) << "U+" << std::hex << static_cast<unsigned>(c);
     // A subset, not the whole font again.

@@ -13,9 +13,12 @@ import re
 
 SYSTEM_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
-# Printable ASCII and Latin-1's letters and signs, for typed feedback; U+FFFD is what the
-# engine draws for bytes that are no UTF-8.
-TYPED = [chr(c) for c in list(range(0x20, 0x7F)) + list(range(0xA0, 0x100))] + ["\ufffd"]
+# Printable ASCII and Latin-1's letters and signs, for typed feedback, and the rest of
+# Windows-1252's: phone keyboards put in curly quotes, dashes and the ellipsis as one types, and
+# the euro sign is on every European keyboard. U+FFFD is what the engine draws for bytes that
+# are no UTF-8.
+TYPED = ([chr(c) for c in list(range(0x20, 0x7F)) + list(range(0xA0, 0x100))] +
+         list(bytes(range(0x80, 0xA0)).decode("cp1252", "ignore")) + ["\ufffd"])
 
 # Where the code keeps strings that may reach the screen: alerts, notices, the house ad.
 CODE_DIRS = ["Classes", "platform", "engine"]
