@@ -10,7 +10,8 @@ font and nested layout they name; reads the resource names and node paths out of
 C++ (Classes/*.cpp, Classes/ResourceNames.h) and confirms each exists with the node type the
 code casts it to; checks the frame ranges, named animations and frame events the game plays;
 and measures pictures and sounds: margins, contrast, overlaps, and the headroom of the mix.
-Exit status 0 when everything holds, 1 otherwise. Python 3 standard library only.
+Exit status 0 when everything holds, 1 otherwise. Python 3 standard library, and Debian's lame
+and python3-numpy for the sounds.
 """
 
 import sys
@@ -712,7 +713,7 @@ def font_code_points(data):
 
 def check_text_font(rep, tree, docs):
     """The Text nodes' font is a subset of the system font: it holds every character the
-    layouts and the code can put on screen and Latin-1 for typed feedback, and every size the
+    layouts and the code can put on screen and what players type into feedback, and every size the
     game draws it at is one at which the engine's test compares it with the whole font."""
     sys.path.insert(0, os.path.join(HERE, "resgen"))
     import textfont

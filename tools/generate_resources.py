@@ -8,8 +8,8 @@ run gives the same bytes (fixed seeds, no dates, PNGs without ancillary chunks).
     python3 tools/generate_resources.py --preview  # also composes screens into tools/preview/
 
 Python 3 standard library, Debian's python3-fonttools for the Text nodes' font, and Debian's
-lame and python3-numpy for the MP3s. The folders it writes are its
-own: they are emptied first, so a name dropped here disappears from the tree too.
+lame and python3-numpy for the MP3s. The folders it writes are its own: they are emptied
+first, so a name dropped here disappears from the tree too.
 """
 
 import sys
