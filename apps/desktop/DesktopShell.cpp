@@ -325,7 +325,9 @@ void DesktopShell::loop() {
         ++steps;
         takeScreenshotsIfDue();
         // A frame that would show the same pixels was not drawn: the window keeps the last one.
-        if (director.didDrawLastStep()) presenter->show(renderer->getChangedPixels());
+        if (director.didDrawLastStep() && presenter->show(renderer->getChangedPixels())) {
+            director.requestRedraw();
+        }
         logFrameStatsIfDue();
 
         nextFrame += std::chrono::duration_cast<Clock::duration>(interval);

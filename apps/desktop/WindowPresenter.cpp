@@ -32,6 +32,7 @@ bool hasExtension(const char* list, std::string_view name) {
 }  // namespace
 
 WindowPresenter::WindowPresenter(SDL_Window* shownWindow) : window(shownWindow) {
+    SDL_GL_GetDrawableSize(window, &swappedWidth, &swappedHeight);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
@@ -63,10 +64,15 @@ WindowPresenter::WindowPresenter(SDL_Window* shownWindow) : window(shownWindow) 
     drawable = target;
 }
 
-void WindowPresenter::show(const std::optional<engine::GlesRenderer::PixelArea>& changed) {
+bool WindowPresenter::show(const std::optional<engine::GlesRenderer::PixelArea>& changed) {
     if (!copySubBuffer || !changed) {
         SDL_GL_SwapWindow(window);
-        return;
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(window, &width, &height);
+        const bool isResized = width != swappedWidth || height != swappedHeight;
+        swappedWidth = width;
+        swappedHeight = height;
+        return isResized;
     }
     // The copy flushes the GL first.
     if (changed->width > 0 && changed->height > 0) {
@@ -74,4 +80,5 @@ void WindowPresenter::show(const std::optional<engine::GlesRenderer::PixelArea>&
         copy(static_cast<Display*>(display), drawable, changed->x, changed->y, changed->width,
              changed->height);
     }
+    return false;
 }

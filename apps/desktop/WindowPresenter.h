@@ -19,8 +19,10 @@ class WindowPresenter {
     bool showsPartsAlone() const { return copySubBuffer != nullptr; }
 
     // Shows the frame just drawn: only `changed` (GlesRenderer::getChangedPixels) where the
-    // window can, otherwise all of it.
-    void show(const std::optional<engine::GlesRenderer::PixelArea>& changed);
+    // window can, otherwise all of it. True when the next frame must be drawn whole
+    // (Director::requestRedraw): a GL may take the window's new size only at a swap, so the
+    // first whole frame after a resize can land on a buffer of the old size.
+    bool show(const std::optional<engine::GlesRenderer::PixelArea>& changed);
 
   private:
     SDL_Window* window;
@@ -29,4 +31,6 @@ class WindowPresenter {
     void (*copySubBuffer)() = nullptr;
     void* display = nullptr;
     unsigned long drawable = 0;
+    int swappedWidth = 0;  // the window's drawable at the last whole swap
+    int swappedHeight = 0;
 };

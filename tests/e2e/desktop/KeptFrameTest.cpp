@@ -27,18 +27,19 @@ constexpr int kWidth = 360;
 constexpr int kHeight = 640;
 
 // What the X server shows in the window, as RGBA rows from the top with alpha 255.
-std::vector<std::uint8_t> shownPixels(SDL_Window* window) {
+std::vector<std::uint8_t> shownPixels(SDL_Window* window, int width, int height) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
-    XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, kWidth, kHeight,
-                              AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image) return {};
     const auto shift = [](unsigned long mask) { return std::countr_zero(mask); };
     std::vector<std::uint8_t> rgba;
-    rgba.reserve(static_cast<std::size_t>(kWidth * kHeight * 4));
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
+    rgba.reserve(static_cast<std::size_t>(width * height * 4));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
             rgba.push_back(static_cast<std::uint8_t>(pixel >> shift(image->red_mask)));
             rgba.push_back(static_cast<std::uint8_t>(pixel >> shift(image->green_mask)));
@@ -51,15 +52,15 @@ std::vector<std::uint8_t> shownPixels(SDL_Window* window) {
 }
 
 // The first pixel where two pictures differ, for the failure message.
-std::string firstDifference(const std::vector<std::uint8_t>& a,
-                            const std::vector<std::uint8_t>& b) {
+std::string firstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
+                            int width) {
     if (a.size() != b.size())
         return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i] == b[i]) continue;
         const std::size_t pixel = i / 4;
-        return "first at x " + std::to_string(pixel % kWidth) + ", y " +
-               std::to_string(pixel / kWidth);
+        return "first at x " + std::to_string(pixel % static_cast<std::size_t>(width)) + ", y " +
+               std::to_string(pixel / static_cast<std::size_t>(width));
     }
     return "none";
 }
@@ -99,28 +100,51 @@ TEST(KeptFrameTest, FramesRedrawnInPartShowWhatAWholeRedrawShows) {
         renderer.setPresentsChangedPixelsOnly(true);
         auto& director = engine::Director::instance();
         director.setRenderer(&renderer);
-        // Three seconds at rest (the crown's sparkle moves), then a bar slid to and fro.
+        // Three seconds at rest (the crown's sparkle moves) with the window made smaller and
+        // larger again, as a player drags its corner, then a bar slid to and fro.
         const engine::Vec2 grip = pGameScene->blocks.front()->getPosition();
+        int width = kWidth, height = kHeight;
+        const auto resize = [&](int w, int h) {
+            SDL_SetWindowSize(window, w, h);
+            for (SDL_Event event; SDL_PollEvent(&event);) {
+            }
+            SDL_GL_GetDrawableSize(window, &width, &height);
+            ASSERT_EQ(width, w);
+            director.setFrameSize({static_cast<float>(w), static_cast<float>(h)});
+            director.requestRedraw();
+        };
         int partFrames = 0;
+        int partFramesResized = 0;  // since the last resize
         for (int frame = 0; frame < 240; ++frame) {
             using Phase = engine::Director::TouchPhase;
+            if (frame == 60) {
+                ASSERT_NO_FATAL_FAILURE(resize(300, 540));
+            }
+            if (frame == 120) {
+                ASSERT_NO_FATAL_FAILURE(resize(kWidth, kHeight));
+                partFramesResized = 0;
+            }
             if (frame == 180) director.queueTouch(Phase::Began, grip);
             if (frame > 180)
                 director.queueTouch(Phase::Moved, grip + engine::Vec2{(frame % 20) * 3.0f, 0});
             director.step(1.0f / 60.0f);
             if (!director.didDrawLastStep()) continue;
-            presenter.show(renderer.getChangedPixels());
+            // As the shell does: another whole frame when the window's buffer may be stale.
+            if (presenter.show(renderer.getChangedPixels())) director.requestRedraw();
             if (!renderer.getChangedPixels()) continue;
             ++partFrames;
-            const std::vector<std::uint8_t> kept = renderer.readPixels(kWidth, kHeight);
+            ++partFramesResized;
+            const std::vector<std::uint8_t> kept = renderer.readPixels(width, height);
             // The window, built up from the changed pixels of every frame since the last
             // whole one, shows the frame the renderer keeps...
-            const std::vector<std::uint8_t> shown = shownPixels(window);
-            ASSERT_EQ(shown, kept) << "frame " << frame << ": " << firstDifference(shown, kept);
+            const std::vector<std::uint8_t> shown = shownPixels(window, width, height);
+            ASSERT_EQ(shown, kept)
+                << "frame " << frame << ": " << firstDifference(shown, kept, width);
             // ...which is the frame drawn whole. Not shown: the window goes on from its parts.
             director.redraw();
-            ASSERT_EQ(renderer.readPixels(kWidth, kHeight), kept) << "frame " << frame;
+            ASSERT_EQ(renderer.readPixels(width, height), kept) << "frame " << frame;
         }
+        EXPECT_GT(partFramesResized, 10);
         EXPECT_GT(partFrames, 10);
         director.queueTouch(engine::Director::TouchPhase::Cancelled, {});
         director.step(1.0f / 60.0f);
