@@ -155,6 +155,10 @@ SettingsParse parseDesktopSettings(const std::vector<std::string>& args,
             s.hasHouseAds = false;
             continue;
         }
+        if (arg == "--frame-stats") {
+            s.showsFrameStats = true;
+            continue;
+        }
         // "--flag value" and "--flag=value" both work.
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
@@ -296,5 +300,6 @@ std::string desktopUsage() {
            "  --screenshot-after S  take one after S seconds of game time (may be repeated)\n"
            "  --virtual-time        every frame advances the game by exactly 1/60 s\n"
            "  --no-ads              no advertisement is ever ready (the headless runner's\n"
-           "                        platform side), so a run can be compared with it\n";
+           "                        platform side), so a run can be compared with it\n"
+           "  --frame-stats         logs the frames drawn and the frames stepped every second\n";
 }

@@ -27,6 +27,7 @@ struct DesktopSettings {
     std::vector<double> screenshotTimes;  // seconds of game time, ascending
     bool isVirtualTime = false;           // every frame steps exactly one interval
     bool hasHouseAds = true;              // false: a platform side whose ads are never ready
+    bool showsFrameStats = false;         // logs the frames drawn and stepped every second
 };
 
 struct SettingsParse {

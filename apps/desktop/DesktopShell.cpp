@@ -17,6 +17,7 @@
 #include "SessionRecord.h"
 #include "TextInput.h"
 #include "WindowGeometry.h"
+#include "WindowPresenter.h"
 #include "engine/Button.h"
 #include "engine/CurlHttpClient.h"
 #include "engine/Director.h"
@@ -263,6 +264,8 @@ bool DesktopShell::openWindow() {
     SDL_GL_SetSwapInterval(1);
     renderer = std::make_unique<engine::GlesRenderer>();
     if (!renderer->isReady()) return false;
+    presenter = std::make_unique<WindowPresenter>(window);
+    renderer->setPresentsChangedPixelsOnly(presenter->showsPartsAlone());
     SDL_StopTextInput();  // on only while a text field is attached
     return true;
 }
@@ -319,9 +322,13 @@ void DesktopShell::loop() {
                                       interval.count(), settings.isVirtualTime, record.get());
         lastStep = now;
         director.step(static_cast<float>(dt));
+        ++steps;
         takeScreenshotsIfDue();
         // A frame that would show the same pixels was not drawn: the window keeps the last one.
-        if (director.didDrawLastStep()) SDL_GL_SwapWindow(window);
+        if (director.didDrawLastStep() && presenter->show(renderer->getChangedPixels())) {
+            director.requestRedraw();
+        }
+        logFrameStatsIfDue();
 
         nextFrame += std::chrono::duration_cast<Clock::duration>(interval);
         const Clock::time_point after = Clock::now();
@@ -493,6 +500,29 @@ void DesktopShell::takeScreenshotsIfDue() {
     }
 }
 
+// Once a second of real time, for the idle benchmark: how many steps drew a frame.
+void DesktopShell::logFrameStatsIfDue() {
+    if (!settings.showsFrameStats) return;
+    const double now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const std::uint64_t drawn = engine::Director::instance().getFramesDrawn();
+    if (statsSince == 0) {
+        statsSince = now;
+        stepsSince = steps;
+        drawnSince = drawn;
+        return;
+    }
+    if (now - statsSince < 1) return;
+    engine::log(
+        "zelvonic: frames: %llu drawn, %llu stepped in %.3f s (%s)",
+        static_cast<unsigned long long>(drawn - drawnSince),
+        static_cast<unsigned long long>(steps - stepsSince), now - statsSince,
+        presenter->showsPartsAlone() ? "changed pixels shown alone" : "whole frames swapped");
+    statsSince = now;
+    stepsSince = steps;
+    drawnSince = drawn;
+}
+
 engine::Vec2 DesktopShell::worldPoint(int windowX, int windowY) const {
     const engine::Vec2 pixel =
         windowToPixels({static_cast<float>(windowX), static_cast<float>(windowY)},
@@ -508,6 +538,7 @@ void DesktopShell::shutDown() {
         application.reset();  // ends the audio too
         pGameScene = nullptr;
     }
+    presenter.reset();
     renderer.reset();  // needs the context still current
     if (context) SDL_GL_DeleteContext(context);
     context = nullptr;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "DesktopSettings.h"
@@ -17,6 +18,7 @@
 class GameApplication;
 class DesktopPlatformSide;
 class SessionRecord;
+class WindowPresenter;
 struct SDL_Window;
 union SDL_Event;
 struct SDL_WindowEvent;
@@ -55,12 +57,14 @@ class DesktopShell {
     void enterForeground();
     void syncTextInput();
     void takeScreenshotsIfDue();
+    void logFrameStatsIfDue();
     engine::Vec2 worldPoint(int windowX, int windowY) const;
 
     DesktopSettings settings;
     SDL_Window* window = nullptr;
     void* context = nullptr;  // SDL_GLContext
     std::unique_ptr<engine::GlesRenderer> renderer;
+    std::unique_ptr<WindowPresenter> presenter;
     std::unique_ptr<DesktopPlatformSide> platform;
     std::unique_ptr<GameApplication> application;
     bool isSdlStarted = false;
@@ -70,4 +74,9 @@ class DesktopShell {
     bool isFingerDown = false;
     std::size_t screenshotsTaken = 0;
     std::unique_ptr<SessionRecord> record;  // with --record
+    // With --frame-stats: the last count's time and the counts then.
+    double statsSince = 0;
+    std::uint64_t stepsSince = 0;
+    std::uint64_t drawnSince = 0;
+    std::uint64_t steps = 0;
 };

@@ -4,9 +4,10 @@
 // own threads; "cpu" is the calling thread's time (the game and the renderer), and the
 // _process variants count every thread, the software rasteriser's included.
 //
-// The resting and dragging pair steps the game as the desktop loop does, swapping only the
-// frames that were drawn: "drawn_per_s" is frames drawn per second of game at 60 steps a second,
-// with the board at rest (only the crown's sparkle moves) and with a bar slid to and fro.
+// The resting and dragging pair steps the game as the desktop loop does, showing only the
+// frames that were drawn, and of those only the changed pixels where the GL can: "drawn_per_s"
+// is frames drawn per second of game at 60 steps a second, with the board at rest (only the
+// crown's sparkle moves) and with a bar slid to and fro.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -20,6 +21,7 @@
 #include "../CrowdedBoard.h"
 #include "GameScene.h"
 #include "Runner.h"
+#include "WindowPresenter.h"
 #include "XServer.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
@@ -29,6 +31,7 @@ namespace {
 
 SDL_Window* window = nullptr;
 engine::GlesRenderer* renderer = nullptr;
+WindowPresenter* presenter = nullptr;
 
 void runFrames(benchmark::State& state, bool isFullRowBelow) {
     std::ostringstream out;
@@ -127,8 +130,11 @@ void runShownFrames(benchmark::State& state, bool isDragging) {
         }
     }
     director.setRenderer(renderer);
-    for (int i = 0; i < 10; ++i)
+    renderer->setPresentsChangedPixelsOnly(presenter->showsPartsAlone());
+    for (int i = 0; i < 10; ++i) {
         director.step(1.0f / 60.0f);
+        if (director.didDrawLastStep()) presenter->show(renderer->getChangedPixels());
+    }
     glFinish();
     const std::uint64_t drawnBefore = director.getFramesDrawn();
     std::uint64_t frames = 0;
@@ -139,7 +145,7 @@ void runShownFrames(benchmark::State& state, bool isDragging) {
         }
         director.step(1.0f / 60.0f);
         if (director.didDrawLastStep()) {
-            SDL_GL_SwapWindow(window);
+            presenter->show(renderer->getChangedPixels());
             glFinish();
         }
         ++frames;
@@ -147,6 +153,8 @@ void runShownFrames(benchmark::State& state, bool isDragging) {
     if (isDragging) director.queueTouch(Phase::Cancelled, {});
     director.step(1.0f / 60.0f);
     director.setRenderer(nullptr);
+    renderer->setPresentsChangedPixelsOnly(false);
+    state.counters["shows_parts"] = presenter->showsPartsAlone() ? 1 : 0;
     state.counters["drawn_per_s"] = static_cast<double>(director.getFramesDrawn() - drawnBefore) /
                                     static_cast<double>(frames) * 60.0;
 }
@@ -189,9 +197,12 @@ int main(int argc, char** argv) {
     SDL_GL_SetSwapInterval(0);
     {
         engine::GlesRenderer gles;
+        WindowPresenter shower(window);
         renderer = &gles;
+        presenter = &shower;
         benchmark::RunSpecifiedBenchmarks();
         renderer = nullptr;
+        presenter = nullptr;
     }
     benchmark::Shutdown();
     SDL_GL_DeleteContext(context);

@@ -177,6 +177,7 @@ void GlesRenderer::beginFrame(const FrameInfo& frame) {
     // Only the changed pixels over the kept frame, when there is one.
     glDisable(GL_SCISSOR_TEST);
     stats.pixelsRedrawn = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    changedPixels.reset();
     const float w = frame.visibleSize.width > 0 ? frame.visibleSize.width : 1;
     const float h = frame.visibleSize.height > 0 ? frame.visibleSize.height : 1;
     if (isDrawingToTarget && isTargetFilled && frame.changedArea) {
@@ -190,6 +191,7 @@ void GlesRenderer::beginFrame(const FrameInfo& frame) {
         const int right = clampX(std::ceil((area.maxX() - frame.visibleOrigin.x) * perX) + 1);
         const int bottom = clampY(std::floor((area.minY() - frame.visibleOrigin.y) * perY) - 1);
         const int top = clampY(std::ceil((area.maxY() - frame.visibleOrigin.y) * perY) + 1);
+        changedPixels = PixelArea{left, bottom, right - left, top - bottom};
         glEnable(GL_SCISSOR_TEST);
         glScissor(left, bottom, right - left, top - bottom);
         stats.pixelsRedrawn =
@@ -246,9 +248,15 @@ void GlesRenderer::deleteTarget() {
     isTargetFilled = false;
 }
 
-// The kept frame copied whole onto the window's buffer.
+// The kept frame copied onto the window's buffer: whole, or only the changed pixels when the
+// shell shows no more than those.
 void GlesRenderer::present() {
-    glDisable(GL_SCISSOR_TEST);
+    if (presentsChangedOnly && changedPixels) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(changedPixels->x, changedPixels->y, changedPixels->width, changedPixels->height);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDisable(GL_BLEND);
     glUseProgram(program);
@@ -403,7 +411,12 @@ std::vector<std::uint8_t> GlesRenderer::readPixels(int width, int height) const 
     const auto rowBytes = static_cast<std::size_t>(width) * 4;
     std::vector<std::uint8_t> bottomUp(rowBytes * static_cast<std::size_t>(height));
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    // The window's buffer may hold only the last frame's changed pixels; the kept frame holds
+    // all of them.
+    const bool isFromTarget = isTargetFilled && targetBuffer != 0;
+    if (isFromTarget) glBindFramebuffer(GL_FRAMEBUFFER, targetBuffer);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    if (isFromTarget) glBindFramebuffer(GL_FRAMEBUFFER, 0);
     std::vector<std::uint8_t> topDown(bottomUp.size());
     for (int row = 0; row < height; ++row) {
         const auto from =

@@ -13,9 +13,11 @@
 // A frame is drawn into a texture of the frame's size that keeps it, then copied whole onto the
 // window's buffer: a frame that changed only in FrameInfo::changedArea redraws just the pixels
 // under it (clipped, with a pixel of margin for filtered edges) over the kept frame, so a small
-// looping effect costs its own pixels and the copy. Where that texture cannot be made (a frame
-// larger than the GL's textures) or would lose the window's multisampling, every frame is drawn
-// whole onto the window's buffer.
+// looping effect costs its own pixels and the copy. A shell that can put part of the window's
+// buffer on screen (setPresentsChangedPixelsOnly) has only those pixels copied into the buffer
+// and takes them from getChangedPixels. Where that texture cannot be made (a frame larger than
+// the GL's textures) or would lose the window's multisampling, every frame is drawn whole onto
+// the window's buffer.
 //
 // The renderer keeps a reference to every texture it uploaded and frees the GL copy at the end
 // of the first frame in which it holds the last reference. It needs the GL context that was
@@ -25,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -47,11 +50,27 @@ class GlesRenderer final : public Renderer {
 
     void setClearColor(Color4B colour) { clearColour = colour; }
 
+    // Pixels of the window's buffer, from its bottom left corner.
+    struct PixelArea {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        bool operator==(const PixelArea&) const = default;
+    };
+    // On: a frame redrawn in part copies only its changed pixels into the window's buffer,
+    // whose other pixels are then left as they were (which may be stale: the shell must show
+    // just the changed ones over what the window shows). Off (the default): the whole frame.
+    void setPresentsChangedPixelsOnly(bool isOn) { presentsChangedOnly = isOn; }
+    // The pixels the last frame changed in the window's buffer; empty when it drew all of them.
+    const std::optional<PixelArea>& getChangedPixels() const { return changedPixels; }
+
     void beginFrame(const FrameInfo& frame) override;
     void drawQuad(const Quad& quad) override;
     void endFrame() override;
 
-    // The frame just drawn (before the buffers are swapped), RGBA rows from the top, alpha 255.
+    // The frame just drawn (the kept frame where there is one, else the window's buffer before
+    // the swap), RGBA rows from the top, alpha 255.
     std::vector<std::uint8_t> readPixels(int width, int height) const;
 
     struct Stats {
@@ -96,6 +115,8 @@ class GlesRenderer final : public Renderer {
     bool isTargetUnusable = false;  // at this size: every frame is drawn whole on the window
     bool isTargetFilled = false;    // it holds the last frame
     bool isDrawingToTarget = false;
+    bool presentsChangedOnly = false;
+    std::optional<PixelArea> changedPixels;  // of the frame being drawn
 
     QuadBatcher batch;
     std::unordered_map<std::uint32_t, CachedTexture> textures;

@@ -43,6 +43,7 @@ TEST_F(DesktopSettingsTest, DefaultsNeedNoSetting) {
     EXPECT_FALSE(p.settings.windowSize);
     EXPECT_EQ(p.settings.resourceDir, "/res");
     EXPECT_FALSE(p.settings.isVirtualTime);
+    EXPECT_FALSE(p.settings.showsFrameStats);
     EXPECT_TRUE(p.settings.screenshotTimes.empty());
 }
 
@@ -60,10 +61,11 @@ TEST_F(DesktopSettingsTest, FlagsInBothFormsOverrideTheEnvironment) {
     EXPECT_TRUE(fromEnvironment.settings.isWindowSizeFromEnvironment);
     EXPECT_EQ(fromEnvironment.settings.resourceDir, "/env-res");
 
-    const SettingsParse p = parse({"--store", "/flag.db", "--stats-url=http://flag", "--store-host",
-                                   "flag.example", "--seed=4294967295", "--window-size", "540x960",
-                                   "--resources", "/flag-res", "--virtual-time", "--screenshot",
-                                   "/s.png", "--screenshot-after", "20", "--screenshot-after=7.5"});
+    const SettingsParse p =
+        parse({"--store", "/flag.db", "--stats-url=http://flag", "--store-host", "flag.example",
+               "--seed=4294967295", "--window-size", "540x960", "--resources", "/flag-res",
+               "--virtual-time", "--frame-stats", "--screenshot", "/s.png", "--screenshot-after",
+               "20", "--screenshot-after=7.5"});
     ASSERT_EQ(p.error, "");
     EXPECT_EQ(p.settings.storeFile, "/flag.db");
     EXPECT_EQ(p.settings.statsUrl, "http://flag");
@@ -74,6 +76,7 @@ TEST_F(DesktopSettingsTest, FlagsInBothFormsOverrideTheEnvironment) {
     EXPECT_EQ(parse({"--window-size=8192x8192"}).settings.windowSize, (engine::Size{8192, 8192}));
     EXPECT_EQ(p.settings.resourceDir, "/flag-res");
     EXPECT_TRUE(p.settings.isVirtualTime);
+    EXPECT_TRUE(p.settings.showsFrameStats);
     EXPECT_EQ(p.settings.screenshotFile, "/s.png");
     EXPECT_EQ(p.settings.screenshotTimes, (std::vector<double>{7.5, 20}));
     EXPECT_TRUE(logLines.empty());
