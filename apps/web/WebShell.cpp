@@ -59,7 +59,7 @@ void recordFrameWork(double startMs, double endMs) {
 // shows, whatever the files behind them are.
 // clang-format off
 EM_JS(void, js_scene_shown, (double ms, bool isGameScreen), {
-    (Module.scenesShown = Module.scenesShown || []).push({ ms: ms, gameScreen: isGameScreen });
+    (Module.scenesShown = Module.scenesShown || []).push({ ms: ms, gameScreen: !!isGameScreen });
 });
 // clang-format on
 

@@ -335,6 +335,7 @@ async function idle(browser, url) {
     seconds: (b.ms - a.ms) / 1000,
     steppedPerSecond: (b.stepped - a.stepped) * 1000 / (b.ms - a.ms),
     drawnPerSecond: (b.drawn - a.drawn) * 1000 / (b.ms - a.ms),
+    shareDrawn: (b.drawn - a.drawn) / Math.max(1, b.stepped - a.stepped),
   });
   const restFrom = await frameCounts(page);
   await page.waitForTimeout(idleSeconds * 1000);
@@ -462,12 +463,15 @@ function printReport(r) {
   row('loading screen drawn (median)', `${r.firstFrameMs.toFixed(0)} ms`,
       r.firstVisits.map(v => v.firstFrameMs.toFixed(0)).join(', ') + ' ms');
   console.log(`\nFrames a second in real time (${idleSeconds} s each, no throttling)`);
-  row('', 'drawn', 'stepped');
+  row('', 'drawn', 'stepped', 'steps drawn');
+  const pct = n => `${(100 * n).toFixed(0)}%`;
   row('board at rest', r.idle.atRest.drawnPerSecond.toFixed(1),
-      r.idle.atRest.steppedPerSecond.toFixed(1));
+      r.idle.atRest.steppedPerSecond.toFixed(1), pct(r.idle.atRest.shareDrawn));
   row('finger dragging a bar', r.idle.dragging.drawnPerSecond.toFixed(1),
-      r.idle.dragging.steppedPerSecond.toFixed(1),
+      r.idle.dragging.steppedPerSecond.toFixed(1), pct(r.idle.dragging.shareDrawn),
       `${r.idle.dragging.touchMovesPerSecond.toFixed(0)} touch moves a second`);
+  console.log('(While dragging, this machine\'s software renderer sets the pace; a phone\'s ' +
+              'is its display\'s.)');
   for (const p of [r.throttled, r.unthrottled]) {
     console.log(`\nWork per frame, CPU ${p.cpuThrottling > 1 ? `throttled ${p.cpuThrottling}x` : 'not throttled'}` +
                 ` (${moves.length} moves after the tutorial, virtual time)`);
