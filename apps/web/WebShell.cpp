@@ -6,6 +6,7 @@
 #include <malloc.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -50,6 +51,31 @@ double firstFrameEndMs = -1;
 void recordFrameWork(double startMs, double endMs) {
     frameWorkMs[timedFrames++ % kTimedFrames] = endMs - startMs;
     if (firstFrameEndMs < 0) firstFrameEndMs = endMs;
+}
+
+// For the benchmark: when each scene's first frame was drawn (milliseconds since the page's
+// navigation began, at the end of that frame callback) and whether it was the game screen, on
+// Module.scenesShown, so that the loading screen and the board are timed by what the screen
+// shows, whatever the files behind them are.
+// clang-format off
+EM_JS(void, js_scene_shown, (double ms, bool isGameScreen), {
+    (Module.scenesShown = Module.scenesShown || []).push({ ms: ms, gameScreen: !!isGameScreen });
+});
+// clang-format on
+
+// The scene of the last frame drawn. Only compared, never followed: a scene is made before the
+// one it replaces is freed, so the next scene never has the address of the one before it.
+const engine::Scene* lastSceneDrawn = nullptr;
+std::uint64_t framesDrawnBefore = 0;
+
+void noteSceneShown(double endMs) {
+    const auto& director = engine::Director::instance();
+    if (director.getFramesDrawn() == framesDrawnBefore) return;
+    framesDrawnBefore = director.getFramesDrawn();
+    const engine::Scene* scene = director.getRunningScene();
+    if (!scene || scene == lastSceneDrawn) return;
+    lastSceneDrawn = scene;
+    js_scene_shown(endMs, scene == pGameScene);
 }
 
 EM_BOOL onFrame(double nowMs, void*) {
@@ -616,7 +642,9 @@ bool WebShell::frame(double nowMs) {
     const double dt = playedFrame(measured, interval, settings.isVirtualTime, record.get());
     director.step(static_cast<float>(dt));
     placeTextInputs();
-    recordFrameWork(startMs, emscripten_get_now());
+    const double endMs = emscripten_get_now();
+    recordFrameWork(startMs, endMs);
+    noteSceneShown(endMs);
     return true;
 }
 

@@ -1,10 +1,16 @@
 // The web game's size and speed in Debian's chromium as a phone (390 x 844 CSS pixels at 3x,
 // mobile, touch), served from build/web on 127.0.0.1. Measures:
 // - the files' sizes, raw and gzipped;
-// - the first visit (a fresh browser profile): every byte it downloads, over all responses, the
-//   service worker's included (headers and bodies as they came over the wire), and its first
-//   frame: from the page's navigation start to the end of the game's first frame callback (the
-//   loading screen drawn), as the page's clock reports it;
+// - a phone's first visit (a fresh browser profile, the CPU throttled 4x) from a plain static
+//   host behind a slow link (shaped-host.mjs: 1.6 Mbps shared by every connection, 150 ms before
+//   each response, no compression): from the page's navigation start, as the page's clock
+//   reports it, the game's loading screen drawn (the end of the frame callback that drew the
+//   first scene) and the board playable (the same for the game screen's first frame, before any
+//   advertisement break it plays), and every byte the host sent for the visit, the service
+//   worker's included (headers and bodies), until the worker has cached the build;
+// - the loading screen drawn on a first visit from the project's local server, unthrottled,
+//   and the bytes it sent;
+// - frames drawn a second in real time with the board at rest and while a finger drags a bar;
 // - the game's own work per frame (the frame callback, timed inside the page), with Chromium's
 //   CPU throttled 4x and without, while the finger drags bars and while the moves' falls,
 //   clears and combos play out, after the tutorial;
@@ -19,15 +25,23 @@ import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
-import { chromium, findChromium, phone, root, seed, sim, startServer, swipe as slideBar,
+import { barWithRoomOnTheRight, chromium, findChromium, phone, root, seed, sim, startServer,
+         storeAtFirstLaunch, swipe as slideBar, tutorialDone,
          tutorialMoves as tutorial } from '../../tests/web/support.mjs';
+import { startShapedHost } from './shaped-host.mjs';
 
 const web = path.join(root, 'build/web');
 const throttle = 4;  // a mid-range phone's CPU against this machine's
 
-// The goals: bytes of the first visit, its first frame, the work per frame at the 95th
-// percentile with the CPU throttled.
-const goals = { downloadBytes: 4_000_000, firstFrameMs: 1000, frameWorkP95Ms: 4 };
+// The goals: a phone's first visit on the slow link (its loading screen, its board, its
+// bytes), the loading screen from the local server, frames drawn at rest against those while
+// dragging, the work per frame at the 95th percentile with the CPU throttled.
+const goals = { loadingScreenMs: 2500, boardMs: 8000, downloadBytes: 1_300_000,
+                firstFrameMs: 1000, restToDragging: 0.25, frameWorkP95Ms: 4 };
+// A phone's "Slow 4G" link.
+const link = { bytesPerSecond: 200_000, roundTripMs: 150 };
+// How long the frames are counted at rest and while dragging, in real time.
+const idleSeconds = 5;
 
 // The tutorial's moves, then moves that clear rows and chain combos for this seed (found with
 // bench/web/find_moves.py; run it again when the rules change what a seed brings): the bar over
@@ -86,6 +100,21 @@ const frameWork = (page, from = 0) => page.evaluate(f => {
   return Module.frameWork;
 }, from);
 const framesSoFar = page => frameWork(page, 2 ** 31).then(w => w.count);
+
+// The first frame of each scene the page has drawn: [{ ms, gameScreen }], ms since navigation
+// began; the first is the loading screen.
+const scenesShown = page => page.evaluate(() => (window.Module && Module.scenesShown) || []);
+const loadingScreenMs = scenes => (scenes.length ? scenes[0].ms : null);
+const boardMs = scenes => {
+  const game = scenes.find(s => s.gameScreen);
+  return game ? game.ms : null;
+};
+
+// Frames stepped and drawn so far, and the page's clock (ms).
+const frameCounts = page => page.evaluate(() => ({
+  ms: performance.now(), stepped: Module._zelvonic_frames_stepped(),
+  drawn: Module._zelvonic_frames_drawn(),
+}));
 
 const gameState = page => page.evaluate(() => {
   if (!window.Module || !Module.calledRun) return { time: -1 };
@@ -216,12 +245,12 @@ function checkRunning(problems, what) {
   if (problems.errors.length) fail(`the page failed during ${what}: ${problems.errors.join('; ')}`);
 }
 
-// A first visit: every response the page and its service worker receive until the worker has
-// cached the build, and the first frame.
+// A first visit from the project's local server: every response the page and its service worker
+// receive until the worker has cached the build, and the loading screen's first frame.
 async function firstVisit(browser, counter, cpuRate) {
   const url = counter.url;
   const sentBefore = counter.bytes;
-  console.error(`bench-web: a first visit, CPU ${cpuRate}x slower`);
+  console.error(`bench-web: a first visit from the local server, CPU ${cpuRate}x slower`);
   const phone = await newPhone(browser, cpuRate);
   const { context, page, problems } = phone;
   // Each response as Chromium reports it, for the breakdown (a worker gone by the time its
@@ -236,10 +265,8 @@ async function firstVisit(browser, counter, cpuRate) {
   })()));
   context.on('requestfailed', request => problems.errors.push(`request failed: ${request.url()}`));
   await page.goto(`${url}?seed=${seed}&no-ads`);
-  const work = await waitFor('a first frame', 60, async () => {
-    const w = await frameWork(page, 2 ** 31);
-    return w && w.firstFrameMs !== null ? w : null;
-  });
+  const firstFrameMs = await waitFor('the loading screen', 60,
+                                     async () => loadingScreenMs(await scenesShown(page)));
   await within(60, page.evaluate(() => navigator.serviceWorker.ready.then(() => true)))
     .catch(e => fail(`the service worker did not start: ${e.message}`));
   await page.waitForTimeout(500);  // the last responses
@@ -247,11 +274,118 @@ async function firstVisit(browser, counter, cpuRate) {
   const got = await within(30, Promise.all(responses)).catch(() => []);
   await context.close();
   return {
-    firstFrameMs: work.firstFrameMs,
+    firstFrameMs,
     downloadBytes: counter.bytes - sentBefore,
     responses: got,
     consoleErrors: problems.consoleErrors,
   };
+}
+
+// A phone's first visit from the plain host on the slow link, the CPU throttled: when the
+// loading screen and the board were first drawn, and every byte the host sent until the service
+// worker has cached the build and the link is quiet. The page is as a player opens it (its
+// advertisements too; the board's time is its game screen's first frame, before the opening
+// advertisement's break).
+async function shapedVisit(browser, host) {
+  console.error(`bench-web: a first visit on the slow link, CPU ${throttle}x slower`);
+  const sentBefore = host.bytesSent();
+  const asked = host.log().length;
+  const { context, page, problems } = await newPhone(browser, throttle);
+  context.on('requestfailed', request => problems.errors.push(`request failed: ${request.url()}`));
+  await page.goto(`${host.url}?seed=${seed}`, { waitUntil: 'commit' });
+  const scenes = await waitFor('the board', 180, async () => {
+    const shown = await scenesShown(page);
+    return boardMs(shown) !== null ? shown : null;
+  });
+  await within(120, page.evaluate(() => navigator.serviceWorker.ready.then(() => true)))
+    .catch(e => fail(`the service worker did not start: ${e.message}`));
+  // Quiet: nothing asked of the host for two seconds (what streams after the board included).
+  let quietSince = Date.now();
+  await waitFor('the link to be quiet', 120, async () => {
+    if (host.inFlight() > 0) quietSince = Date.now();
+    return Date.now() - quietSince >= 2000;
+  });
+  checkRunning(problems, 'the first visit on the slow link');
+  await context.close();
+  const requests = host.log().slice(asked);
+  const start = requests.length ? requests[0].askedMs : 0;
+  return {
+    loadingScreenMs: loadingScreenMs(scenes),
+    boardMs: boardMs(scenes),
+    downloadBytes: host.bytesSent() - sentBefore,
+    requests: requests.map(r => ({
+      path: r.path, status: r.status, bytes: r.bytes,
+      askedMs: Math.round(r.askedMs - start), doneMs: Math.round((r.doneMs ?? NaN) - start),
+    })),
+    consoleErrors: problems.consoleErrors,
+  };
+}
+
+// Frames a second in real time, the CPU not throttled, on the game screen of a player who has
+// done the tutorial: with the board at rest, and while a finger slides a bar to and fro without
+// lifting (a touch the browser cancels then puts it back).
+async function idle(browser, url) {
+  console.error('bench-web: frames at rest and while dragging, in real time');
+  const { context, page, cdp, problems } = await newPhone(browser, 1);
+  await storeAtFirstLaunch(context, tutorialDone);
+  await page.goto(`${url}?seed=${seed}&no-ads`);
+  await waitFor('the board', 60, async () => boardMs(await scenesShown(page)) !== null);
+  await page.waitForTimeout(3000);  // the opening rows in, the board settled
+  const rate = (a, b) => ({
+    seconds: (b.ms - a.ms) / 1000,
+    steppedPerSecond: (b.stepped - a.stepped) * 1000 / (b.ms - a.ms),
+    drawnPerSecond: (b.drawn - a.drawn) * 1000 / (b.ms - a.ms),
+    shareDrawn: (b.drawn - a.drawn) / Math.max(1, b.stepped - a.stepped),
+  });
+  const restFrom = await frameCounts(page);
+  await page.waitForTimeout(idleSeconds * 1000);
+  const atRest = rate(restFrom, await frameCounts(page));
+
+  // The finger on a bar with room on its right, sliding by up to a cell and back each second,
+  // moved once a frame as a phone's touch screen reports it (touch events made in the page: the
+  // DevTools protocol's take longer than a frame each).
+  const state = await gameState(page);
+  const [row, col] = barWithRoomOnTheRight(state.board);
+  const [x, y] = state.cells[row][col];
+  const cell = state.cells[row][1][0] - state.cells[row][0][0];
+  const drag = await page.evaluate(({ x, y, cell, seconds }) => new Promise(resolve => {
+    const canvas = document.getElementById('canvas');
+    const send = (type, px) => {
+      const touch = new Touch({ identifier: 1, target: canvas, clientX: px, clientY: y,
+                                radiusX: 4, radiusY: 4, force: 1 });
+      const held = type === 'touchcancel' ? [] : [touch];
+      canvas.dispatchEvent(new TouchEvent(type, { bubbles: true, cancelable: true, touches: held,
+                                                  targetTouches: held, changedTouches: [touch] }));
+    };
+    const counts = () => ({ ms: performance.now(), stepped: Module._zelvonic_frames_stepped(),
+                            drawn: Module._zelvonic_frames_drawn() });
+    send('touchstart', x);
+    let started = null;
+    let moves = 0;
+    let from = null;
+    const step = now => {
+      started ??= now;
+      const phase = (now - started) / 1000;
+      const px = x + cell * 0.9 * (1 - Math.cos(2 * Math.PI * phase)) / 2;
+      if (phase >= seconds + 0.5) {
+        const to = counts();
+        send('touchcancel', px);
+        resolve({ from, to, moves: moves - from.moves });
+        return;
+      }
+      send('touchmove', px);
+      ++moves;
+      // Counted from half a second in, the bar well under way.
+      if (!from && phase >= 0.5) from = { ...counts(), moves };
+      requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);
+  }), { x, y, cell, seconds: idleSeconds });
+  const dragging = rate(drag.from, drag.to);
+  dragging.touchMovesPerSecond = drag.moves / dragging.seconds;
+  checkRunning(problems, 'the frames at rest and while dragging');
+  await context.close();
+  return { atRest, dragging, restToDragging: atRest.drawnPerSecond / dragging.drawnPerSecond };
 }
 
 // The tutorial by touch, then the combo moves; the frames' work while the finger is down and
@@ -311,12 +445,33 @@ function printReport(r) {
   console.log('\nFiles of build/web');
   row('file', 'bytes', 'gzipped');
   for (const [name, f] of Object.entries(r.files)) row(name, kb(f.bytes), kb(f.gzipBytes));
-  console.log(`\nFirst visit (${r.firstVisits.length} fresh profiles, no throttling)`);
+  const s = r.slowLink;
+  console.log(`\nA phone's first visit (${s.visits.length} fresh profiles, ` +
+              `CPU throttled ${throttle}x, a plain host on ${(link.bytesPerSecond * 8 / 1e6).toFixed(1)} Mbps, ` +
+              `${link.roundTripMs} ms round trip)`);
+  row('', 'median', 'each visit');
+  const each = (key, unit) => s.visits.map(v => unit(v[key])).join(', ');
+  const sec = ms => (ms / 1000).toFixed(2) + ' s';
+  row('loading screen drawn', sec(s.loadingScreenMs), each('loadingScreenMs', sec));
+  row('board playable', sec(s.boardMs), each('boardMs', sec));
+  row('downloaded, all responses', mb(s.downloadBytes), each('downloadBytes', mb) +
+      ` (${s.visits[0].requests.length} requests)`);
+  console.log(`\nFirst visit from the local server (${r.firstVisits.length} fresh profiles, ` +
+              'no throttling)');
   row('downloaded, all responses', mb(r.firstVisits[0].downloadBytes),
       `${r.firstVisits[0].responses.length} responses`);
-  row('first frame (median)', `${r.firstFrameMs.toFixed(0)} ms`,
+  row('loading screen drawn (median)', `${r.firstFrameMs.toFixed(0)} ms`,
       r.firstVisits.map(v => v.firstFrameMs.toFixed(0)).join(', ') + ' ms');
-  row(`first frame, CPU ${throttle}x slower`, `${r.firstVisitThrottled.firstFrameMs.toFixed(0)} ms`);
+  console.log(`\nFrames a second in real time (${idleSeconds} s each, no throttling)`);
+  row('', 'drawn', 'stepped', 'steps drawn');
+  const pct = n => `${(100 * n).toFixed(0)}%`;
+  row('board at rest', r.idle.atRest.drawnPerSecond.toFixed(1),
+      r.idle.atRest.steppedPerSecond.toFixed(1), pct(r.idle.atRest.shareDrawn));
+  row('finger dragging a bar', r.idle.dragging.drawnPerSecond.toFixed(1),
+      r.idle.dragging.steppedPerSecond.toFixed(1), pct(r.idle.dragging.shareDrawn),
+      `${r.idle.dragging.touchMovesPerSecond.toFixed(0)} touch moves a second`);
+  console.log('(While dragging, this machine\'s software renderer sets the pace; a phone\'s ' +
+              'is its display\'s.)');
   for (const p of [r.throttled, r.unthrottled]) {
     console.log(`\nWork per frame, CPU ${p.cpuThrottling > 1 ? `throttled ${p.cpuThrottling}x` : 'not throttled'}` +
                 ` (${moves.length} moves after the tutorial, virtual time)`);
@@ -343,41 +498,64 @@ function printReport(r) {
 }
 
 async function main() {
+  const began = Date.now();
   const files = fileSizes();
   for (const name of ['index.html', 'zelvonic.js', 'zelvonic.wasm', 'zelvonic.data']) {
     if (!files[name]) fail(`no ${name} in build/web (scripts/build-web makes it)`);
   }
   const runner = runnerGame();
+  const host = await startShapedHost(web, link);
   const { server, url } = await startServer(web);
   const counter = await startCounter(url);
   const browser = await launch();
   try {
+    const shaped = [];
+    for (let i = 0; i < visits; ++i) shaped.push(await shapedVisit(browser, host));
+    const slowLink = {
+      visits: shaped,
+      loadingScreenMs: median(shaped.map(v => v.loadingScreenMs)),
+      boardMs: median(shaped.map(v => v.boardMs)),
+      downloadBytes: median(shaped.map(v => v.downloadBytes)),
+    };
     const firstVisits = [];
     for (let i = 0; i < visits; ++i) firstVisits.push(await firstVisit(browser, counter, 1));
-    const firstVisitThrottled = await firstVisit(browser, counter, throttle);
+    const frames = await idle(browser, url);
     const throttled = await play(browser, url, throttle, runner);
     const unthrottled = await play(browser, url, 1, runner);
     const firstFrameMs = median(firstVisits.map(v => v.firstFrameMs));
-    const downloadBytes = Math.max(...firstVisits.map(v => v.downloadBytes));
     const isRunners = p => JSON.stringify(p.board) === JSON.stringify(runner.board) &&
                            p.score === runner.score;
     const combosVerified = isRunners(throttled) && isRunners(unthrottled);
     const report = {
       date: new Date().toISOString(), chromium: browser.version(), seed, moves,
       phone: { ...phone, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
-      files, firstVisits, firstFrameMs, firstVisitThrottled, throttled, unthrottled, runner,
+      cpuThrottling: throttle, link,
+      files, slowLink, firstVisits, firstFrameMs, idle: frames, throttled, unthrottled, runner,
       combosVerified,
       goals: [
-        { what: `first visit downloads under ${mb(goals.downloadBytes)}`, measured: mb(downloadBytes),
-          met: downloadBytes < goals.downloadBytes },
-        { what: `first frame under ${goals.firstFrameMs} ms on localhost`,
+        { what: `loading screen drawn within ${goals.loadingScreenMs / 1000} s on the slow link`,
+          measured: `${(slowLink.loadingScreenMs / 1000).toFixed(2)} s`,
+          met: slowLink.loadingScreenMs < goals.loadingScreenMs },
+        { what: `board playable within ${goals.boardMs / 1000} s on the slow link`,
+          measured: `${(slowLink.boardMs / 1000).toFixed(2)} s`,
+          met: slowLink.boardMs < goals.boardMs },
+        { what: `first visit downloads under ${mb(goals.downloadBytes)}`,
+          measured: mb(slowLink.downloadBytes), met: slowLink.downloadBytes < goals.downloadBytes },
+        { what: `loading screen drawn within ${goals.firstFrameMs} ms from the local server`,
           measured: `${firstFrameMs.toFixed(0)} ms`, met: firstFrameMs < goals.firstFrameMs },
+        { what: `frames drawn at rest under ${goals.restToDragging} of those while dragging`,
+          measured: `${frames.atRest.drawnPerSecond.toFixed(1)} against ` +
+                    `${frames.dragging.drawnPerSecond.toFixed(1)} a second ` +
+                    `(${frames.restToDragging.toFixed(2)})`,
+          met: frames.restToDragging < goals.restToDragging },
         { what: `work per frame under ${goals.frameWorkP95Ms} ms at p95, CPU throttled ${throttle}x, ` +
                 'during drags and combos',
           measured: `${f2(throttled.all.p95Ms)} ms`, met: throttled.all.p95Ms < goals.frameWorkP95Ms },
       ],
     };
+    report.benchSeconds = Math.round((Date.now() - began) / 1000);
     printReport(report);
+    console.log(`\nThe bench took ${report.benchSeconds} s.`);
     mkdirSync(path.dirname(out), { recursive: true });
     writeFileSync(out, JSON.stringify(report, null, 2) + '\n');
     console.log(`\nWritten to ${path.relative(process.cwd(), out) || out}`);
@@ -385,6 +563,7 @@ async function main() {
     await browser.close();
     counter.proxy.close();
     server.kill();
+    await host.close();
   }
 }
 
