@@ -48,24 +48,12 @@ __attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept 
 
 namespace {
 
-// Counts the allocations of the timed loop; `calls` is how many calls one iteration makes.
-class AllocationCount {
-  public:
-    AllocationCount(benchmark::State& state, std::size_t calls) : state_(state), calls_(calls) {}
-    ~AllocationCount() {
-        const auto made = allocations.load() - start_;
-        const double calls = static_cast<double>(state_.iterations()) * static_cast<double>(calls_);
-        if (calls > 0) state_.counters["allocs_per_call"] = static_cast<double>(made) / calls;
-    }
-    AllocationCount(const AllocationCount&) = delete;
-    AllocationCount& operator=(const AllocationCount&) = delete;
-    void start() { start_ = allocations.load(); }
-
-  private:
-    benchmark::State& state_;
-    std::size_t calls_;
-    std::int64_t start_ = 0;
-};
+// The allocations made since `before`, per call: one iteration makes `calls` calls.
+void reportAllocations(benchmark::State& state, std::int64_t before, std::size_t calls) {
+    const auto made = allocations.load() - before;
+    const double n = static_cast<double>(state.iterations()) * static_cast<double>(calls);
+    if (n > 0) state.counters["allocs_per_call"] = static_cast<double>(made) / n;
+}
 
 rules::Board randomSettledBoard(std::mt19937& gen) {
     std::uniform_int_distribution<int> percent(0, 99);
@@ -397,12 +385,12 @@ void BM_RulesHint(benchmark::State& state) {
     const std::vector<HintBoard> boards = hintBoards(state.range(0));
     if (!agree(state, boards)) return;
     rules::Grid scratch{};
-    AllocationCount count(state, boards.size());
-    count.start();
+    const std::int64_t before = allocations.load();
     for (auto _ : state) {
         for (const HintBoard& b : boards)
             benchmark::DoNotOptimize(rules::findHint(b.board, scratch));
     }
+    reportAllocations(state, before, boards.size());
     setHintCounters(state, boards);
 }
 BENCHMARK(BM_RulesHint)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
@@ -411,12 +399,12 @@ BENCHMARK(BM_RulesHint)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 void BM_CompactHint(benchmark::State& state) {
     const std::vector<HintBoard> boards = hintBoards(state.range(0));
     if (!agree(state, boards)) return;
-    AllocationCount count(state, boards.size());
-    count.start();
+    const std::int64_t before = allocations.load();
     for (auto _ : state) {
         for (const HintBoard& b : boards)
             benchmark::DoNotOptimize(rules::searchHint(b.compact, std::nullopt));
     }
+    reportAllocations(state, before, boards.size());
     setHintCounters(state, boards);
 }
 BENCHMARK(BM_CompactHint)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
@@ -435,14 +423,14 @@ BENCHMARK(BM_PlainHint)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 void BM_PlainMaskHint(benchmark::State& state) {
     const std::vector<HintBoard> boards = hintBoards(state.range(0));
     if (!agree(state, boards)) return;
-    AllocationCount count(state, boards.size());
-    count.start();
+    const std::int64_t before = allocations.load();
     for (auto _ : state) {
         for (const HintBoard& b : boards) {
             benchmark::DoNotOptimize(
                 plainMaskHint(b.rows, b.bars.data(), static_cast<int>(b.bars.size())));
         }
     }
+    reportAllocations(state, before, boards.size());
     setHintCounters(state, boards);
 }
 BENCHMARK(BM_PlainMaskHint)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
@@ -653,12 +641,12 @@ void setOutcomeCounters(benchmark::State& state, const std::vector<OutcomeCase>&
 void BM_BoardMoveOutcome(benchmark::State& state) {
     const std::vector<OutcomeCase> cases = outcomeCases(state.range(0));
     if (!outcomesAgree(state, cases)) return;
-    AllocationCount count(state, cases.size());
-    count.start();
+    const std::int64_t before = allocations.load();
     for (auto _ : state) {
         for (const OutcomeCase& k : cases)
             benchmark::DoNotOptimize(boardOutcome(k.board, k.move, k.score));
     }
+    reportAllocations(state, before, cases.size());
     setOutcomeCounters(state, cases);
 }
 BENCHMARK(BM_BoardMoveOutcome)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
@@ -666,14 +654,14 @@ BENCHMARK(BM_BoardMoveOutcome)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 void BM_CompactMoveOutcome(benchmark::State& state) {
     const std::vector<OutcomeCase> cases = outcomeCases(state.range(0));
     if (!outcomesAgree(state, cases)) return;
-    AllocationCount count(state, cases.size());
-    count.start();
+    const std::int64_t before = allocations.load();
     for (auto _ : state) {
         for (const OutcomeCase& k : cases) {
             rules::CompactBoard board = k.compact;
-            benchmark::DoNotOptimize(rules::playOutcome(board, k.move, k.score));
+            benchmark::DoNotOptimize(rules::playOutcomeAt(board, k.index, k.move.col, k.score));
         }
     }
+    reportAllocations(state, before, cases.size());
     setOutcomeCounters(state, cases);
 }
 BENCHMARK(BM_CompactMoveOutcome)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
@@ -681,12 +669,12 @@ BENCHMARK(BM_CompactMoveOutcome)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond
 void BM_PlainMaskMoveOutcome(benchmark::State& state) {
     const std::vector<OutcomeCase> cases = outcomeCases(state.range(0));
     if (!outcomesAgree(state, cases)) return;
-    AllocationCount count(state, cases.size());
-    count.start();
+    const std::int64_t before = allocations.load();
     for (auto _ : state) {
         for (const OutcomeCase& k : cases)
             benchmark::DoNotOptimize(plainOutcome(k));
     }
+    reportAllocations(state, before, cases.size());
     setOutcomeCounters(state, cases);
 }
 BENCHMARK(BM_PlainMaskMoveOutcome)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);

@@ -14,8 +14,10 @@ constexpr bool fitsByte(int v) {
 
 // The empty rows directly below every cell of the bar, as fallCount counts them: a bar with a
 // cell off the board, or off the grid's rows, does not fall.
-int fallOf(const std::array<RowMask, kRows>& rows, int row, int col, int width) {
-    if (row < 1 || row >= kRows || col < 0 || col + width > kCols) return 0;
+inline int fallOf(const std::array<RowMask, kRows>& rows, int row, int col, int width) {
+    if (static_cast<unsigned>(row - 1) >= kRows - 1u || static_cast<unsigned>(col) > kCols - 1u ||
+        col + width > kCols)
+        return 0;
     const RowMask cells = cellsOf(col, width);
     int k = 0;
     while (k < row && (rows[row - k - 1] & cells) == 0)
@@ -30,23 +32,30 @@ bool hasFullRow(const std::array<RowMask, kRows>& rows) {
     return false;
 }
 
+// The length of the part of the list from its start that is in order.
 template <class B>
-bool isSortedByRow(const B* bars, int count) {
-    for (int i = 1; i < count; ++i) {
-        if (bars[i - 1].row > bars[i].row) return false;
-    }
-    return true;
+int orderedPrefix(const B* bars, int from, int count) {
+    int n = std::max(from, 1);
+    while (n < count && bars[n - 1].row <= bars[n].row)
+        ++n;
+    return std::min(n, count);
 }
 
-// The exchange sort of sortByRow, whose tie order the game relies on. It swaps nothing in a
-// list already in order, which is the common case, so that case is only checked.
+// The exchange sort of sortByRow, whose tie order the game relies on. A round swaps nothing
+// when the places up to `last` are in order already, and nor does any round after it, so the
+// sort stops there; a list in order, the common case, is only read.
 template <class B>
 void exchangeSort(B* bars, int count) {
-    if (isSortedByRow(bars, count)) return;
-    for (int last = count - 1; last >= 0; --last) {
-        for (int i = 0; i <= last; ++i) {
-            if (bars[i].row > bars[last].row) std::swap(bars[i], bars[last]);
+    int ordered = orderedPrefix(bars, 0, count);
+    for (int last = count - 1; last >= ordered; --last) {
+        int firstSwap = last;
+        for (int i = 0; i < last; ++i) {
+            if (bars[i].row <= bars[last].row) continue;
+            std::swap(bars[i], bars[last]);
+            firstSwap = std::min(firstSwap, i);
         }
+        // The places before the first swap kept their order.
+        ordered = orderedPrefix(bars, std::min(ordered, firstSwap), last);
     }
 }
 
@@ -174,13 +183,21 @@ PassOutcome clearRows(CompactBoard& board) {
 }
 
 MoveOutcome playOutcome(CompactBoard& board, const CompactMove& move, int score) {
+    for (int i = 0; i < board.count; ++i) {
+        if (board.bars[i].id == move.id) return playOutcomeAt(board, i, move.col, score);
+    }
     MoveOutcome out;
     out.score = score;
-    CompactBar* bar = nullptr;
-    for (int i = 0; i < board.count && !bar; ++i) {
-        if (board.bars[i].id == move.id) bar = &board.bars[i];
-    }
-    if (!bar || bar->row < 0 || bar->row >= kRows || move.col == bar->col) return out;
+    return out;
+}
+
+MoveOutcome playOutcomeAt(CompactBoard& board, int index, int col, int score) {
+    MoveOutcome out;
+    out.score = score;
+    if (index < 0 || index >= board.count) return out;
+    CompactBar* bar = &board.bars[index];
+    const CompactMove move{bar->id, col};
+    if (bar->row < 0 || bar->row >= kRows || move.col == bar->col) return out;
     // The free cells beside the bar are its drag range.
     RowMask& row = board.rows[bar->row];
     int left = bar->col;
@@ -193,12 +210,11 @@ MoveOutcome playOutcome(CompactBoard& board, const CompactMove& move, int score)
     out.legal = true;
     row = static_cast<RowMask>((row & ~cellsOf(*bar)) | cellsOf(move.col, bar->width));
     bar->col = static_cast<std::int8_t>(move.col);
-    // Gravity first, then one clearing pass, as the tick takes them.
+    // Gravity first, then one clearing pass, as the tick takes them. One settling pass leaves
+    // no bar that can fall: a bar's support lies below its row, and the pass clears cells only
+    // in the rows of the bars it moves, which it reaches later, as it goes up.
     for (;;) {
-        if (anyBarFalls(board)) {
-            out.falls += settle(board);
-            continue;
-        }
+        if (anyBarFalls(board)) out.falls += settle(board);
         if (!hasFullRow(board.rows)) break;
         const int level = levelOf(out.score);
         PassOutcome pass = clearRows(board);

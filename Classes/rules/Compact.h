@@ -97,6 +97,8 @@ struct MoveOutcome {
 // Plays the move on the board: legal when the bar lies on the board and `col` is in its drag
 // range, other than where it is (as for a player's slide).
 MoveOutcome playOutcome(CompactBoard& board, const CompactMove& move, int score);
+// The same for the bar at that place of the list, as a search that tries every bar calls it.
+MoveOutcome playOutcomeAt(CompactBoard& board, int index, int col, int score);
 
 // The steps of the outcome, one at a time, as the tick takes them.
 bool anyBarFalls(const CompactBoard& board);

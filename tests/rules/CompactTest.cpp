@@ -190,3 +190,26 @@ TEST(CompactBoard, TheHintOnCompactRowsIsTheGridSearchsOnSeededBoards) {
     EXPECT_GT(found, 1000);
     EXPECT_LT(found, 2900);
 }
+
+// The sort stops early on a list in order from some place on; the order it leaves, ties
+// included, is the exchange sort's.
+TEST(CompactBoard, SortsTheBarsAsTheBoardDoes) {
+    std::mt19937 gen(29);
+    for (int n = 0; n < 2000; ++n) {
+        const int count = std::uniform_int_distribution<int>(0, kMaxCompactBars)(gen);
+        const int rows = std::uniform_int_distribution<int>(1, kRows)(gen);
+        std::vector<Bar> bars;
+        for (int i = 0; i < count; ++i)
+            bars.push_back({i, std::uniform_int_distribution<int>(-1, rows)(gen), 0, 1, 1, false});
+        // Lists partly in order already, as after a settling pass.
+        const auto ordered = std::uniform_int_distribution<int>(0, count)(gen);
+        std::stable_sort(bars.begin(), bars.begin() + ordered,
+                         [](const Bar& a, const Bar& b) { return a.row < b.row; });
+        Board board;
+        board.bars = bars;
+        CompactBoard compact = *toCompact(board);
+        sortByRow(compact);
+        sortByRow(board.bars);
+        ASSERT_EQ(toBoard(compact).bars, board.bars) << n;
+    }
+}
