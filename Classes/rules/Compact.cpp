@@ -32,30 +32,28 @@ bool hasFullRow(const std::array<RowMask, kRows>& rows) {
     return false;
 }
 
-// The length of the part of the list from its start that is in order.
-template <class B>
-int orderedPrefix(const B* bars, int from, int count) {
-    int n = std::max(from, 1);
-    while (n < count && bars[n - 1].row <= bars[n].row)
-        ++n;
-    return std::min(n, count);
-}
-
-// The exchange sort of sortByRow, whose tie order the game relies on. A round swaps nothing
-// when the places up to `last` are in order already, and nor does any round after it, so the
-// sort stops there; a list in order, the common case, is only read.
+// The exchange sort of sortByRow, whose tie order the game relies on: for each place `last`
+// from the end, a round goes through the places before it and swaps each bar lying higher than
+// the one at `last` into it. The round changes nothing before the first bar higher than the one
+// at `last`, and nothing at all when there is none, so each round starts there, found from the
+// highest row up to each place; a list in order is only read.
 template <class B>
 void exchangeSort(B* bars, int count) {
-    int ordered = orderedPrefix(bars, 0, count);
-    for (int last = count - 1; last >= ordered; --last) {
-        int firstSwap = last;
-        for (int i = 0; i < last; ++i) {
-            if (bars[i].row <= bars[last].row) continue;
-            std::swap(bars[i], bars[last]);
-            firstSwap = std::min(firstSwap, i);
+    if (count < 2) return;
+    std::array<std::int8_t, kMaxCompactBars> highest;  // the highest row of the places up to i
+    highest[0] = bars[0].row;
+    for (int i = 1; i < count; ++i)
+        highest[i] = std::max(highest[i - 1], bars[i].row);
+    for (int last = count - 1; last >= 1; --last) {
+        if (highest[last - 1] <= bars[last].row) continue;
+        const int first = static_cast<int>(
+            std::upper_bound(highest.begin(), highest.begin() + last, bars[last].row) -
+            highest.begin());
+        for (int i = first; i < last; ++i) {
+            if (bars[i].row > bars[last].row) std::swap(bars[i], bars[last]);
         }
-        // The places before the first swap kept their order.
-        ordered = orderedPrefix(bars, std::min(ordered, firstSwap), last);
+        for (int i = first; i < last; ++i)
+            highest[i] = i == 0 ? bars[0].row : std::max(highest[i - 1], bars[i].row);
     }
 }
 
