@@ -39,7 +39,10 @@ bool hasFullRow(const std::array<RowMask, kRows>& rows) {
 // highest row up to each place; a list in order is only read.
 template <class B>
 void exchangeSort(B* bars, int count) {
-    if (count < 2) return;
+    int inOrder = 1;
+    while (inOrder < count && bars[inOrder - 1].row <= bars[inOrder].row)
+        ++inOrder;
+    if (inOrder >= count) return;
     std::array<std::int8_t, kMaxCompactBars> highest;  // the highest row of the places up to i
     highest[0] = bars[0].row;
     for (int i = 1; i < count; ++i)
