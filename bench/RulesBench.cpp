@@ -1,15 +1,59 @@
-// The rules core on its own: the passes a move sets off, on plain values.
+// The rules core on its own: the passes a move sets off, on plain values, and the hint and a
+// move's outcome on compact rows beside plain searches written here for comparison.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <new>
 #include <random>
+#include <sstream>
+#include <utility>
 
 #include "BenchBoards.h"
 #include "rules/Board.h"
+#include "rules/Compact.h"
 #include "rules/Hint.h"
 #include "rules/Play.h"
 
+// Every allocation of the program is counted, so that a benchmark reports the allocations made
+// by the calls it times. They stay out of line: inlined, the compiler sees memory from malloc
+// given to delete and warns.
 namespace {
+std::atomic<std::int64_t> allocations{0};
+}  // namespace
+
+__attribute__((noinline)) void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept {
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+// The allocations made since `before`, per call: one iteration makes `calls` calls.
+void reportAllocations(benchmark::State& state, std::int64_t before, std::size_t calls) {
+    const auto made = allocations.load() - before;
+    const double n = static_cast<double>(state.iterations()) * static_cast<double>(calls);
+    if (n > 0) state.counters["allocs_per_call"] = static_cast<double>(made) / n;
+}
 
 rules::Board randomSettledBoard(std::mt19937& gen) {
     std::uniform_int_distribution<int> percent(0, 99);
@@ -98,10 +142,13 @@ void BM_RulesDecodeStoredGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_RulesDecodeStoredGrid);
 
-// The plain search the core's hint is measured against: the same moves in the same order on a
-// bare array, written straight out: bars lowest row first (the same exchange sort), each slid
-// left then right one cell further at a time through empty cells, one gravity pass over all
-// the bars, and a look for a full row.
+// --- The hint ---------------------------------------------------------------------------------
+
+// The plain searches the core's hint is measured against: the same moves in the same order,
+// written straight out with nothing kept from one target to the next: bars lowest row first
+// (the same exchange sort), each slid left then right one cell further at a time through empty
+// cells, one gravity pass over all the bars, and a look for a full row. One works on a bare
+// array of widths, the other on a bitmask a row.
 struct PlainBar {
     int row, col, width;
 };
@@ -162,18 +209,66 @@ PlainMove plainHint(const int (&grid)[rules::kRows][rules::kCols],
     return {};
 }
 
-// A board the hint benchmarks search, as the core has it and as the plain search has it.
+unsigned maskOf(int col, int width) {
+    return ((1u << width) - 1u) << col;
+}
+
+PlainMove plainMaskHint(const std::uint8_t (&rows)[rules::kRows], const PlainBar* listed, int n) {
+    PlainBar bars[rules::kMaxCompactBars];
+    std::copy(listed, listed + n, bars);
+    for (int last = n - 1; last >= 0; --last) {
+        for (int i = 0; i <= last; ++i) {
+            if (bars[i].row > bars[last].row) std::swap(bars[i], bars[last]);
+        }
+    }
+    std::uint8_t cells[rules::kRows];
+    for (int i = 0; i < n; ++i) {
+        const PlainBar home = bars[i];
+        for (const int direction : {-1, 1}) {
+            for (int k = 1; k < rules::kCols; ++k) {
+                const int to = home.col + direction * k;
+                if (to < 0 || to + home.width > rules::kCols) break;
+                std::memcpy(cells, rows, sizeof cells);
+                cells[home.row] &= static_cast<std::uint8_t>(~maskOf(home.col, home.width));
+                const unsigned target = maskOf(to, home.width);
+                if (cells[home.row] & target) break;
+                cells[home.row] |= static_cast<std::uint8_t>(target);
+                for (int j = 0; j < n; ++j) {
+                    const int row = bars[j].row;
+                    const unsigned m = j == i ? target : maskOf(bars[j].col, bars[j].width);
+                    int fall = 0;
+                    while (row - fall > 0 && (cells[row - fall - 1] & m) == 0)
+                        ++fall;
+                    if (fall == 0) continue;
+                    cells[row] &= static_cast<std::uint8_t>(~m);
+                    cells[row - fall] |= static_cast<std::uint8_t>(m);
+                }
+                for (const std::uint8_t r : cells) {
+                    if (r == 0xFF) return {home.row, home.col, direction, k};
+                }
+            }
+        }
+    }
+    return {};
+}
+
+// A board the benchmarks search, as the core has it, in compact rows, and as the plain
+// searches have it.
 struct HintBoard {
     rules::Board board;
+    rules::CompactBoard compact;
     int grid[rules::kRows][rules::kCols];
+    std::uint8_t rows[rules::kRows];
     std::vector<PlainBar> bars;
 };
 
 HintBoard hintBoardOf(const rules::Board& board) {
-    HintBoard out{board, {}, {}};
+    HintBoard out{board, *rules::toCompact(board), {}, {}, {}};
     for (int r = 0; r < rules::kRows; ++r) {
-        for (int c = 0; c < rules::kCols; ++c)
+        for (int c = 0; c < rules::kCols; ++c) {
             out.grid[r][c] = board.grid[r][c];
+            if (board.grid[r][c] > 0) out.rows[r] |= static_cast<std::uint8_t>(1u << c);
+        }
     }
     for (const rules::Bar& bar : board.bars)
         out.bars.push_back({bar.row, bar.col, bar.width});
@@ -190,8 +285,37 @@ HintBoard hintBoardOfRows(const char* const* rows, int count) {
     return hintBoardOf(decoded.board ? *decoded.board : rules::Board{});
 }
 
+// The boards the hint tests recorded from seeded games and random boards (the first tutorial
+// step's left out): the rows from the bottom, '/' between them, and the bars in list order as
+// the row and column of their first cell.
+std::vector<rules::Board> recordedBoards() {
+    std::vector<rules::Board> boards;
+    std::ifstream file(RULES_FIXTURES "/hints.txt");
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream in(line);
+        std::string rows, list, move, scratch, tutorial;
+        in >> rows >> list >> move >> scratch >> tutorial;
+        if (tutorial == "T") continue;
+        rules::Board board;
+        board.nextId = 0;
+        for (std::size_t at = 0, r = 0; rows != "-" && at < rows.size(); at += 9, ++r) {
+            for (std::size_t c = 0; c < rules::kCols; ++c)
+                board.grid[r][c] = rows[at + c] - '0';
+        }
+        for (std::size_t at = 0; list != "-" && at + 1 < list.size(); at += 2) {
+            const int row = list[at] - '0';
+            const int col = list[at + 1] - '0';
+            board.bars.push_back({board.nextId++, row, col, board.grid[row][col], 1, false});
+        }
+        boards.push_back(board);
+    }
+    return boards;
+}
+
 // 0: 100 random settled boards from a seed, as a game meets them (the search mostly stops
-// early); 1-4: the scene benchmark's boards without a hint; 5: the crowded board.
+// early); 1-4: the scene benchmark's boards without a hint; 5: the crowded board; 6: the
+// boards recorded from games.
 std::vector<HintBoard> hintBoards(std::int64_t which) {
     std::vector<HintBoard> boards;
     if (which == 0) {
@@ -206,32 +330,39 @@ std::vector<HintBoard> hintBoards(std::int64_t which) {
         for (int r = 0; r < rules::kRows; ++r)
             rows[r] = r < bench::kHintlessRows ? bench::kHintlessPatterns[which - 1] : "00000000";
         boards.push_back(hintBoardOfRows(rows, rules::kRows));
-    } else {
+    } else if (which == 5) {
         const char* rows[rules::kRows];
         for (int r = 0; r < rules::kRows; ++r)
             rows[r] = r == 0 ? bench::kCrowdedGapRow : bench::kCrowdedRows[r];
         boards.push_back(hintBoardOfRows(rows, rules::kRows));
+    } else {
+        for (const rules::Board& board : recordedBoards())
+            boards.push_back(hintBoardOf(board));
     }
     return boards;
 }
 
-const char* const kHintBoardNames[] = {"random boards", "11111100", "11000011",
-                                       "10000001",      "22000022", "crowded"};
+const char* const kHintBoardNames[] = {"random boards", "11111100", "11000011",       "10000001",
+                                       "22000022",      "crowded",  "recorded boards"};
 
-// The core's answer in the plain search's terms.
-PlainMove coreHint(const rules::Board& board, rules::Grid& scratch) {
-    const std::optional<rules::HintMove> move = rules::findHint(board, scratch);
+// An answer of the core in the plain searches' terms.
+PlainMove asPlain(const rules::Board& board, const std::optional<rules::HintMove>& move) {
     if (!move) return {};
     const rules::Bar* bar = board.find(move->id);
     return {bar->row, bar->col, move->direction, move->cells};
 }
 
-// Both searches must agree before either is timed.
+// The four searches must agree before any is timed.
 bool agree(benchmark::State& state, const std::vector<HintBoard>& boards) {
     rules::Grid scratch{};
     for (const HintBoard& b : boards) {
-        if (coreHint(b.board, scratch) == plainHint(b.grid, b.bars)) continue;
-        state.SkipWithError("the core and the plain search disagree");
+        const PlainMove plain = plainHint(b.grid, b.bars);
+        if (asPlain(b.board, rules::findHint(b.board, scratch)) == plain &&
+            asPlain(b.board, rules::searchHint(b.compact, std::nullopt).move) == plain &&
+            plainMaskHint(b.rows, b.bars.data(), static_cast<int>(b.bars.size())) == plain) {
+            continue;
+        }
+        state.SkipWithError("the core and the plain searches disagree");
         return false;
     }
     return true;
@@ -244,19 +375,39 @@ void setHintCounters(benchmark::State& state, const std::vector<HintBoard>& boar
     state.SetLabel(kHintBoardNames[state.range(0)]);
     state.counters["boards"] = static_cast<double>(boards.size());
     state.counters["bars"] = static_cast<double>(bars) / static_cast<double>(boards.size());
+    state.counters["ns_per_hint"] = benchmark::Counter(
+        static_cast<double>(boards.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The core's hint as its callers have it: from a Board, with the scratch grid made again.
 void BM_RulesHint(benchmark::State& state) {
     const std::vector<HintBoard> boards = hintBoards(state.range(0));
     if (!agree(state, boards)) return;
     rules::Grid scratch{};
+    const std::int64_t before = allocations.load();
     for (auto _ : state) {
         for (const HintBoard& b : boards)
             benchmark::DoNotOptimize(rules::findHint(b.board, scratch));
     }
+    reportAllocations(state, before, boards.size());
     setHintCounters(state, boards);
 }
-BENCHMARK(BM_RulesHint)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RulesHint)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+
+// The core's hint on compact rows alone, as a lookahead calls it.
+void BM_CompactHint(benchmark::State& state) {
+    const std::vector<HintBoard> boards = hintBoards(state.range(0));
+    if (!agree(state, boards)) return;
+    const std::int64_t before = allocations.load();
+    for (auto _ : state) {
+        for (const HintBoard& b : boards)
+            benchmark::DoNotOptimize(rules::searchHint(b.compact, std::nullopt));
+    }
+    reportAllocations(state, before, boards.size());
+    setHintCounters(state, boards);
+}
+BENCHMARK(BM_CompactHint)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainHint(benchmark::State& state) {
     const std::vector<HintBoard> boards = hintBoards(state.range(0));
@@ -267,6 +418,265 @@ void BM_PlainHint(benchmark::State& state) {
     }
     setHintCounters(state, boards);
 }
-BENCHMARK(BM_PlainHint)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainHint)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainMaskHint(benchmark::State& state) {
+    const std::vector<HintBoard> boards = hintBoards(state.range(0));
+    if (!agree(state, boards)) return;
+    const std::int64_t before = allocations.load();
+    for (auto _ : state) {
+        for (const HintBoard& b : boards) {
+            benchmark::DoNotOptimize(
+                plainMaskHint(b.rows, b.bars.data(), static_cast<int>(b.bars.size())));
+        }
+    }
+    reportAllocations(state, before, boards.size());
+    setHintCounters(state, boards);
+}
+BENCHMARK(BM_PlainMaskHint)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+
+// --- A move's outcome ------------------------------------------------------------------------
+
+// The plain outcome the core's is measured against, on a bitmask a row: the bar slid, then
+// until no row is full, every bar from the lowest up falls as far as it can and the full rows
+// clear from the bottom up, a bomb taking the bars touching it above and below; the points of
+// each pass as the game counts them.
+struct PlainOutcomeBar {
+    int row, col, width;
+    bool bomb;
+};
+struct PlainOutcome {
+    int points = 0;
+    int combo = 0;
+    bool operator==(const PlainOutcome&) const = default;
+};
+
+PlainOutcome plainMaskOutcome(std::uint8_t (&rows)[rules::kRows], PlainOutcomeBar* bars, int n,
+                              int index, int col, int score) {
+    PlainOutcomeBar& moved = bars[index];
+    rows[moved.row] &= static_cast<std::uint8_t>(~maskOf(moved.col, moved.width));
+    moved.col = col;
+    rows[moved.row] |= static_cast<std::uint8_t>(maskOf(moved.col, moved.width));
+    PlainOutcome out;
+    for (;;) {
+        // Lowest bars first: an insertion sort, as the list is nearly in order.
+        for (int i = 1; i < n; ++i) {
+            for (int j = i; j > 0 && bars[j - 1].row > bars[j].row; --j)
+                std::swap(bars[j - 1], bars[j]);
+        }
+        for (int i = 0; i < n; ++i) {
+            PlainOutcomeBar& bar = bars[i];
+            const unsigned m = maskOf(bar.col, bar.width);
+            int fall = 0;
+            while (bar.row - fall > 0 && (rows[bar.row - fall - 1] & m) == 0)
+                ++fall;
+            if (fall == 0) continue;
+            rows[bar.row] &= static_cast<std::uint8_t>(~m);
+            bar.row -= fall;
+            rows[bar.row] |= static_cast<std::uint8_t>(m);
+        }
+        int cleared = 0;
+        int bonus = 0;
+        for (int r = 0; r < rules::kRows; ++r) {
+            if (rows[r] != 0xFF) continue;
+            rows[r] = 0;
+            ++cleared;
+            bool taken[rules::kMaxCompactBars] = {};
+            for (int i = 0; i < n; ++i) {
+                if (bars[i].row != r || !bars[i].bomb) continue;
+                for (int j = 0; j < n; ++j) {
+                    const PlainOutcomeBar& bar = bars[j];
+                    if ((bar.row != r - 1 && bar.row != r + 1) ||
+                        (maskOf(bar.col, bar.width) & maskOf(bars[i].col, bars[i].width)) == 0)
+                        continue;
+                    rows[bar.row] &= static_cast<std::uint8_t>(~maskOf(bar.col, bar.width));
+                    if (!taken[j]) bonus += bar.width;
+                    taken[j] = true;
+                }
+            }
+            int kept = 0;
+            for (int i = 0; i < n; ++i) {
+                if (!taken[i] && bars[i].row != r) bars[kept++] = bars[i];
+            }
+            n = kept;
+        }
+        if (cleared == 0) return out;
+        const int level = score < 50 ? 1 : score < 400 ? 2 : score < 800 ? 3 : 4;
+        const std::int64_t points = (std::int64_t{1} << (cleared - 1)) * cleared *
+                                    (std::int64_t{1} << out.combo) * level * (bonus + 8);
+        const int pass = points < 2048 ? static_cast<int>(points) : 2048;
+        score += pass;
+        out.points += pass;
+        ++out.combo;
+    }
+}
+
+// A board with a move on it, in the three forms.
+struct OutcomeCase {
+    rules::Board board;
+    rules::CompactBoard compact;
+    std::uint8_t rows[rules::kRows];
+    std::vector<PlainOutcomeBar> bars;
+    int index;  // of the moved bar in the list
+    rules::CompactMove move;
+    int score;
+};
+
+// A slide into the moved bar's drag range, at random; none when no bar can slide.
+std::optional<std::pair<int, int>> randomSlide(const rules::Board& board, std::mt19937& gen) {
+    std::vector<std::pair<int, int>> slides;
+    for (int i = 0; i < static_cast<int>(board.bars.size()); ++i) {
+        const rules::Bar& bar = board.bars[static_cast<std::size_t>(i)];
+        const rules::DragRange range = rules::dragRange(board.grid, bar);
+        for (int c = bar.col - range.left; c <= bar.col + range.right; ++c) {
+            if (c != bar.col) slides.push_back({i, c});
+        }
+    }
+    if (slides.empty()) return std::nullopt;
+    return slides[std::uniform_int_distribution<std::size_t>(0, slides.size() - 1)(gen)];
+}
+
+// 0: a random slide on each of 300 random boards with bombs; 1: on each recorded board, with
+// every tenth bar a bomb.
+std::vector<OutcomeCase> outcomeCases(std::int64_t which) {
+    std::mt19937 gen(static_cast<std::mt19937::result_type>(5 + which));
+    std::vector<rules::Board> boards;
+    if (which == 0) {
+        while (boards.size() < 300) {
+            rules::Board board = randomSettledBoard(gen);
+            if (std::none_of(board.grid.begin(), board.grid.end(), rules::isFullRow))
+                boards.push_back(board);
+        }
+    } else {
+        boards = recordedBoards();
+        for (rules::Board& board : boards) {
+            for (rules::Bar& bar : board.bars)
+                bar.bomb = bar.id % 10 == 9;
+        }
+    }
+    std::vector<OutcomeCase> cases;
+    for (const rules::Board& board : boards) {
+        const auto slide = randomSlide(board, gen);
+        if (!slide) continue;
+        OutcomeCase k{board, *rules::toCompact(board), {}, {}, slide->first, {}, 0};
+        const rules::Bar& bar = board.bars[static_cast<std::size_t>(slide->first)];
+        k.move = {bar.id, slide->second};
+        k.score = std::uniform_int_distribution<int>(0, 900)(gen);
+        for (int r = 0; r < rules::kRows; ++r) {
+            for (int c = 0; c < rules::kCols; ++c) {
+                if (board.grid[r][c] > 0) k.rows[r] |= static_cast<std::uint8_t>(1u << c);
+            }
+        }
+        for (const rules::Bar& b : board.bars)
+            k.bars.push_back({b.row, b.col, b.width, b.bomb});
+        cases.push_back(std::move(k));
+    }
+    return cases;
+}
+
+const char* const kOutcomeNames[] = {"random boards", "recorded boards"};
+
+// The outcome with the Board's own passes: the slide, then gravity and one clearing pass at a
+// time, as the tick takes them.
+PlainOutcome boardOutcome(rules::Board board, const rules::CompactMove& move, int score) {
+    rules::Bar& bar = *board.find(move.id);
+    rules::liftBar(board.grid, bar);
+    bar.col = move.col;
+    rules::placeBar(board.grid, bar);
+    PlainOutcome out;
+    for (;;) {
+        if (std::any_of(board.bars.begin(), board.bars.end(),
+                        [&](const rules::Bar& b) { return rules::fallCount(board.grid, b) > 0; })) {
+            rules::settle(board);
+            continue;
+        }
+        if (std::none_of(board.grid.begin(), board.grid.end(), rules::isFullRow)) return out;
+        const int level = rules::levelOf(score);
+        const rules::Cleared cleared = rules::clearRows(board);
+        const int points = rules::passPoints(cleared.rows, out.combo++, level, cleared.bonusWidth);
+        score += points;
+        out.points += points;
+    }
+}
+
+PlainOutcome compactOutcome(rules::CompactBoard board, const OutcomeCase& k) {
+    const rules::MoveOutcome outcome = rules::playOutcome(board, k.move, k.score);
+    return {outcome.points, outcome.combo};
+}
+
+PlainOutcome plainOutcome(const OutcomeCase& k) {
+    std::uint8_t rows[rules::kRows];
+    std::memcpy(rows, k.rows, sizeof rows);
+    PlainOutcomeBar bars[rules::kMaxCompactBars];
+    std::copy(k.bars.begin(), k.bars.end(), bars);
+    return plainMaskOutcome(rows, bars, static_cast<int>(k.bars.size()), k.index, k.move.col,
+                            k.score);
+}
+
+bool outcomesAgree(benchmark::State& state, const std::vector<OutcomeCase>& cases) {
+    for (const OutcomeCase& k : cases) {
+        const PlainOutcome plain = plainOutcome(k);
+        if (boardOutcome(k.board, k.move, k.score) == plain &&
+            compactOutcome(k.compact, k) == plain)
+            continue;
+        state.SkipWithError("the core and the plain outcome disagree");
+        return false;
+    }
+    return true;
+}
+
+void setOutcomeCounters(benchmark::State& state, const std::vector<OutcomeCase>& cases) {
+    int combos = 0;
+    for (const OutcomeCase& k : cases)
+        combos += compactOutcome(k.compact, k).combo;
+    state.SetLabel(kOutcomeNames[state.range(0)]);
+    state.counters["moves"] = static_cast<double>(cases.size());
+    state.counters["passes"] = static_cast<double>(combos) / static_cast<double>(cases.size());
+    state.counters["ns_per_move"] = benchmark::Counter(
+        static_cast<double>(cases.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Each call starts from its own copy of the board, as a lookahead tries one move after another.
+void BM_BoardMoveOutcome(benchmark::State& state) {
+    const std::vector<OutcomeCase> cases = outcomeCases(state.range(0));
+    if (!outcomesAgree(state, cases)) return;
+    const std::int64_t before = allocations.load();
+    for (auto _ : state) {
+        for (const OutcomeCase& k : cases)
+            benchmark::DoNotOptimize(boardOutcome(k.board, k.move, k.score));
+    }
+    reportAllocations(state, before, cases.size());
+    setOutcomeCounters(state, cases);
+}
+BENCHMARK(BM_BoardMoveOutcome)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+
+void BM_CompactMoveOutcome(benchmark::State& state) {
+    const std::vector<OutcomeCase> cases = outcomeCases(state.range(0));
+    if (!outcomesAgree(state, cases)) return;
+    const std::int64_t before = allocations.load();
+    for (auto _ : state) {
+        for (const OutcomeCase& k : cases) {
+            rules::CompactBoard board = k.compact;
+            benchmark::DoNotOptimize(rules::playOutcomeAt(board, k.index, k.move.col, k.score));
+        }
+    }
+    reportAllocations(state, before, cases.size());
+    setOutcomeCounters(state, cases);
+}
+BENCHMARK(BM_CompactMoveOutcome)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainMaskMoveOutcome(benchmark::State& state) {
+    const std::vector<OutcomeCase> cases = outcomeCases(state.range(0));
+    if (!outcomesAgree(state, cases)) return;
+    const std::int64_t before = allocations.load();
+    for (auto _ : state) {
+        for (const OutcomeCase& k : cases)
+            benchmark::DoNotOptimize(plainOutcome(k));
+    }
+    reportAllocations(state, before, cases.size());
+    setOutcomeCounters(state, cases);
+}
+BENCHMARK(BM_PlainMaskMoveOutcome)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -32,6 +32,8 @@ struct HintMove {
 // `scratch` is the working grid, and is left as the last target tried left it: the settled
 // grid of the hint, or the grid without the last bar tried when its next target was refused
 // (untouched when no bar was tried). The scene's scratch grid has always shown this.
+// The search runs on compact rows (Compact.h) whenever they hold the board, and on the grid of
+// widths otherwise, with the same answer and the same scratch grid either way.
 std::optional<HintMove> findHint(const Board& board, Grid& scratch,
                                  std::optional<std::size_t> onlyAt = std::nullopt);
 
