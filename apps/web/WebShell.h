@@ -65,6 +65,10 @@ class WebShell {
 
   private:
     void installServices();
+    // The resource packages still on their way (the page downloads them while the game runs):
+    // announced at start, then their progress handed to ResourceArrival each frame until all
+    // are in place.
+    void followArrivals(bool isStart);
     bool openContext();
     void listen();
     engine::Size fitCanvas();
