@@ -17,6 +17,7 @@
 #include "GameSettings.h"
 #include "LoadingScene.h"
 #include "NetLogTool.h"
+#include "ResourceNames.h"
 #include "SessionRecord.h"
 #include "WebAudioEngine.h"
 #include "WebServices.h"
@@ -559,11 +560,23 @@ void WebShell::followArrivals(bool isStart) {
             std::vector<std::string> files;
             for (const auto& file : package.value("files", nlohmann::json::array()))
                 if (file.is_string()) files.push_back(file.get<std::string>());
+            const bool isLate = std::all_of(files.begin(), files.end(), ResourceNames::isLateFile);
+            arrivalKinds.emplace_back(name, isLate ? "late" : "game");
+            if (record) record->line("arriving " + arrivalKinds.back().second);
             arrival.expect(name, std::move(files), package.value("bytes", std::uint64_t{0}));
         }
         arrival.setReceived(name, package.value("received", std::uint64_t{0}));
         arrival.setStalled(name, package.value("stalled", false));
-        if (isMounted) arrival.arrived(name);
+        if (!isMounted) continue;
+        // Heard of once; one in place before the game started was never announced.
+        const std::string bundle = name;
+        const auto kind = std::find_if(arrivalKinds.begin(), arrivalKinds.end(),
+                                       [&](const auto& known) { return known.first == bundle; });
+        if (kind == arrivalKinds.end()) continue;
+        // Written before the frame that first sees the files, as the runner plays it.
+        if (record) record->line("arrived " + kind->second);
+        arrivalKinds.erase(kind);
+        arrival.arrived(name);
     }
 }
 

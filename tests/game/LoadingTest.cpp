@@ -196,4 +196,19 @@ TEST_F(LoadingTest, OnAFastLinkNothingWaitsBeyondTheBar) {
     EXPECT_TRUE(arrival.isAnyArriving());
 }
 
+// A recording from the web says when the files came, and the runner waits as the page did.
+TEST_F(LoadingTest, TheRunnerPlaysFilesArrivingAsARecordingSaysTheyCame) {
+    run("arriving game\narriving late\nstore hasOpen true\nstore isMute_music false\n"
+        "start\nadvance 8");
+    EXPECT_EQ(dump()["scene"], "loading");
+    run("arrived game\nadvance 0.05");
+    auto state = dump();
+    EXPECT_EQ(state["scene"], "game");
+    EXPECT_TRUE(state["music"].empty());
+    run("arrived late\nframe");
+    EXPECT_EQ(dump()["music"], (std::vector<std::string>{"play res/sound/background.mp3"}));
+    EXPECT_FALSE(runner->runLine("arriving music", 99));
+    EXPECT_NE(runner->errorMessage().find("arriving takes game or late"), std::string::npos);
+}
+
 }  // namespace
