@@ -1,5 +1,8 @@
 #include "LoadingScene.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "GameScene.h"
 #include "PlatformBridge.h"
 #include "ResourceNames.h"
@@ -14,6 +17,14 @@ constexpr float kFillSeconds = 5.0f;
 // Nobody should sit on a full bar forever: after this long the game opens even if the
 // advertisement service never said it was ready (the game runs fine without ads).
 constexpr float kReadyTimeout = 15.0f;
+// The bar held back this many points behind its time is waiting, and says so (a moment's
+// lag at the start of a fast download is not).
+constexpr float kHeldPoints = 5.0f;
+// The line under the bar, in the layout's bar group, in the notice's font.
+const engine::Vec2 kArrivalTextPosition{0, -62};
+constexpr float kArrivalFontSize = 28;
+const engine::Color4B kDownloadingColor{255, 255, 255, 255};
+const engine::Color4B kNetworkColor{255, 201, 60, 255};
 
 }  // namespace
 
@@ -87,14 +98,22 @@ void LoadingScene::onEnter() {
     initAdSdk();
 }
 
+engine::ResourceArrival::Progress LoadingScene::gameFilesArriving() {
+    return engine::ResourceArrival::instance().progress(
+        [](const std::string& file) { return !ResourceNames::isLateFile(file); });
+}
+
 void LoadingScene::update(float dt) {
     loadTime += dt;
     const float percent = loadTime / kFillSeconds * 100.0f;
-    loadRes(percent);
-    if (percent < 110.0f) {
-        if (loadingBar) loadingBar->setPercent(percent);
+    const engine::ResourceArrival::Progress arriving = gameFilesArriving();
+    // The stages read their files, so they wait until all of them are here.
+    if (!arriving.isWaiting) loadRes(percent);
+    if (percent < 110.0f || arriving.isWaiting) {
+        showProgress(percent, arriving);
         return;
     }
+    if (arrivalText) arrivalText->setVisible(false);
     const bool isReady = isAdSdkReady();
     if (!isReady && loadTime < kReadyTimeout) return;
     if (!isReady)
@@ -105,6 +124,39 @@ void LoadingScene::update(float dt) {
     enterGameScene();
 }
 
+void LoadingScene::showProgress(float percent, const engine::ResourceArrival::Progress& arriving) {
+    const float shown = std::min(percent, 100.0f * arriving.share());
+    if (loadingBar) loadingBar->setPercent(shown);
+    const bool isShowing = arrivalText && arrivalText->isVisible();
+    const bool isHeld =
+        arriving.isWaiting && (isShowing || arriving.isStalled || percent - shown >= kHeldPoints);
+    if (!isHeld) {
+        if (isShowing) arrivalText->setVisible(false);
+        return;
+    }
+    if (!arrivalText) {
+        engine::Node* group = layout->getChildByName("Node_1");
+        auto made = engine::Label::createWithSystemFont(
+            {}, ResourceNames::systemFont, kArrivalFontSize, {}, engine::TextHAlignment::Center);
+        arrivalText = made.get();
+        arrivalText->setAnchorPoint({0.5f, 0.5f});
+        if (group) {
+            arrivalText->setPosition(kArrivalTextPosition);
+            group->addChild(made);
+        } else {
+            arrivalText->setPosition(layout->getContentSize().width / 2,
+                                     layout->getContentSize().height / 4);
+            layout->addChild(made);
+        }
+    }
+    const int share = static_cast<int>(std::floor(100.0f * arriving.share()));
+    const std::string text = arriving.isStalled ? std::string("Waiting for the network...")
+                                                : "Downloading... " + std::to_string(share) + "%";
+    if (arrivalText->getString() != text) arrivalText->setString(text);
+    arrivalText->setTextColor(arriving.isStalled ? kNetworkColor : kDownloadingColor);
+    arrivalText->setVisible(true);
+}
+
 void LoadingScene::loadRes(float percent) {
     const auto& stages = ResourceNames::preloadStages();
     for (int k = 1; k <= static_cast<int>(stages.size()); ++k) {
@@ -113,8 +165,11 @@ void LoadingScene::loadRes(float percent) {
         const ResourceNames::PreloadStage& stage = stages[static_cast<std::size_t>(k - 1)];
         for (const std::string& sheet : stage.sheets)
             engine::SpriteFrameCache::instance().addSpriteFramesWithFile(sheet);
-        for (const std::string& sound : stage.sounds)
-            engine::audioEngine().preloadEffect(sound);
+        // A sound still on its way is loaded when it is first played, after it has come.
+        for (const std::string& sound : stage.sounds) {
+            if (engine::ResourceArrival::instance().isPresent(sound))
+                engine::audioEngine().preloadEffect(sound);
+        }
     }
 }
 

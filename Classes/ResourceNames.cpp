@@ -1,5 +1,6 @@
 #include "ResourceNames.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -8,6 +9,10 @@ namespace ResourceNames {
 const std::vector<std::string>& keyFiles() {
     static const std::vector<std::string> files = {loadingLayout, mainLayout, systemFont};
     return files;
+}
+
+bool isLateFile(const std::string& file) {
+    return std::find(lateFiles().begin(), lateFiles().end(), file) != lateFiles().end();
 }
 
 std::string resourceFolderProblem(const std::string& folder) {

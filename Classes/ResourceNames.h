@@ -66,6 +66,16 @@ inline std::string goodSound(int rows) {
     return "res/sound/good_" + std::to_string(rows) + ".mp3";
 }
 
+// What the game screen opens without: sounds heard only at the end of a game, and the music,
+// which starts once it is here. Where the resources come in while the game runs, these may
+// come last; the loading screen waits for every other file.
+inline const std::vector<std::string>& lateFiles() {
+    static const std::vector<std::string> files = {backgroundMusic, timeCountSound, gameOverSound,
+                                                   gameOverHighScoreSound};
+    return files;
+}
+bool isLateFile(const std::string& file);
+
 // Particles of colour 1..5.
 inline std::string particleFog(int color) {
     return "res/particle/particle_fog_" + std::to_string(color) + ".plist";

@@ -1,8 +1,48 @@
 #include "AudioEngine.h"
 
+#include <algorithm>
+
+#include "ResourceArrival.h"
 #include "ServiceSlot.h"
 
 namespace engine {
+
+AudioEngine::AudioEngine() {
+    arrivalListener = ResourceArrival::instance().addListener([this](const auto& files) {
+        if (!awaitedMusic ||
+            std::find(files.begin(), files.end(), awaitedMusic->file) == files.end())
+            return;
+        const Music music = *awaitedMusic;
+        awaitedMusic.reset();
+        startBackgroundMusic(music.file, music.loop);
+    });
+}
+
+AudioEngine::~AudioEngine() {
+    ResourceArrival::instance().removeListener(arrivalListener);
+}
+
+int AudioEngine::playEffect(const std::string& file, bool loop, float pitch, float pan,
+                            float gain) {
+    if (!ResourceArrival::instance().isPresent(file)) return 0;  // it has not come yet
+    return startEffect(file, loop, pitch, pan, gain);
+}
+
+void AudioEngine::playBackgroundMusic(const std::string& file, bool loop) {
+    if (!ResourceArrival::instance().isPresent(file)) {
+        // What played stops now, as a new track replaces it; this one starts when it is here.
+        if (isBackgroundMusicPlaying()) haltBackgroundMusic();
+        awaitedMusic = Music{file, loop};
+        return;
+    }
+    awaitedMusic.reset();
+    startBackgroundMusic(file, loop);
+}
+
+void AudioEngine::stopBackgroundMusic() {
+    awaitedMusic.reset();
+    haltBackgroundMusic();
+}
 
 namespace {
 AudioCall callOf(AudioCall::Kind kind) {
@@ -65,7 +105,7 @@ void RecordingAudioEngine::startBackgroundMusic(const std::string& file, bool lo
     isMusicPlaying = true;
 }
 
-void RecordingAudioEngine::stopBackgroundMusic() {
+void RecordingAudioEngine::haltBackgroundMusic() {
     calls.push_back(callOf(AudioCall::Kind::StopBackgroundMusic));
     isMusicPlaying = false;
 }

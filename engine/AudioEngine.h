@@ -3,9 +3,13 @@
 // which plays nothing and notes each call for tests and the headless runner. File names are
 // resource names ("res/sound/drop.mp3"). The engine owns the engine in use (see
 // audioEngine()); callers hold a reference only for the length of a call.
+//
+// A sound whose file is still on its way (ResourceArrival) is skipped, and music asked for
+// then starts once its file has arrived, unless it was stopped or replaced before.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,23 +17,22 @@ namespace engine {
 
 class AudioEngine {
   public:
-    virtual ~AudioEngine() = default;
+    AudioEngine();
+    virtual ~AudioEngine();
+    AudioEngine(const AudioEngine&) = delete;
+    AudioEngine& operator=(const AudioEngine&) = delete;
 
     virtual void preloadEffect(const std::string& file) = 0;
     // Returns the effect's id for stopEffect; 0 when it could not be played. Pitch 1 is the
     // recorded pitch, pan runs from -1 (left) to 1 (right), gain from 0 to 1.
     int playEffect(const std::string& file, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
-                   float gain = 1.0f) {
-        return startEffect(file, loop, pitch, pan, gain);
-    }
+                   float gain = 1.0f);
     virtual void stopEffect(int id) = 0;  // an unknown or finished id is ignored
     virtual void stopAllEffects() = 0;
 
     // Replaces any music playing.
-    void playBackgroundMusic(const std::string& file, bool loop = false) {
-        startBackgroundMusic(file, loop);
-    }
-    virtual void stopBackgroundMusic() = 0;
+    void playBackgroundMusic(const std::string& file, bool loop = false);
+    void stopBackgroundMusic();
     virtual bool isBackgroundMusicPlaying() const = 0;
 
     // Holds every sound where it is (the app is in the background), and lets them go on.
@@ -43,6 +46,15 @@ class AudioEngine {
     virtual int startEffect(const std::string& file, bool loop, float pitch, float pan,
                             float gain) = 0;
     virtual void startBackgroundMusic(const std::string& file, bool loop) = 0;
+    virtual void haltBackgroundMusic() = 0;
+
+  private:
+    struct Music {
+        std::string file;
+        bool loop = false;
+    };
+    std::optional<Music> awaitedMusic;  // asked for before its file arrived
+    int arrivalListener = 0;
 };
 
 // One call to the audio engine, as the recording engine notes it.
@@ -80,7 +92,6 @@ class RecordingAudioEngine final : public AudioEngine {
     void preloadEffect(const std::string& file) override;
     void stopEffect(int id) override;
     void stopAllEffects() override;
-    void stopBackgroundMusic() override;
     bool isBackgroundMusicPlaying() const override { return isMusicPlaying; }
     void pauseAll() override;
     void resumeAll() override;
@@ -93,6 +104,7 @@ class RecordingAudioEngine final : public AudioEngine {
     int startEffect(const std::string& file, bool loop, float pitch, float pan,
                     float gain) override;
     void startBackgroundMusic(const std::string& file, bool loop) override;
+    void haltBackgroundMusic() override;
 
     std::vector<AudioCall> calls;
     int lastEffectId = 0;

@@ -22,6 +22,7 @@
 #include "LoadingScene.h"
 #include "NetLogTool.h"
 #include "PlatformCallbacks.h"
+#include "ResourceNames.h"
 #include "engine/AudioEngine.h"
 #include "engine/CurlHttpClient.h"
 #include "engine/Director.h"
@@ -32,6 +33,7 @@
 #include "engine/Log.h"
 #include "engine/MemoryKeyValueStore.h"
 #include "engine/Random.h"
+#include "engine/ResourceArrival.h"
 #include "engine/StaticCalls.h"
 #include "engine/TextField.h"
 #include "engine/WallClock.h"
@@ -345,6 +347,7 @@ Runner::~Runner() {
     engine::Director::instance().reset();
     recorder->application.reset();
     pGameScene = nullptr;
+    engine::ResourceArrival::instance().clear();
     engine::Timeline::setPlayObserver({});
     engine::setLogSink({});
     // The services it installed die with the run: put the engine's defaults back.
@@ -489,6 +492,23 @@ bool Runner::runLine(const std::string& line, int lineNumber) {
         } else {
             return fail(lineNumber, line, "unknown platform answer");
         }
+        return true;
+    }
+    // Neither starts the application: a recording says what is on its way before it starts.
+    if (command == "arriving" || command == "arrived") {
+        if (w.size() != 2 || (w[1] != "game" && w[1] != "late"))
+            return fail(lineNumber, line, command + " takes game or late");
+        auto& arrival = engine::ResourceArrival::instance();
+        if (command == "arrived") {
+            arrival.arrived(w[1]);
+            return true;
+        }
+        // The files here stand for those a web page would still be downloading: the game
+        // screen's layout for everything the loading screen waits for, or the late ones.
+        arrival.expect(w[1],
+                       w[1] == "late" ? ResourceNames::lateFiles()
+                                      : std::vector<std::string>{ResourceNames::mainLayout},
+                       0);
         return true;
     }
     if (command == "quit") return false;

@@ -272,7 +272,7 @@ void WebAudioEngine::startBackgroundMusic(const std::string& file, bool loop) {
     js_audio_music(pathOf(file).c_str(), loop ? 1 : 0, loopStart, loopEnd);
 }
 
-void WebAudioEngine::stopBackgroundMusic() {
+void WebAudioEngine::haltBackgroundMusic() {
     js_audio_music(nullptr, 0, 0, 0);
 }
 

@@ -18,7 +18,6 @@ class WebAudioEngine final : public engine::AudioEngine {
     void preloadEffect(const std::string& file) override;
     void stopEffect(int id) override;
     void stopAllEffects() override;
-    void stopBackgroundMusic() override;
     bool isBackgroundMusicPlaying() const override;
     void pauseAll() override;
     void resumeAll() override;
@@ -28,4 +27,5 @@ class WebAudioEngine final : public engine::AudioEngine {
     int startEffect(const std::string& file, bool loop, float pitch, float pan,
                     float gain) override;
     void startBackgroundMusic(const std::string& file, bool loop) override;
+    void haltBackgroundMusic() override;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -15,7 +16,9 @@
 #include "GameApplication.h"
 #include "GameScene.h"
 #include "GameSettings.h"
+#include "LoadingScene.h"
 #include "NetLogTool.h"
+#include "ResourceNames.h"
 #include "SessionRecord.h"
 #include "WebAudioEngine.h"
 #include "WebServices.h"
@@ -25,6 +28,7 @@
 #include "engine/Label.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
+#include "engine/ResourceArrival.h"
 #include "engine/TextField.h"
 #include "engine/View.h"
 #include "engine/WallClock.h"
@@ -283,6 +287,19 @@ EM_JS(void, js_listen_page, (), {
 });
 // clang-format on
 
+// The page's packages on their way, as JSON (index.html's Module.pollArrivals), malloc'd, with
+// their files when `withFiles`; `shown` tells the page that the game's loading screen says itself
+// that it waits for them.
+// clang-format off
+EM_JS(char*, js_poll_arrivals, (bool shown, bool withFiles), {
+    const text = Module.pollArrivals ? Module.pollArrivals(shown, withFiles) : "{}";
+    const size = lengthBytesUTF8(text) + 1;
+    const copy = _malloc(size);
+    stringToUTF8(text, copy, size);
+    return copy;
+});
+// clang-format on
+
 // The page took the game's tab lock before it loaded the game (index.html); a browser without
 // locks plays in every tab.
 // clang-format off
@@ -387,11 +404,17 @@ EM_JS(void, js_set_frame_work, (double firstFrameMs, unsigned count, unsigned fr
 
 // For the browser tests: the game screen's board (row 0 first), score and state, the runner's
 // names, where its cells are on the page, and the game time in seconds, on Module.testState
-// (only the time before the game screen opens).
+// (only the time before the game screen opens, and the loading screen's line under its bar).
 extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_state() {
     const double time = engine::Director::instance().getTotalTime();
     if (!pGameScene) {
-        js_set_test_state(nlohmann::json{{"time", time}}.dump().c_str());
+        nlohmann::json state = {{"time", time}};
+        // The loading screen's line under its bar, while it shows one.
+        const auto* loading =
+            dynamic_cast<const LoadingScene*>(engine::Director::instance().getRunningScene());
+        if (loading && loading->arrivalText && loading->arrivalText->isVisible())
+            state["arrivalLine"] = loading->arrivalText->getString();
+        js_set_test_state(state.dump().c_str());
         return;
     }
     nlohmann::json board = nlohmann::json::array();
@@ -524,6 +547,7 @@ bool WebShell::start() {
         }
     }
     installServices();
+    followArrivals(true);
     application = std::make_unique<GameApplication>();
     application->initSurfaceAttributes();
     if (!openContext()) return false;
@@ -541,6 +565,45 @@ bool WebShell::start() {
     if (record) js_offer_recording();
     emscripten_request_animation_frame_loop(onFrame, nullptr);
     return true;
+}
+
+void WebShell::followArrivals(bool isStart) {
+    auto& arrival = engine::ResourceArrival::instance();
+    const auto* loading =
+        dynamic_cast<const LoadingScene*>(engine::Director::instance().getRunningScene());
+    const bool isShownByGame = loading && LoadingScene::gameFilesArriving().isWaiting;
+    char* text = js_poll_arrivals(isShownByGame, isStart);
+    const nlohmann::json packages = nlohmann::json::parse(text, nullptr, false);
+    std::free(text);
+    if (!packages.is_object()) {
+        engine::log("zelvonic: the page's downloads cannot be followed; the game waits for none");
+        arrival.clear();
+        return;
+    }
+    for (const auto& [name, package] : packages.items()) {
+        const bool isMounted = package.value("mounted", false);
+        if (isStart && !isMounted) {
+            std::vector<std::string> files;
+            for (const auto& file : package.value("files", nlohmann::json::array()))
+                if (file.is_string()) files.push_back(file.get<std::string>());
+            const bool isLate = std::all_of(files.begin(), files.end(), ResourceNames::isLateFile);
+            arrivalKinds.emplace_back(name, isLate ? "late" : "game");
+            if (record) record->line("arriving " + arrivalKinds.back().second);
+            arrival.expect(name, std::move(files), package.value("bytes", std::uint64_t{0}));
+        }
+        arrival.setReceived(name, package.value("received", std::uint64_t{0}));
+        arrival.setStalled(name, package.value("stalled", false));
+        if (!isMounted) continue;
+        // Heard of once; one in place before the game started was never announced.
+        const std::string bundle = name;
+        const auto kind = std::find_if(arrivalKinds.begin(), arrivalKinds.end(),
+                                       [&](const auto& known) { return known.first == bundle; });
+        if (kind == arrivalKinds.end()) continue;
+        // Written before the frame that first sees the files, as the runner plays it.
+        if (record) record->line("arrived " + kind->second);
+        arrivalKinds.erase(kind);
+        arrival.arrived(name);
+    }
 }
 
 void WebShell::installServices() {
@@ -639,6 +702,7 @@ bool WebShell::frame(double nowMs) {
     const double measured = lastFrameMs >= 0 ? (nowMs - lastFrameMs) / 1000.0 : interval;
     lastFrameMs = nowMs;
     if (record) record->keepWallClockNear(engine::SystemWallClock().nowSeconds());
+    if (engine::ResourceArrival::instance().isAnyArriving()) followArrivals(false);
     const double dt = playedFrame(measured, interval, settings.isVirtualTime, record.get());
     director.step(static_cast<float>(dt));
     placeTextInputs();

@@ -65,6 +65,10 @@ class WebShell {
 
   private:
     void installServices();
+    // The resource packages still on their way (the page downloads them while the game runs):
+    // announced at start, then their progress handed to ResourceArrival each frame until all
+    // are in place.
+    void followArrivals(bool isStart);
     bool openContext();
     void listen();
     engine::Size fitCanvas();
@@ -89,4 +93,7 @@ class WebShell {
     // The fields that have a page input over them, in the inputs' order. Only compared with
     // the fields found in the scene, never followed on their own: a field may be gone.
     std::vector<engine::TextField*> overlaid;
+    // The packages on their way by what the recording calls them: "game", holding files the
+    // loading screen waits for, or "late".
+    std::vector<std::pair<std::string, std::string>> arrivalKinds;
 };

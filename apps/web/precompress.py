@@ -3,9 +3,10 @@
 with no name or time in it, so that the same build gives the same bytes), then the page from its
 template with each file's sizes and content hash in place of @DOWNLOADS@, so that the page can
 count its progress when a host sends no Content-Length and can ask for the very bytes it was
-built with.
+built with. With --packages, the resource packages' index (pack_resources.py) goes in place of
+@PACKAGES@ too.
 
-usage: precompress.py TEMPLATE BUILD_DIR FILE...
+usage: precompress.py [--packages INDEX] TEMPLATE BUILD_DIR FILE...
 """
 import gzip
 import hashlib
@@ -26,9 +27,18 @@ def write(path, data):
 
 
 def main():
-    if len(sys.argv) < 4:
+    args = sys.argv[1:]
+    packages = None
+    if args[:1] == ["--packages"] and len(args) >= 2:
+        try:
+            with open(args[1], encoding="utf-8") as f:
+                packages = json.load(f)
+        except (OSError, ValueError) as error:
+            sys.exit(f"precompress: cannot read {args[1]}: {error}")
+        args = args[2:]
+    if len(args) < 3:
         sys.exit(__doc__.strip())
-    template, folder, files = sys.argv[1], sys.argv[2], sys.argv[3:]
+    template, folder, files = args[0], args[1], args[2:]
     downloads = {}
     for name in files:
         path = os.path.join(folder, name)
@@ -48,6 +58,10 @@ def main():
     if "@DOWNLOADS@" not in page:
         sys.exit(f"precompress: {template} has no @DOWNLOADS@ to fill in")
     page = page.replace("@DOWNLOADS@", json.dumps(downloads, sort_keys=True))
+    if packages is not None:
+        if "@PACKAGES@" not in page:
+            sys.exit(f"precompress: {template} has no @PACKAGES@ to fill in")
+        page = page.replace("@PACKAGES@", json.dumps(packages, sort_keys=True))
     write(os.path.join(folder, "index.html"), page.encode("utf-8"))
 
 

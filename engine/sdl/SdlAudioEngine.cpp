@@ -188,7 +188,7 @@ void SdlAudioEngine::startBackgroundMusic(const std::string& file, bool loop) {
         locate(file);
         return;
     }
-    stopBackgroundMusic();
+    haltBackgroundMusic();
     const std::string path = locate(file);
     if (path.empty()) return;
     // Kept decoded with the effects, so a restart does not decode it again.
@@ -202,7 +202,7 @@ void SdlAudioEngine::startBackgroundMusic(const std::string& file, bool loop) {
     Mix_HookMusic(&SdlAudioEngine::feedMusic, this);
 }
 
-void SdlAudioEngine::stopBackgroundMusic() {
+void SdlAudioEngine::haltBackgroundMusic() {
     if (!isOpen || !music) return;
     Mix_HookMusic(nullptr, nullptr);  // under the audio lock: the hook is out when it returns
     music = nullptr;
@@ -224,7 +224,7 @@ void SdlAudioEngine::resumeAll() {
 
 void SdlAudioEngine::end() {
     if (!isOpen) return;
-    stopBackgroundMusic();
+    haltBackgroundMusic();
     // Chunks may only be freed once no channel plays them.
     Mix_HaltChannel(-1);
     std::fill(channelOwner.begin(), channelOwner.end(), 0);

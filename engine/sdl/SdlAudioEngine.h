@@ -40,7 +40,6 @@ class SdlAudioEngine final : public AudioEngine {
     void preloadEffect(const std::string& file) override;
     void stopEffect(int id) override;
     void stopAllEffects() override;
-    void stopBackgroundMusic() override;
     bool isBackgroundMusicPlaying() const override;
     void pauseAll() override;
     void resumeAll() override;
@@ -73,6 +72,7 @@ class SdlAudioEngine final : public AudioEngine {
     int startEffect(const std::string& file, bool loop, float pitch, float pan,
                     float gain) override;
     void startBackgroundMusic(const std::string& file, bool loop) override;
+    void haltBackgroundMusic() override;
 
     // The full path of a sound, or empty (logged once) when it is nowhere.
     std::string locate(const std::string& file);

@@ -1,6 +1,9 @@
-// Start-up: the resolution policy, the loading screen's stages, and when the game opens.
+// Start-up: the resolution policy, the loading screen's stages, and when the game opens, also
+// while resources are still on their way.
 #include "LoadingScene.h"
+#include "ResourceNames.h"
 #include "engine/AudioEngine.h"
+#include "engine/ResourceArrival.h"
 #include "support/GameFixture.h"
 
 using gametest::GameFixture;
@@ -9,9 +12,19 @@ namespace {
 
 class LoadingTest : public GameFixture {
   protected:
+    void TearDown() override {
+        GameFixture::TearDown();
+        arrival.clear();
+    }
     LoadingScene* loading() {
         return dynamic_cast<LoadingScene*>(engine::Director::instance().getRunningScene());
     }
+    // The line under the bar, or "" while there is none.
+    std::string arrivalLine() {
+        const engine::Label* text = loading() ? loading()->arrivalText : nullptr;
+        return text && text->isVisible() ? text->getString() : std::string();
+    }
+    engine::ResourceArrival& arrival = engine::ResourceArrival::instance();
 };
 
 TEST_F(LoadingTest, TallerScreensKeepTheWidthOthersTheHeight) {
@@ -120,6 +133,82 @@ TEST_F(LoadingTest, AllSoundIsHeldInTheBackgroundAndGoesOnOnReturn) {
     // A return with no trip before it has nothing to let go.
     run("foreground");
     EXPECT_TRUE(dump()["music"].empty());
+}
+
+}  // namespace
+
+namespace {
+
+// As the web page announces them: what the game screen needs, and what it opens without.
+void announce(engine::ResourceArrival& arrival) {
+    arrival.expect("game", {ResourceNames::mainLayout, "res/image/KUAI.plist"}, 1000);
+    arrival.expect("late", {ResourceNames::backgroundMusic, ResourceNames::gameOverSound}, 500);
+}
+
+TEST_F(LoadingTest, OnASlowLinkTheBarWaitsForTheGameScreensFilesAndSaysSo) {
+    announce(arrival);
+    run("store hasOpen true\nstore isMute_music false\nstart\nadvance 1");
+    arrival.setReceived("game", 100);
+    run("advance 6");
+    EXPECT_EQ(dump()["scene"], "loading");
+    EXPECT_EQ(loading()->loadStage, 0);  // the stages read files: they wait too
+    EXPECT_FLOAT_EQ(loading()->loadingBar->getPercent(), 10);
+    EXPECT_EQ(arrivalLine(), "Downloading... 10%");
+    arrival.setStalled("game", true);
+    run("advance 0.05");
+    EXPECT_EQ(arrivalLine(), "Waiting for the network...");
+    arrival.setStalled("game", false);
+    arrival.setReceived("game", 1000);
+    run("advance 0.05");
+    EXPECT_EQ(arrivalLine(), "Downloading... 100%");
+    EXPECT_EQ(dump()["scene"], "loading");  // every byte, but not yet in place
+    // In place: every stage runs at once and the game opens without the late files; the
+    // music starts when it comes.
+    arrival.arrived("game");
+    run("advance 0.05");
+    auto state = dump();
+    EXPECT_EQ(state["scene"], "game");
+    EXPECT_TRUE(state["music"].empty()) << state["music"];
+    std::vector<std::string> preloads;
+    for (const auto& call :
+         static_cast<engine::RecordingAudioEngine&>(engine::audioEngine()).getCalls()) {
+        if (call.kind == engine::AudioCall::Kind::PreloadEffect) preloads.push_back(call.file);
+    }
+    EXPECT_EQ(preloads.size(), 22u);  // all but the late one
+    EXPECT_EQ(std::count(preloads.begin(), preloads.end(), ResourceNames::gameOverSound), 0);
+    arrival.arrived("late");
+    run("advance 0.05");
+    EXPECT_EQ(dump()["music"], (std::vector<std::string>{"play res/sound/background.mp3"}));
+}
+
+TEST_F(LoadingTest, OnAFastLinkNothingWaitsBeyondTheBar) {
+    announce(arrival);
+    run("start\nadvance 0.1");
+    arrival.setReceived("game", 10);  // a moment's lag at the start does not count as waiting
+    run("advance 0.1");
+    EXPECT_EQ(arrivalLine(), "");
+    arrival.setReceived("game", 1000);
+    arrival.arrived("game");
+    run("advance 5.25");
+    EXPECT_EQ(dump()["scene"], "loading");
+    run("advance 0.1");
+    EXPECT_EQ(dump()["scene"], "game");  // at 5.5 s, the late files still on their way
+    EXPECT_TRUE(arrival.isAnyArriving());
+}
+
+// A recording from the web says when the files came, and the runner waits as the page did.
+TEST_F(LoadingTest, TheRunnerPlaysFilesArrivingAsARecordingSaysTheyCame) {
+    run("arriving game\narriving late\nstore hasOpen true\nstore isMute_music false\n"
+        "start\nadvance 8");
+    EXPECT_EQ(dump()["scene"], "loading");
+    run("arrived game\nadvance 0.05");
+    auto state = dump();
+    EXPECT_EQ(state["scene"], "game");
+    EXPECT_TRUE(state["music"].empty());
+    run("arrived late\nframe");
+    EXPECT_EQ(dump()["music"], (std::vector<std::string>{"play res/sound/background.mp3"}));
+    EXPECT_FALSE(runner->runLine("arriving music", 99));
+    EXPECT_NE(runner->errorMessage().find("arriving takes game or late"), std::string::npos);
 }
 
 }  // namespace

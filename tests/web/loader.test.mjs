@@ -4,7 +4,9 @@
 // and then fails says so and finishes once the network is back, from where it stopped when
 // the host takes a Range and from the start when it does not; the service worker keeps what
 // the first visit downloaded, so that nothing is downloaded twice and a second visit
-// downloads nothing, whatever validators the host sends.
+// downloads nothing, whatever validators the host sends. The game starts on its loading screen
+// before the game screen's and the late resources have come: a stall of the one is said by
+// the loading screen, which waits for it, and of the other by the page, while the game plays.
 //
 // Run by scripts/test: node --test tests/web/ (after scripts/build-web).
 import { test } from 'node:test';
@@ -14,7 +16,8 @@ import http from 'node:http';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
-import { chromium, findChromium, phone, root, seed, startServer, waitForGameTime } from './support.mjs';
+import { chromium, findChromium, phone, root, seed, sleep, startServer, waitForGameTime,
+         webState } from './support.mjs';
 
 const web = path.join(root, 'build/web');
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
@@ -90,7 +93,8 @@ const loading = page => page.evaluate(() => {
   return box && { percent: Number(box.getAttribute('aria-valuenow')),
                   status: box.querySelector('.status')?.textContent ?? box.textContent };
 });
-const packedFiles = ['zelvonic.js.gz', 'zelvonic.wasm.gz', 'zelvonic.data.gz'];
+const packedFiles = ['zelvonic.js.gz', 'zelvonic.wasm.gz', 'zelvonic.data.gz',
+                     'zelvonic-game.data.gz', 'zelvonic-late.data.gz'];
 const downloads = JSON.parse(/var DOWNLOADS = (\{.*\});/.exec(
   readFileSync(path.join(web, 'index.html'), 'utf8'))[1]);
 
@@ -129,7 +133,7 @@ test('the page downloads the game on any host, and once', async t => {
       await page.waitForFunction(() => navigator.serviceWorker.controller);
       assert.deepEqual(encodings, Object.fromEntries(packedFiles.map(n => [n, null])));
       // Each large file came once, gzipped; the worker's install asked for none of them.
-      const big = host.requests.filter(r => /^zelvonic\./.test(r.name)).map(r => r.name).sort();
+      const big = host.requests.filter(r => /^zelvonic[.-]/.test(r.name)).map(r => r.name).sort();
       assert.deepEqual(big, [...packedFiles].sort());
       const packedBytes = Object.values(downloads).reduce((sum, d) => sum + d.gz, 0);
       // The small files (the page, the manifest, its icons and screenshot) may come twice: once
@@ -207,4 +211,56 @@ test('the page downloads the game on any host, and once', async t => {
       await context.close();
     });
   }
+
+  await t.test('the resources that come under the loading screen stall, say so and come',
+    async () => {
+      const host = await startPlainHost({ ranges: true });
+      hosts.push(host);
+      host.cut = 'zelvonic-game.data.gz';
+      const { context, page, errors } = await newPhone();
+      const statusLine = () => page.evaluate(() => {
+        const line = document.getElementById('zstatus');
+        return line.hidden ? null : line.textContent;
+      });
+      const mounted = name => page.evaluate(n => JSON.parse(Module.pollArrivals(false))[n].mounted,
+                                            name);
+      await page.goto(`${host.url}?seed=${seed}&no-ads&virtual-time`);
+      // The game screen's files stop halfway: the loading screen waits, says so, and the
+      // page adds nothing.
+      const until = async (what, test) => {
+        const end = Date.now() + 60000;
+        for (;;) {
+          const value = await what();
+          if (test(value)) return value;
+          if (Date.now() > end) throw new Error(`still ${JSON.stringify(value)}`);
+          await sleep(200);
+        }
+      };
+      const stalled = await until(() => webState(page), s => s.arrivalLine === 'Waiting for the network...');
+      assert.ok(!stalled.board, JSON.stringify(stalled));
+      const past = await until(() => webState(page), s => s.time > 6);  // past the bar's 5.5 s
+      assert.deepEqual([past.board, past.arrivalLine], [undefined, 'Waiting for the network...']);
+      assert.equal(await statusLine(), null);
+      // Back, and the late files stop halfway in their turn: the game opens without them, and
+      // the page says they are stuck.
+      host.cut = 'zelvonic-late.data.gz';
+      host.cutAt = 0;
+      await page.evaluate(() => window.dispatchEvent(new Event('online')));
+      await until(() => webState(page), s => s.board);
+      assert.equal(await mounted('zelvonic-late.data'), false);
+      assert.equal(await until(statusLine, line => line !== null), 'Waiting for the network…');
+      const game = host.requests.filter(r => r.name === 'zelvonic-game.data.gz');
+      assert.equal(game[game.length - 1].range,
+                   `bytes=${Math.floor(downloads['zelvonic-game.data'].gz / 2)}-`);
+      // Back again: they come, the line goes, and the worker then keeps everything.
+      host.cut = null;
+      host.cutAt = 0;
+      await page.evaluate(() => window.dispatchEvent(new Event('online')));
+      await until(() => mounted('zelvonic-late.data'), Boolean);
+      assert.equal(await until(statusLine, line => line === null), null);
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      // The browser reports each refused try while the host is cut off.
+      assert.deepEqual(errors.filter(e => !/^Failed to load resource: net::/.test(e)), []);
+      await context.close();
+    });
 });
