@@ -20,8 +20,8 @@ bool GameScene::onTouchBegan(const engine::Touch& touch) {
     if (returnGuideTimeline) returnGuideTimeline->gotoFrameAndPause(0);
     // No bar is taken while the board is busy, paused or over; a row pushed a moment later
     // would lift the bar from under the finger.
-    if (blocksIsRunningAction() || isNeedAddPreData || isNeedAddTwoPreData || isAddingPreData ||
-        isBreakingActinRunning || isReliving || isPaused || gameState == GAME_OVER) {
+    if (blocksIsRunningAction() || game.rowDue || game.twoRowsDue || game.rowOnItsWay ||
+        isBreakingActinRunning || isReliving || isPaused || game.state == GAME_OVER) {
         return false;
     }
     // A bar is held by the finger that took it alone; a touch that begins while one is held
@@ -35,8 +35,8 @@ bool GameScene::onTouchBegan(const engine::Touch& touch) {
         boardBeforeTouch = board;
         pickUpBlock(block);
         calEdge();
-        comboCount = 0;
-        eliminateRowCount = 0;
+        game.comboCount = 0;
+        game.eliminateRowCount = 0;
         columnHighlight->setContentSize(
             {pressingBlock->getContentSize().width, columnHighlight->getContentSize().height});
         columnHighlight->setPositionX(pressingBlock->getPosition().x);
@@ -72,7 +72,7 @@ void GameScene::onTouchEnded(const engine::Touch&) {
     if (pressingBlock) {
         // In the tutorial the bar's centre must reach its target, or it goes back where it was
         // taken.
-        if (const TutorialStep* step = tutorialStepOf(gameState)) {
+        if (const TutorialStep* step = tutorialStepOf(game.state)) {
             const engine::Rect& target = cellRects[step->target.row][step->target.col];
             if (!isOnBoard(pickUpRow, pickUpCol) ||
                 !target.containsPoint(barCenter(pickUpRow, pickUpCol, pressingBlock->width) +
@@ -145,16 +145,16 @@ void GameScene::dropBlock(Block* block) {
     const int col = landed.col;
     // A bar that landed elsewhere is a move.
     if (col != pickUpCol) {
-        isNeedAddPreData = true;
+        game.rowDue = true;
         lastStepBoard = boardBeforeTouch;
-        hasReturned = false;
+        game.hasReturned = false;
         if (!isMuteEffect) playEffect(ResourceNames::dropSound);
-        hasLastStep = true;
+        game.hasLastStep = true;
         isMoveUnsaved = true;
         // One step per drop: each change leaves a state the later tests do not match.
-        if (gameState == GAME_TUTORIAL_03) changeGameState(GAME_TUTORIAL_END);
-        if (gameState == GAME_TUTORIAL_02) changeGameState(GAME_TUTORIAL_03);
-        if (gameState == GAME_TUTORIAL_01) changeGameState(GAME_TUTORIAL_02);
+        if (game.state == GAME_TUTORIAL_03) changeGameState(GAME_TUTORIAL_END);
+        if (game.state == GAME_TUTORIAL_02) changeGameState(GAME_TUTORIAL_03);
+        if (game.state == GAME_TUTORIAL_01) changeGameState(GAME_TUTORIAL_02);
     }
     // The bar takes its cells and centres on them.
     block->col = col;

@@ -14,11 +14,11 @@
 
 void GameScene::gameOver() {
     engine::log("GameScene::gameOver()");
-    gameState = GAME_OVER;
-    reportHighScoreToGameCenter(highScore);
-    engine::keyValueStore().raiseInt("highScore", highScore);
+    game.state = GAME_OVER;
+    reportHighScoreToGameCenter(game.highScore);
+    engine::keyValueStore().raiseInt("highScore", game.highScore);
     // A game that reaches or ties the best is a record game; the third one asks for a rating.
-    if (score == highScore) {
+    if (game.score == game.highScore) {
         const int records = countUpStored("highScoreCount");
         if (records == 3) {
             if (rateTimeline) rateTimeline->gotoFrameAndPlay(0, 300, false);
@@ -27,7 +27,7 @@ void GameScene::gameOver() {
         }
     }
     // No offer twice in a game, and none without an advertisement to pay for it.
-    if (isRelifeUsed || !isRewardedReady()) {
+    if (game.reviveUsed || !isRewardedReady()) {
         realOver(true);
         return;
     }
@@ -50,7 +50,7 @@ void GameScene::onContinueFrameEvent(const std::string& event) {
         closeContinueOffer();
     } else if (event == ResourceNames::continuePopoutEvent) {
         // A revived player is already playing again and never sees this result.
-        if (gameState == GAME_OVER) realOver(true);
+        if (game.state == GAME_OVER) realOver(true);
     }
 }
 
@@ -62,11 +62,11 @@ void GameScene::realOver(bool isShowingAd) {
     gameOverLayout->setVisible(true);
     if (auto* l = gameOverLayout->getChildByPath<engine::BitmapLabel>(
             "nod_middle/bg/text_score_gameOver")) {
-        l->setString(std::to_string(score));
+        l->setString(std::to_string(game.score));
     }
     if (auto* l = gameOverLayout->getChildByPath<engine::BitmapLabel>(
             "nod_middle/bg/text_best_game0ver")) {
-        l->setString(std::to_string(highScore));
+        l->setString(std::to_string(game.highScore));
     }
     // The bars stay until the restart, out of sight.
     for (Block* block : blocks)
@@ -76,7 +76,7 @@ void GameScene::realOver(bool isShowingAd) {
     // The panel comes a second later.
     scheduleOnce(
         [this, isShowingAd](float) {
-            if (score == highScore) {
+            if (game.score == game.highScore) {
                 gameOverTimeline->gotoFrameAndPlay(17, 50, false);
                 for (const char* anchor : {"nod_middle/nod_particle1", "nod_middle/nod_particle2",
                                            "nod_middle/nod_particle3"}) {
@@ -98,7 +98,7 @@ void GameScene::realOver(bool isShowingAd) {
     engine::audioEngine().stopBackgroundMusic();
     // The closing sound; a record gets its own, with the panel.
     if (isMuteEffect) return;
-    if (score != highScore) {
+    if (game.score != game.highScore) {
         playEffect(ResourceNames::gameOverSound);
     } else {
         scheduleOnce([this](float) { playEffect(ResourceNames::gameOverHighScoreSound); }, 1.0f,
@@ -124,21 +124,21 @@ void GameScene::restart() {
         block->removeFromParent(true);
     blocks.clear();
     // A fresh score, combo, undo and revive; the preview shows again.
-    score = 0;
+    game.score = 0;
     if (scoreLabel) scoreLabel->setString("0");
-    comboCount = 0;
-    eliminateRowCount = 0;
+    game.comboCount = 0;
+    game.eliminateRowCount = 0;
     pendingScoreShow = 0;
-    hasLastStep = false;
-    isRelifeUsed = false;
-    fixedModeChance = 10;
+    game.hasLastStep = false;
+    game.reviveUsed = false;
+    game.supply.fixedModeChance = 10;
     for (engine::Sprite* sprite : preBlockSprites)
         sprite->setOpacity(255);
     // One more game counted; it may change the table of preset rows.
     flushRoundCount();
     // A finished game's result panel goes.
-    if (gameState == GAME_OVER) {
-        gameState = GAME_PLAYING;
+    if (game.state == GAME_OVER) {
+        game.state = GAME_PLAYING;
         gameOverTimeline->gotoFrameAndPlay(0, 0, false);
     }
     if (!isMuteMusic)
@@ -165,9 +165,9 @@ void GameScene::cancelEndedGame() {
 // game in play like any other; the tutorial's own steps save nothing.
 void GameScene::saveGame() {
     std::vector<engine::KeyValueEntry> entries;
-    if (gameState != GAME_PLAYING && gameState != GAME_TUTORIAL_END && gameState != GAME_OVER)
+    if (game.state != GAME_PLAYING && game.state != GAME_TUTORIAL_END && game.state != GAME_OVER)
         return;
-    const bool isOver = gameState == GAME_OVER;
+    const bool isOver = game.state == GAME_OVER;
     // A bar under the finger is out of the grid; it is saved where it was taken from.
     Grid saved = board;
     if (pressingBlock && pickUpRow >= 0 && pickUpCol >= 0 &&
@@ -181,7 +181,7 @@ void GameScene::saveGame() {
                 {"savedata" + std::to_string(r) + std::to_string(c), isOver ? 0 : saved[r][c]});
         }
     }
-    entries.push_back({"savedScore", isOver ? 0 : score});
-    entries.push_back({"highScore", highScore, engine::Merge::Raise});
+    entries.push_back({"savedScore", isOver ? 0 : game.score});
+    entries.push_back({"highScore", game.highScore, engine::Merge::Raise});
     engine::keyValueStore().setMany(entries);
 }

@@ -6,10 +6,10 @@
 
 void GameScene::reLife() {
     // One revive a game: the offer closes and play resumes, the turn held until the flash ends.
-    isRelifeUsed = true;
+    game.reviveUsed = true;
     isReliving = true;
     closeContinueOffer();
-    gameState = GAME_PLAYING;
+    game.state = GAME_PLAYING;
     // The bars of rows 0..3 leave the list now and flash away a second later.
     for (int r = 0; r <= 3; ++r) {
         board[r].fill(0);

@@ -59,9 +59,9 @@ void BM_TickOnCrowdedBoard(benchmark::State& state) {
         }
         g.board = board;
         g.blocks = blocks;
-        g.score = 0;
-        g.comboCount = 0;
-        g.eliminateRowCount = 0;
+        g.game.score = 0;
+        g.game.comboCount = 0;
+        g.game.eliminateRowCount = 0;
         g.pendingScoreShow = 0;
         g.isBreakingActinRunning = false;
     }
@@ -94,8 +94,8 @@ void BM_RunnerVirtualSecondsPerCpuSecond(benchmark::State& state) {
             }
         }
         cpuSeconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-        state.counters["final_score"] = pGameScene ? pGameScene->score : -1;
-        state.counters["game_over"] = pGameScene && pGameScene->gameState == GAME_OVER;
+        state.counters["final_score"] = pGameScene ? pGameScene->game.score : -1;
+        state.counters["game_over"] = pGameScene && pGameScene->game.state == GAME_OVER;
     }
     state.counters["realtime_factor"] =
         virtualSeconds * static_cast<double>(state.iterations()) / cpuSeconds;

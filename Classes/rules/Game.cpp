@@ -163,6 +163,8 @@ void drop(Game& game, const Drop& input, Events& events) {
             before == GAME_TUTORIAL_03) {
             const GameState next = static_cast<GameState>(before + 1);
             setState(game, next);
+            // Its last step played, the tutorial counts as played.
+            if (next == GAME_TUTORIAL_END) game.tutorialFinished = true;
             events.states.push_back(next);
         }
     }
@@ -232,7 +234,6 @@ void setState(Game& game, GameState state) {
     game.rowOnItsWay = false;
     if (state == GAME_TUTORIAL_02) game.pendingRowCount = 5;
     if (state == GAME_TUTORIAL_03) game.pendingRowCount = 1;
-    if (state == GAME_TUTORIAL_END) game.tutorialFinished = true;
 }
 
 void chooseTable(Game& game, Generator& gen) {

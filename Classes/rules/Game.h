@@ -37,7 +37,7 @@ struct Game {
     SupplyState supply;
     int score = 0;
     int highScore = 0;
-    int roundCount = 1;         // games begun on this store, this one included
+    int roundCount = 0;         // games begun on this store, this one included
     int comboCount = 0;         // clearing passes since the last pick-up
     int eliminateRowCount = 0;  // rows cleared since the last pick-up, as the sounds count them
     int pendingRowCount = 0;    // the tutorial's rows still to come, one a tick
@@ -45,7 +45,7 @@ struct Game {
     bool twoRowsDue = false;
     bool rowOnItsWay = false;  // a row comes a moment after the tick that asked for it
     GameState state = GAME_PLAYING;
-    bool tutorialFinished = true;  // played to its end once on this store
+    bool tutorialFinished = false;  // played to its end once on this store
     bool reviveUsed = false;
     // The bar under the finger (0 when none) and the cell it was taken from.
     int held = 0;
@@ -128,7 +128,7 @@ struct Events {
 Events play(Game& game, const Input& input, Generator& gen);
 
 // A state change: every one drops the rows due and the row on its way; the tutorial's steps
-// set the rows they bring, and its end marks the tutorial as played.
+// set the rows they bring.
 void setState(Game& game, GameState state);
 
 // The table chosen again (a new game, or a best score reached).

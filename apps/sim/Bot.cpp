@@ -57,8 +57,8 @@ bool isGameOnScreen() {
 
 // Nothing in motion or due: a player's touch would take a bar now.
 bool isReadyForATouch(const GameScene& g) {
-    return !g.gameIsBusy() && !g.pressingBlock && !g.isAddingPreData && !g.isPaused &&
-           g.gameState != GAME_OVER;
+    return !g.gameIsBusy() && !g.pressingBlock && !g.game.rowOnItsWay && !g.isPaused &&
+           g.game.state != GAME_OVER;
 }
 
 // The turn is through: ready for a touch, and the next tick has nothing to do (no fall, clearing
@@ -67,10 +67,10 @@ bool isSettled(const GameScene& g) {
     if (!isReadyForATouch(g) || g.blocksIsRunningAction()) return false;
     if (rules::tickStep(rules::TickFlags{}, g.rulesBoard()) != rules::TickStep::NoRowDue)
         return false;
-    const bool keepsBoardHigh = g.gameState == GAME_PLAYING || g.gameState == GAME_TUTORIAL_END;
+    const bool keepsBoardHigh = g.game.state == GAME_PLAYING || g.game.state == GAME_TUTORIAL_END;
     const int height = g.getMaxRow();
-    return rules::topUp(keepsBoardHigh, g.pendingRowCount, height) == rules::TopUp::None &&
-           !rules::pressure(g.score, g.roundCount, height);
+    return rules::topUp(keepsBoardHigh, g.game.pendingRowCount, height) == rules::TopUp::None &&
+           !rules::pressure(g.game.score, g.game.roundCount, height);
 }
 
 // The rating pop-up is up (coming in, or waiting for stars) and covers the board.
@@ -190,14 +190,14 @@ std::string BoardChecker::check(const GameScene& g, bool isFrame) {
     if (!hasSeenGame || g.gamesBegun != lastGame) {
         hasSeenGame = true;
         lastGame = g.gamesBegun;
-        lastScore = g.score;
+        lastScore = g.game.score;
         busyFrames = 0;
     }
-    if (g.score < lastScore) {
+    if (g.game.score < lastScore) {
         return "the score fell from " + std::to_string(lastScore) + " to " +
-               std::to_string(g.score) + " within a game";
+               std::to_string(g.game.score) + " within a game";
     }
-    lastScore = g.score;
+    lastScore = g.game.score;
     // A hold ends with its finger; one that outlives it leaves a bar off the grid for good.
     if (g.pressingBlock && !engine::Director::instance().getTouchDispatcher().isTouchActive())
         return describe(g.pressingBlock) + " is held with no finger down";
@@ -207,7 +207,7 @@ std::string BoardChecker::check(const GameScene& g, bool isFrame) {
     // of busy and quiet frames.
     if (isFrame && !engine::Director::instance().isAnimating()) isFrame = false;
     if (isFrame) {
-        const bool isBusy = g.gameIsBusy() && g.gameState != GAME_OVER && !g.isPaused;
+        const bool isBusy = g.gameIsBusy() && g.game.state != GAME_OVER && !g.isPaused;
         busyFrames = isBusy ? busyFrames + 1 : 0;
         if (busyFrames > kBusyFramesAllowed) return "the game has been busy for more than 30 s";
     }
@@ -463,9 +463,9 @@ class Session {
         tally.gameSeconds += record.seconds;
         const GameScene& g = game();
         if (gameCsv) {
-            *gameCsv << start.seed << ',' << start.botSeed << ',' << g.roundCount << ','
+            *gameCsv << start.seed << ',' << start.botSeed << ',' << g.game.roundCount << ','
                      << start.best << ',' << start.undos << ',' << start.hints << ','
-                     << start.records << ',' << record.score << ',' << g.highScore << ','
+                     << start.records << ',' << record.score << ',' << g.game.highScore << ','
                      << record.moves << ',' << record.seconds << ',' << record.hints << ','
                      << record.undos << ',' << record.revives << ',' << record.mostCombo << ','
                      << record.rowsCleared << ',' << heightOf(g.board) << ',' << record.isCapped
@@ -473,8 +473,8 @@ class Session {
         }
         // The player's next game starts from what this one left in the store.
         nextStart = start;
-        nextStart.game = g.roundCount + 1;
-        nextStart.best = g.highScore;
+        nextStart.game = g.game.roundCount + 1;
+        nextStart.best = g.game.highScore;
         nextStart.undos = g.itemReturn;
         nextStart.hints = g.itemTip;
         nextStart.records = engine::keyValueStore().getInt("highScoreCount", 0);
@@ -513,9 +513,9 @@ class Session {
                 if (!send("advance 0.5")) return false;
                 continue;
             }
-            if (g.gameState == GAME_OVER) {
+            if (g.game.state == GAME_OVER) {
                 if (stretch) note(record, *stretch), stretch.reset();
-                if (g.isContinueOfferOpen && !g.isRelifeUsed) {
+                if (g.isContinueOfferOpen && !g.game.reviveUsed) {
                     if (chance(kReviveRate)) {
                         const bool earned = chance(kRewardEarnedRate);
                         if (!send("press continue Node_1/Node_2/btn_rewarded") ||
@@ -560,7 +560,7 @@ class Session {
                     return false;
                 continue;
             }
-            if (chance(kUndoRate) && g.hasLastStep && !g.hasReturned) {
+            if (chance(kUndoRate) && g.game.hasLastStep && !g.game.hasReturned) {
                 stretch = begin("undo");
                 if (!send("press root ZZ/btn_return")) return false;
                 if (!answerReward()) return false;
@@ -607,7 +607,7 @@ class Session {
             }
         }
         if (stretch) note(record, *stretch);
-        record.score = game().score;
+        record.score = game().game.score;
         record.seconds = runner->seconds() - startSeconds;
         record.bombs = gameBombs;
         record.fixedRuns = gameFixedRuns;
@@ -622,16 +622,18 @@ class Session {
 
     Stretch begin(const char* kind) {
         const GameScene& g = game();
-        return Stretch{kind, std::nullopt, g.score, g.comboCount, g.eliminateRowCount, gameBombs};
+        return Stretch{
+            kind,     std::nullopt, g.game.score, g.game.comboCount, g.game.eliminateRowCount,
+            gameBombs};
     }
 
     // A move's line, or a line of its own kind for what came outside the moves: every point,
     // bomb and preset row of the game is on one line.
     void note(GameRecord& record, const Stretch& s) {
         const GameScene& g = game();
-        const int points = g.score - s.score;
-        const int combo = std::max(0, g.comboCount - s.combo);
-        const int rows = std::max(0, g.eliminateRowCount - s.rows);
+        const int points = g.game.score - s.score;
+        const int combo = std::max(0, g.game.comboCount - s.combo);
+        const int rows = std::max(0, g.game.eliminateRowCount - s.rows);
         const int bombs = gameBombs - s.bombs;
         std::string presets;
         presets.swap(presetsDrawn);
@@ -639,15 +641,15 @@ class Session {
         record.mostCombo = std::max(record.mostCombo, combo);
         record.rowsCleared += rows;
         if (!moveCsv) return;
-        *moveCsv << start.seed << ',' << g.roundCount << ',' << record.moves << ',' << s.kind
+        *moveCsv << start.seed << ',' << g.game.roundCount << ',' << record.moves << ',' << s.kind
                  << ',';
         if (s.move)
             *moveCsv << s.move->row << ',' << s.move->col << ',' << s.move->cells;
         else
             *moveCsv << ",,";
         *moveCsv << ',' << points << ',' << combo << ',' << rows << ',' << heightOf(g.board) << ','
-                 << g.isFixedMode << ',' << g.useHardPreset << ',' << bombs << ',' << presets
-                 << '\n';
+                 << g.game.supply.isFixedMode << ',' << g.game.supply.useHardPreset << ',' << bombs
+                 << ',' << presets << '\n';
     }
 
     // Counts, frame by frame, what the game does between the bot's lines: bombs set off when a
@@ -656,13 +658,14 @@ class Session {
         const int due = bombsDue(g);
         if (lastBombsDue > 0 && due == 0) gameBombs += lastBombsDue;
         lastBombsDue = due;
-        if (g.isFixedMode && !wasFixedMode) ++gameFixedRuns;
-        wasFixedMode = g.isFixedMode;
+        if (g.game.supply.isFixedMode && !wasFixedMode) ++gameFixedRuns;
+        wasFixedMode = g.game.supply.isFixedMode;
         // A draw never repeats the pattern drawn last, so each one moves the index.
-        if (g.lastPresetIndex != lastPreset) {
+        if (g.game.supply.lastPresetIndex != lastPreset) {
             if (!presetsDrawn.empty()) presetsDrawn += ';';
-            presetsDrawn += (g.useHardPreset ? "h" : "") + std::to_string(g.lastPresetIndex);
-            lastPreset = g.lastPresetIndex;
+            presetsDrawn += (g.game.supply.useHardPreset ? "h" : "") +
+                            std::to_string(g.game.supply.lastPresetIndex);
+            lastPreset = g.game.supply.lastPresetIndex;
         }
     }
 

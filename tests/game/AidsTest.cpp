@@ -26,8 +26,8 @@ class AidsTest : public GameFixture {
     // A made move without going through the finger: the state a drop leaves behind.
     void fakeMove() {
         game().lastStepBoard = game().board;
-        game().hasLastStep = true;
-        game().hasReturned = false;
+        game().game.hasLastStep = true;
+        game().game.hasReturned = false;
     }
 };
 
@@ -217,7 +217,7 @@ TEST_F(AidsTest, TheRewardRefillsTheCounterWithoutUsingIt) {
     run("callback rewardedClosed 1");  // a second report of the same advertisement pays nothing
     EXPECT_EQ(game().itemReturn, 3);
     EXPECT_EQ(dump()["store"]["item_return"], 3);
-    EXPECT_FALSE(game().hasReturned);
+    EXPECT_FALSE(game().game.hasReturned);
     EXPECT_EQ(game().board, board);
     EXPECT_FALSE(game().returnVideoIcon->isVisible());
     pressTip();
@@ -241,12 +241,12 @@ TEST_F(AidsTest, UndoRightAfterTheFirstMoveAndOnlyOnce) {
     const Grid before = game().board;
     run("drag 1 2 2");
     settle();
-    const int score = game().score;
+    const int score = game().game.score;
     pressReturn();
     EXPECT_EQ(game().board, before);
     EXPECT_EQ(game().itemReturn, 2);
     EXPECT_EQ(dump()["store"]["item_return"], 2);
-    EXPECT_EQ(game().score, score);
+    EXPECT_EQ(game().game.score, score);
     // The bars are rebuilt from the cells, coloured by their widths.
     Block* back = barAt(1, 2);
     ASSERT_NE(back, nullptr);
@@ -265,10 +265,10 @@ TEST_F(AidsTest, TheAidButtonsIgnoreABusyGame) {
     pressReturn();
     pressTip();
     game().isBreakingActinRunning = false;
-    game().gameState = GAME_TUTORIAL_02;
+    game().game.state = GAME_TUTORIAL_02;
     pressReturn();
     pressTip();
-    game().gameState = GAME_PLAYING;
+    game().game.state = GAME_PLAYING;
     game().isReliving = true;
     pressTip();
     game().isReliving = false;

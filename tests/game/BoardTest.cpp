@@ -137,7 +137,7 @@ TEST_F(BoardTest, EveryWayOfMakingBarsGivesThemTheirCells) {
     openGame();
     expectBarsOfTheGrid("restored");
     game().lastStepBoard = game().board;
-    game().preData = {0, 11, 12, 0, 23, 23, 0, 0};
+    game().game.preview = {0, 11, 12, 0, 23, 23, 0, 0};
     game().addPreDataToBoard();
     runner->advance(0.3);
     ASSERT_EQ(game().board[0], (Row{0, 1, 1, 0, 2, 2, 0, 0}));

@@ -330,9 +330,9 @@ TEST_F(BotTest, TheCheckerSeesOnlyRealBreaks) {
     makeRunner(3);
     openGame();
     BoardChecker checker;
-    game().score = 40;
+    game().game.score = 40;
     ASSERT_EQ(checker.check(game(), true), "");
-    game().score = 30;
+    game().game.score = 30;
     EXPECT_EQ(checker.check(game(), true), "the score fell from 40 to 30 within a game");
 }
 
@@ -341,7 +341,8 @@ TEST_F(BotTest, TheCheckerSeesOnlyRealBreaks) {
 // break on the same line.
 TEST_F(BotTest, ABreakIsWrittenAsAScriptThatReplaysIt) {
     const BoardChecker::Rule rule = [](const GameScene& g) {
-        return g.score >= 30 ? "the score reached " + std::to_string(g.score) : std::string();
+        return g.game.score >= 30 ? "the score reached " + std::to_string(g.game.score)
+                                  : std::string();
     };
     BotOptions options;
     options.seed = 4;

@@ -21,9 +21,8 @@ class CoreGameTest : public GameFixture {
         for (int i = 0; i < 600 && idle < 3; ++i) {
             runner->advance(0.1);
             const GameScene& g = game();
-            const bool busy = g.blocksIsRunningAction() || g.isNeedAddPreData ||
-                              g.isNeedAddTwoPreData || g.isAddingPreData ||
-                              g.isBreakingActinRunning || g.isReliving;
+            const bool busy = g.blocksIsRunningAction() || g.game.rowDue || g.game.twoRowsDue ||
+                              g.game.rowOnItsWay || g.isBreakingActinRunning || g.isReliving;
             idle = busy ? 0 : idle + 1;
         }
     }
@@ -56,10 +55,13 @@ class CoreGameTest : public GameFixture {
         std::vector<rules::Bar> bars;
         for (const Block* b : g.blocks)
             bars.push_back(b->asBar(0));
-        const rules::SupplyState supply{g.useHardPreset,   g.lastPresetIndex, g.isFixedMode,
-                                        g.fixedRowIndex,   g.fixedRows,       g.fixedModeChance,
-                                        g.tutorialRowIndex};
-        return describe(g.board, bars, g.preData, g.score, g.highScore, g.gameState, supply);
+        const rules::SupplyState supply{
+            g.game.supply.useHardPreset,   g.game.supply.lastPresetIndex,
+            g.game.supply.isFixedMode,     g.game.supply.fixedRowIndex,
+            g.game.supply.fixedRows,       g.game.supply.fixedModeChance,
+            g.game.supply.tutorialRowIndex};
+        return describe(g.board, bars, g.game.preview, g.game.score, g.game.highScore, g.game.state,
+                        supply);
     }
     static std::string coreSide(const rules::Game& c) {
         std::vector<rules::Bar> bars = c.board.bars;
@@ -111,7 +113,7 @@ class CoreGameTest : public GameFixture {
             if (scene != rules) return false;
             const GameScene& g = game();
             if (core.state == rules::GAME_OVER) {
-                if (!g.isContinueOfferOpen || g.isRelifeUsed) return true;
+                if (!g.isContinueOfferOpen || g.game.reviveUsed) return true;
                 send("press continue Node_1/Node_2/btn_rewarded\ncallback rewardedClosed 1");
                 rules::play(core, rules::Revive{}, gen);
                 rules::playTurn(core, gen);

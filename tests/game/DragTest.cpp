@@ -75,8 +75,8 @@ TEST_F(DragTest, ReleasingSnapsToTheNearestCellsAndOnlyAMoveCounts) {
     };
     for (const Case& k : cases) {
         setBoard({"00010000", "00220000", "11101110"});
-        game().isNeedAddPreData = false;
-        game().hasLastStep = false;
+        game().game.rowDue = false;
+        game().game.hasLastStep = false;
         dump();  // forget earlier sounds
         Block* bar = barAt(1, 2);
         ASSERT_NE(bar, nullptr);
@@ -84,7 +84,7 @@ TEST_F(DragTest, ReleasingSnapsToTheNearestCellsAndOnlyAMoveCounts) {
         const auto state = dump();
         EXPECT_EQ(game().cellOf(bar->cells.front()).col, k.landsAt) << k.dx;
         EXPECT_FLOAT_EQ(bar->getPosition().x, game().cellCenters[1][k.landsAt].x + 37.5f) << k.dx;
-        EXPECT_EQ(game().hasLastStep, k.isMove) << k.dx;
+        EXPECT_EQ(game().game.hasLastStep, k.isMove) << k.dx;
         bool dropSound = false;
         for (const auto& sound : state["sounds"])
             dropSound |= sound == "res/sound/block_drop.mp3";
@@ -99,18 +99,18 @@ TEST_F(DragTest, AMoveKeepsTheBoardOfBeforeForUndo) {
     Block* bar = barAt(1, 2);
     slide(bar, -150);
     EXPECT_EQ(game().lastStepBoard, before);
-    EXPECT_FALSE(game().hasReturned);
+    EXPECT_FALSE(game().game.hasReturned);
     EXPECT_EQ(game().board[1][0], 2);
     EXPECT_EQ(game().board[1][3], 0);
     // Dragging away and back again is no move at all.
-    game().hasLastStep = false;
+    game().game.hasLastStep = false;
     Block* other = barAt(2, 3);
     const engine::Vec2 p = other->getPosition();
     run(touch("down", p));
     run(touch("move", p + engine::Vec2{10, 0}));
     run(touch("move", p));
     run(touch("up", p));
-    EXPECT_FALSE(game().hasLastStep);
+    EXPECT_FALSE(game().game.hasLastStep);
 }
 
 TEST_F(DragTest, StackedBarsFallTogetherInOnePass) {
@@ -158,7 +158,7 @@ TEST_F(DragTest, APictureOffItsCellsMovesNoCell) {
     EXPECT_EQ(bar->getPosition(), home);
     EXPECT_EQ(game().board[1][2], 2);
     EXPECT_EQ(game().board[1][3], 2);
-    EXPECT_FALSE(game().hasLastStep);
+    EXPECT_FALSE(game().game.hasLastStep);
 }
 
 TEST_F(DragTest, ABarFallsOnlyWhenEveryCellIsFreeBelow) {
@@ -172,12 +172,12 @@ TEST_F(DragTest, TouchesAreRefusedWhileTheGameIsBusy) {
     const engine::Vec2 p = barAt(1, 2)->getPosition();
     const std::vector<std::pair<const char*, std::function<void(GameScene&, bool)>>> flags = {
         {"a bar falling", [this](GameScene&, bool on) { barAt(2, 3)->isMoving = on; }},
-        {"a row due", [](GameScene& g, bool on) { g.isNeedAddPreData = on; }},
-        {"two rows due", [](GameScene& g, bool on) { g.isNeedAddTwoPreData = on; }},
+        {"a row due", [](GameScene& g, bool on) { g.game.rowDue = on; }},
+        {"two rows due", [](GameScene& g, bool on) { g.game.twoRowsDue = on; }},
         {"a bomb clearing", [](GameScene& g, bool on) { g.isBreakingActinRunning = on; }},
         {"a revive", [](GameScene& g, bool on) { g.isReliving = on; }},
         {"the pause menu", [](GameScene& g, bool on) { g.isPaused = on; }},
-        {"game over", [](GameScene& g, bool on) { g.gameState = on ? GAME_OVER : GAME_PLAYING; }},
+        {"game over", [](GameScene& g, bool on) { g.game.state = on ? GAME_OVER : GAME_PLAYING; }},
     };
     for (const auto& [what, set] : flags) {
         set(game(), true);
@@ -206,8 +206,8 @@ TEST_F(DragTest, TouchesAreRefusedWhileTheGameIsBusy) {
 // its own.
 TEST_F(DragTest, ACancelledTouchPutsTheBarBackAndTheNextTouchIsItsOwn) {
     setBoard({"00010000", "00220000", "11101110"});
-    game().isNeedAddPreData = false;
-    game().hasLastStep = false;
+    game().game.rowDue = false;
+    game().game.hasLastStep = false;
     const Grid before = game().board;
     Block* bar = barAt(1, 2);
     const engine::Vec2 home = bar->getPosition();
@@ -224,8 +224,8 @@ TEST_F(DragTest, ACancelledTouchPutsTheBarBackAndTheNextTouchIsItsOwn) {
     EXPECT_EQ(bar->getColor(), engine::Color3B::white());
     EXPECT_FALSE(game().columnHighlight->isVisible());
     EXPECT_FALSE(game().dragGhost->isVisible());
-    EXPECT_FALSE(game().isNeedAddPreData);
-    EXPECT_FALSE(game().hasLastStep);
+    EXPECT_FALSE(game().game.rowDue);
+    EXPECT_FALSE(game().game.hasLastStep);
     EXPECT_EQ(dump()["sounds"].size(), 0u);
 
     Block* other = barAt(2, 3);
@@ -278,8 +278,8 @@ TEST_F(DragTest, ARestartOrAnUndoEndsTheTouchInProgress) {
     for (const auto& [what, press] : presses) {
         setBoard({"00010000", "00220000", "11101110"});
         game().lastStepBoard = game().board;  // an undo to take back
-        game().hasLastStep = true;
-        game().hasReturned = false;
+        game().game.hasLastStep = true;
+        game().game.hasReturned = false;
         const engine::Vec2 p = barAt(1, 2)->getPosition();
         run(touch("down", p));
         ASSERT_NE(game().pressingBlock, nullptr) << what;
@@ -314,7 +314,7 @@ TEST_F(DragTest, ADropNeverLandsOnAnotherBar) {
     EXPECT_EQ(game().board[1][2], 2);
     EXPECT_EQ(game().board[1][3], 2);
     EXPECT_EQ(game().board[1][5], 0);
-    EXPECT_FALSE(game().hasLastStep);
+    EXPECT_FALSE(game().game.hasLastStep);
     EXPECT_EQ(game().pressingBlock, nullptr);
     const auto log = dump()["log"];
     ASSERT_EQ(log.size(), 1u);

@@ -129,14 +129,15 @@ TEST_F(RulesCoreTest, ClearingGivesTheScenesRowsPointsAndBars) {
             board.bars[i].bomb = percent(gen) < 15;
             if (board.bars[i].bomb) game().blocks[i]->setAsBreakBlock();
         }
-        game().score = 0;
-        game().highScore = 100000;
-        game().comboCount = 0;
-        game().eliminateRowCount = 0;
+        game().game.score = 0;
+        game().game.highScore = 100000;
+        game().game.comboCount = 0;
+        game().game.eliminateRowCount = 0;
         const int rows = game().checkElimination();
         const rules::Cleared cleared = rules::clearRows(board);
         ASSERT_EQ(rows, cleared.rows) << n;
-        EXPECT_EQ(game().score, rules::passPoints(cleared.rows, 0, 1, cleared.bonusWidth)) << n;
+        EXPECT_EQ(game().game.score, rules::passPoints(cleared.rows, 0, 1, cleared.bonusWidth))
+            << n;
         EXPECT_EQ(game().isBreakingActinRunning, cleared.bombFired) << n;
         ASSERT_EQ(game().board, board.grid) << n;
         ASSERT_EQ(sceneBars(), coreBars(board)) << n;

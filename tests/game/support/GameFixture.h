@@ -90,8 +90,8 @@ class GameFixture : public testing::Test {
         for (int i = 0; i < static_cast<int>(seconds * 10); ++i) {
             runner->advance(0.1);
             const GameScene& g = game();
-            if (!g.blocksIsRunningAction() && !g.isNeedAddPreData && !g.isNeedAddTwoPreData &&
-                !g.isAddingPreData && !g.isBreakingActinRunning) {
+            if (!g.blocksIsRunningAction() && !g.game.rowDue && !g.game.twoRowsDue &&
+                !g.game.rowOnItsWay && !g.isBreakingActinRunning) {
                 return;
             }
         }
