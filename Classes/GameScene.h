@@ -1,9 +1,9 @@
-// The game scene: one whole game. It holds the game as the rules' value (the preview row, the
-// row supply, scores, counters, the turn's flags and the state), the board grid and its
-// geometry, the list of live bars and every layout node and pop-up, and runs the rules on a
-// 0.1 s tick. Created once by the loading screen and kept until the process ends;
-// a new game reuses it. The Director owns it as the running scene; the global pGameScene
-// points at it for the application object and the platform callbacks.
+// The game scene: one whole game. It holds the game as the rules' value (the grid, the preview
+// row, the row supply, scores, counters, the turn's flags and the state), the board's geometry,
+// the list of live bars and every layout node and pop-up, and runs the rules on a 0.1 s tick.
+// Created once by the loading screen and kept until the process ends; a new game reuses it. The
+// Director owns it as the running scene; the global pGameScene points at it for the application
+// object and the platform callbacks.
 //
 // Its methods live in several source files grouped by what they do: GameSceneSetup (creation,
 // grid, geometry), GameSceneDrag (touches, pick-up, drop, gravity), GameSceneTurn (the tick,
@@ -113,6 +113,8 @@ class GameScene : public engine::Scene {
     // --- Row clearing and scoring ------------------------------------------------------------
     int checkElimination();
     void addScore(int points);
+    // The score's labels, pop-up and sounds for points the rules credited.
+    void showPoints(int points, const rules::ScoreCredit& credit);
     void countUpScore(float dt);
     int getLevel() const;
     int getMaxRow() const;
@@ -212,19 +214,16 @@ class GameScene : public engine::Scene {
     rules::Board rulesBoard() const;
 
     // --- Fields ------------------------------------------------------------------------------
-    // The game itself: its score, counters, the turn's flags, the state and the row supply.
+    // The game itself: the grid, the score, counters, the turn's flags, the state, the row
+    // supply, the cell a held bar was taken from and the grids the undo goes back to. The bars'
+    // rows and columns are still their sprites' (`blocks`), so its bar list stays empty here.
     rules::Game game;
-    Grid board{};
     Grid copyedBoard{};
-    Grid boardBeforeTouch{};
-    Grid lastStepBoard{};
     engine::Vec2 cellCenters[kBoardRows][kBoardCols]{};
     engine::Rect cellRects[kBoardRows][kBoardCols]{};
     engine::Rect boardRect;
     std::vector<Block*> blocks;
     Block* pressingBlock = nullptr;
-    int pickUpCol = 0;
-    int pickUpRow = 0;
     engine::Sprite* columnHighlight = nullptr;
     std::vector<engine::Sprite*> preBlockSprites;
     engine::Sprite* dragGhost = nullptr;

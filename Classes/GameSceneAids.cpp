@@ -234,7 +234,7 @@ void GameScene::onTipButton() {
 void GameScene::returnToLastStep() {
     // The bars are made anew: a bar still under a finger is let go first.
     cancelHold();
-    board = lastStepBoard;
+    game.board.grid = game.lastStepGrid;
     // The bars are made anew from the grid of the move before.
     for (Block* block : blocks) {
         block->isMoving = true;
@@ -243,7 +243,7 @@ void GameScene::returnToLastStep() {
     blocks.clear();
     // New bars from the cells, coloured by their widths.
     for (int r = 0; r < kBoardRows; ++r) {
-        for (const rules::BarStart& bar : rules::decodeRow(board[r])) {
+        for (const rules::BarStart& bar : rules::decodeRow(game.board.grid[r])) {
             auto block = Block::create(bar.width, bar.width);
             block->setPosition(barCenter(r, bar.col, bar.width));
             block->row = r;

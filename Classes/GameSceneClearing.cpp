@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Counting.h"
+#include "GameGenerator.h"
 #include "GameScene.h"
 #include "ResourceNames.h"
 #include "engine/Animate.h"
@@ -68,25 +69,13 @@ int GameScene::checkElimination() {
         }
         removeFromBlocks(block);
     }
-    board = value.grid;
+    game.board.grid = value.grid;
     const int rowsCleared = cleared.rows;
-    // Counters.
-    game.eliminateRowCount = rules::addClearedRows(game.eliminateRowCount, rowsCleared);
-    const int previousCombo = game.comboCount;
-    ++game.comboCount;
-    // Points, at the level of the score before them.
-    const int points =
-        rules::passPoints(rowsCleared, previousCombo, getLevel(), cleared.bonusWidth);
-    addScore(points);
-    engine::log("本次消除了%d行, 连续次数为%d, 得分%d", rowsCleared, game.comboCount, points);
-    // A big combo in ordinary play toggles the chance of a fixed run; a low board after a combo
-    // asks for rows.
-    const rules::PassRequests asks = rules::afterClearingPass(
-        game.comboCount, getMaxRow(), game.tutorialFinished, game.state == GAME_PLAYING,
-        game.twoRowsDue, game.supply.fixedModeChance);
-    if (asks.fixedModeChance) game.supply.fixedModeChance = *asks.fixedModeChance;
-    if (asks.rowDue) game.rowDue = true;
-    if (asks.twoRowsDue) game.twoRowsDue = true;
+    // Counters, points at the level of the score before them, and the rows the pass asks for.
+    GameGenerator gen;
+    const rules::Pass pass = rules::scorePass(game, cleared, gen);
+    showPoints(pass.points, pass.credit);
+    engine::log("本次消除了%d行, 连续次数为%d, 得分%d", rowsCleared, game.comboCount, pass.points);
     // Combo banner; a single row on the first pass shows none.
     if (comboTimeline && (game.comboCount > 1 || rowsCleared >= 2)) {
         const Frames frames = comboFrames(game.comboCount);
@@ -107,22 +96,21 @@ int GameScene::checkElimination() {
 }
 
 void GameScene::addScore(int points) {
+    GameGenerator gen;
+    showPoints(points, rules::creditScore(game, points, gen));
+}
+
+void GameScene::showPoints(int points, const rules::ScoreCredit& credit) {
     // The tutorial steps score nothing.
-    if (game.state < GAME_TUTORIAL_END) return;
-    const rules::Credit credit = rules::creditPoints(game.score, game.highScore, points);
+    if (!credit.scored) return;
     // The best score is reached during this game.
     if (credit.reachesBest) {
         if (newRecordTimeline) newRecordTimeline->gotoFrameAndPlay(0, 115, false);
         if (!isMuteEffect) playEffect(ResourceNames::reachHighScoreSound);
-        if (!game.supply.useHardPreset && engine::random(1, 100) < 50) choosePresetTable();
     }
     // The score and, when passed, the best.
-    game.score = credit.score;
     if (scoreLabel) scoreLabel->setString(std::to_string(game.score));
-    if (credit.highScore != game.highScore) {
-        game.highScore = credit.highScore;
-        if (bestLabel) bestLabel->setString(std::to_string(game.highScore));
-    }
+    if (credit.bestRaised && bestLabel) bestLabel->setString(std::to_string(game.highScore));
     // Score pop-up.
     if (auto* label = dynamic_cast<engine::BitmapLabel*>(
             scoreEffectNode->getChildByName("BitmapFontLabel_1"))) {
@@ -153,9 +141,9 @@ int GameScene::getLevel() const {
 }
 
 int GameScene::getMaxRow() const {
-    return rules::maxRow(board);
+    return rules::maxRow(game.board.grid);
 }
 
 int GameScene::getEmptyRowCount() const {
-    return rules::emptyRowCount(board);
+    return rules::emptyRowCount(game.board.grid);
 }

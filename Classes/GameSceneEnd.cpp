@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Counting.h"
+#include "GameGenerator.h"
 #include "GameScene.h"
 #include "NetLogTool.h"
 #include "PlatformBridge.h"
@@ -118,29 +119,21 @@ void GameScene::restart() {
     canPlayAlarm = true;
     unschedule("resetCanPlayAlarm");
     // An empty board.
-    for (Row& row : board)
-        row.fill(0);
     for (Block* block : blocks)
         block->removeFromParent(true);
     blocks.clear();
-    // A fresh score, combo, undo and revive; the preview shows again.
-    game.score = 0;
+    // A fresh score, combo, undo and revive, and one more game counted, which may change the
+    // table of preset rows; a finished game plays again.
+    const bool wasOver = game.state == GAME_OVER;
+    GameGenerator gen;
+    rules::restart(game, countUpStored("roundCount"), gen);
+    ++gamesBegun;
     if (scoreLabel) scoreLabel->setString("0");
-    game.comboCount = 0;
-    game.eliminateRowCount = 0;
     pendingScoreShow = 0;
-    game.hasLastStep = false;
-    game.reviveUsed = false;
-    game.supply.fixedModeChance = 10;
+    // The preview shows again, and a finished game's result panel goes.
     for (engine::Sprite* sprite : preBlockSprites)
         sprite->setOpacity(255);
-    // One more game counted; it may change the table of preset rows.
-    flushRoundCount();
-    // A finished game's result panel goes.
-    if (game.state == GAME_OVER) {
-        game.state = GAME_PLAYING;
-        gameOverTimeline->gotoFrameAndPlay(0, 0, false);
-    }
+    if (wasOver) gameOverTimeline->gotoFrameAndPlay(0, 0, false);
     if (!isMuteMusic)
         engine::audioEngine().playBackgroundMusic(ResourceNames::backgroundMusic, true);
     cancelEndedGame();
@@ -169,10 +162,10 @@ void GameScene::saveGame() {
         return;
     const bool isOver = game.state == GAME_OVER;
     // A bar under the finger is out of the grid; it is saved where it was taken from.
-    Grid saved = board;
-    if (pressingBlock && pickUpRow >= 0 && pickUpCol >= 0 &&
-        pickUpCol + pressingBlock->width <= kBoardCols) {
-        std::fill_n(saved[pickUpRow].begin() + pickUpCol, pressingBlock->width,
+    Grid saved = game.board.grid;
+    if (pressingBlock && game.pickUpRow >= 0 && game.pickUpCol >= 0 &&
+        game.pickUpCol + pressingBlock->width <= kBoardCols) {
+        std::fill_n(saved[game.pickUpRow].begin() + game.pickUpCol, pressingBlock->width,
                     pressingBlock->width);
     }
     for (int r = 0; r < kBoardRows; ++r) {

@@ -12,7 +12,7 @@ void GameScene::reLife() {
     game.state = GAME_PLAYING;
     // The bars of rows 0..3 leave the list now and flash away a second later.
     for (int r = 0; r <= 3; ++r) {
-        board[r].fill(0);
+        game.board.grid[r].fill(0);
         for (Block* block : std::vector<Block*>(blocks)) {
             if (block->row != r) continue;
             block->scheduleOnce([block](float) { block->eliminate(); }, 1.0f, "blinking");

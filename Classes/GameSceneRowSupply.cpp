@@ -1,5 +1,6 @@
 // GameScene: the preview row and pushing it into the board from below.
 #include "Counting.h"
+#include "GameGenerator.h"
 #include "GameScene.h"
 #include "ResourceNames.h"
 #include "engine/EaseActions.h"
@@ -12,17 +13,6 @@
 
 namespace {
 constexpr float kLiftTime = 0.23333333f;
-
-// The row supply draws from the game's shared generator.
-class GameGenerator final : public rules::Generator {
-  public:
-    int draw(int lo, int hi) override { return engine::random(lo, hi); }
-};
-
-rules::SupplySituation situationOf(const rules::Game& game) {
-    return {rules::levelOf(game.score), game.tutorialFinished, game.state == GAME_PLAYING,
-            game.state < GAME_PLAYING};
-}
 }  // namespace
 
 void GameScene::flushRoundCount() {
@@ -36,18 +26,13 @@ void GameScene::choosePresetTable() {
     rules::chooseTable(game, gen);
 }
 
-// The rules make the row step by step, drawing in the game's order; between the steps the scene
-// starts a fixed run and, when the tutorial's rows end, enters ordinary play.
+// The rules make the row step by step, drawing in the game's order; the scene tells of a fixed
+// run that starts and shows ordinary play when the tutorial's rows end.
 void GameScene::flushPreData() {
     GameGenerator gen;
-    const rules::SupplySituation now = situationOf(game);
-    const rules::PreviewStart start = rules::beginPreview(game.supply, now, gen);
-    if (start.startsFixedRun) enterFixedMode();
-    const rules::SupplyTables tables{rules::presetTable(game.supply.useHardPreset),
-                                     rules::fixedModeTable, rules::tutorialTable};
-    const rules::Pattern pattern = rules::nextPattern(game.supply, tables, now, start.f, gen);
-    if (pattern.tutorialRowsEnd) changeGameState(GAME_PLAYING);
-    game.preview = rules::colourRow(pattern.row, gen);
+    const rules::NextPreview made = rules::makePreview(game, gen);
+    if (made.fixedRunStarted) engine::log("GameScene::enterFixedMode()");
+    if (made.tutorialRowsEnd) changeGameState(GAME_PLAYING);
     // Show it: each bar's picture starts at its first column and extends right.
     for (engine::Sprite* sprite : preBlockSprites)
         sprite->setVisible(false);
@@ -91,7 +76,7 @@ void GameScene::addPreDataToBoard() {
         boardNode->addChild(block, 10);
         byId[static_cast<std::size_t>(id)] = block.get();
     }
-    board = value.grid;
+    game.board.grid = value.grid;
     blocks.clear();
     for (const rules::Bar& bar : value.bars) {
         Block* block = byId[static_cast<std::size_t>(bar.id)];

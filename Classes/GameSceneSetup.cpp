@@ -175,7 +175,7 @@ void GameScene::initData() {
         for (int r = 0; r < kBoardRows; ++r)
             start[r] = rules::tutorialStartTable[kBoardRows - 1 - r];
     }
-    board = start;
+    game.board.grid = start;
     // A finished tutorial means a saved game may be waiting.
     if (game.tutorialFinished) restoreSavedBoard();
     // The tutorial's scripted rows, in the order they come in.
@@ -211,7 +211,7 @@ void GameScene::initData() {
 void GameScene::initBlock() {
     // Row by row from the bottom, each bar with a colour drawn in turn.
     for (int r = 0; r < kBoardRows; ++r) {
-        for (const rules::BarStart& bar : rules::decodeRow(board[r])) {
+        for (const rules::BarStart& bar : rules::decodeRow(game.board.grid[r])) {
             auto block = Block::create(bar.width, engine::random(1, 5));
             block->setPosition(barCenter(r, bar.col, bar.width));
             block->row = r;
@@ -239,7 +239,7 @@ void GameScene::restoreSavedBoard() {
         game.score = 0;
         return;
     }
-    board = saved;
+    game.board.grid = saved;
 }
 
 std::string GameScene::validateGrid(const Grid& grid) {
@@ -290,7 +290,7 @@ CellPosition GameScene::cellOf(const engine::Node* marker) const {
 
 rules::Board GameScene::rulesBoard() const {
     rules::Board value;
-    value.grid = board;
+    value.grid = game.board.grid;
     value.bars.reserve(blocks.size());
     for (std::size_t i = 0; i < blocks.size(); ++i)
         value.bars.push_back(blocks[i]->asBar(static_cast<int>(i)));

@@ -15,23 +15,13 @@ SupplySituation situationOf(const Game& game) {
             game.state < GAME_PLAYING};
 }
 
-// The next preview row, step by step: a fixed run may start before its pattern is drawn, and
-// handing out the tutorial's last row enters ordinary play before the colours are drawn.
-void makePreview(Game& game, Pushed* pushed, Events& events, Generator& gen) {
-    const SupplySituation now = situationOf(game);
-    const PreviewStart start = beginPreview(game.supply, now, gen);
-    if (start.startsFixedRun) startFixedRun(game.supply, fixedModeTable, gen);
-    const SupplyTables tables{presetTable(game.supply.useHardPreset), fixedModeTable,
-                              tutorialTable};
-    const Pattern pattern = nextPattern(game.supply, tables, now, start.f, gen);
-    if (pattern.tutorialRowsEnd) {
-        setState(game, GAME_PLAYING);
-        events.states.push_back(GAME_PLAYING);
-    }
-    game.preview = colourRow(pattern.row, gen);
+// The next preview row; ending the tutorial's rows is a state change the scene shows.
+void nextPreview(Game& game, Pushed* pushed, Events& events, Generator& gen) {
+    const NextPreview made = makePreview(game, gen);
+    if (made.tutorialRowsEnd) events.states.push_back(GAME_PLAYING);
     if (pushed) {
-        pushed->fixedRunStarted = start.startsFixedRun;
-        pushed->tutorialRowsEnd = pattern.tutorialRowsEnd;
+        pushed->fixedRunStarted = made.fixedRunStarted;
+        pushed->tutorialRowsEnd = made.tutorialRowsEnd;
     }
 }
 
@@ -42,42 +32,14 @@ void push(Game& game, Events& events, Generator& gen) {
     pushed.added =
         pushRow(game.board, game.preview, game.state >= GAME_PLAYING && !game.supply.isFixedMode);
     pushed.emptyRows = emptyRowCount(game.board.grid);
-    makePreview(game, &pushed, events, gen);
+    nextPreview(game, &pushed, events, gen);
     events.pushes.push_back(std::move(pushed));
 }
 
-// The tutorial's steps score nothing; reaching the best may choose the table again, at the
-// score before the points.
-void addScore(Game& game, Pass& pass, Generator& gen) {
-    if (game.state < GAME_TUTORIAL_END) return;
-    pass.scored = true;
-    const Credit credit = creditPoints(game.score, game.highScore, pass.points);
-    pass.reachesBest = credit.reachesBest;
-    if (credit.reachesBest && !game.supply.useHardPreset && gen.draw(1, 100) < 50) {
-        chooseTable(game, gen);
-        pass.tableChosen = true;
-    }
-    game.score = credit.score;
-    game.highScore = credit.highScore;
-}
-
 void clearingPass(Game& game, Events& events, Generator& gen) {
-    Pass pass;
-    pass.cleared = clearRows(game.board);
-    if (pass.cleared.rows == 0) return;
-    game.eliminateRowCount = addClearedRows(game.eliminateRowCount, pass.cleared.rows);
-    // Points at the level of the score before them, the combo counting the passes before.
-    pass.points = passPoints(pass.cleared.rows, game.comboCount, levelOf(game.score),
-                             pass.cleared.bonusWidth);
-    ++game.comboCount;
-    addScore(game, pass, gen);
-    const PassRequests asks =
-        afterClearingPass(game.comboCount, maxRow(game.board.grid), game.tutorialFinished,
-                          game.state == GAME_PLAYING, game.twoRowsDue, game.supply.fixedModeChance);
-    if (asks.fixedModeChance) game.supply.fixedModeChance = *asks.fixedModeChance;
-    if (asks.rowDue) game.rowDue = true;
-    if (asks.twoRowsDue) game.twoRowsDue = true;
-    events.pass = std::move(pass);
+    const Cleared cleared = clearRows(game.board);
+    if (cleared.rows == 0) return;
+    events.pass = scorePass(game, cleared, gen);
 }
 
 void tick(Game& game, const Tick& clock, Events& events, Generator& gen) {
@@ -153,19 +115,11 @@ void drop(Game& game, const Drop& input, Events& events) {
     if (!canPlace(game.board.grid, landed)) landed.col = game.pickUpCol;
     if (landed.col != game.pickUpCol) {
         events.moved = true;
-        game.rowDue = true;
-        game.lastStepGrid = game.gridBeforeTouch;
-        game.hasReturned = false;
-        game.hasLastStep = true;
-        // One tutorial step a move.
-        const GameState before = game.state;
-        if (before == GAME_TUTORIAL_01 || before == GAME_TUTORIAL_02 ||
-            before == GAME_TUTORIAL_03) {
-            const GameState next = static_cast<GameState>(before + 1);
-            setState(game, next);
+        if (const std::optional<GameState> next = recordMove(game)) {
+            setState(game, *next);
             // Its last step played, the tutorial counts as played.
-            if (next == GAME_TUTORIAL_END) game.tutorialFinished = true;
-            events.states.push_back(next);
+            if (*next == GAME_TUTORIAL_END) game.tutorialFinished = true;
+            events.states.push_back(*next);
         }
     }
     bar->col = landed.col;
@@ -236,6 +190,73 @@ void setState(Game& game, GameState state) {
     if (state == GAME_TUTORIAL_03) game.pendingRowCount = 1;
 }
 
+NextPreview makePreview(Game& game, Generator& gen) {
+    NextPreview made;
+    const SupplySituation now = situationOf(game);
+    const PreviewStart start = beginPreview(game.supply, now, gen);
+    made.fixedRunStarted = start.startsFixedRun;
+    if (start.startsFixedRun) startFixedRun(game.supply, fixedModeTable, gen);
+    const SupplyTables tables{presetTable(game.supply.useHardPreset), fixedModeTable,
+                              tutorialTable};
+    const Pattern pattern = nextPattern(game.supply, tables, now, start.f, gen);
+    made.tutorialRowsEnd = pattern.tutorialRowsEnd;
+    if (pattern.tutorialRowsEnd) setState(game, GAME_PLAYING);
+    game.preview = colourRow(pattern.row, gen);
+    return made;
+}
+
+ScoreCredit creditScore(Game& game, int points, Generator& gen) {
+    ScoreCredit out;
+    if (game.state < GAME_TUTORIAL_END) return out;
+    out.scored = true;
+    const Credit credit = creditPoints(game.score, game.highScore, points);
+    out.reachesBest = credit.reachesBest;
+    if (credit.reachesBest && !game.supply.useHardPreset && gen.draw(1, 100) < 50) {
+        chooseTable(game, gen);
+        out.tableChosen = true;
+    }
+    out.bestRaised = credit.highScore != game.highScore;
+    game.score = credit.score;
+    game.highScore = credit.highScore;
+    return out;
+}
+
+Pass scorePass(Game& game, const Cleared& cleared, Generator& gen) {
+    Pass pass;
+    pass.cleared = cleared;
+    game.eliminateRowCount = addClearedRows(game.eliminateRowCount, cleared.rows);
+    // Points at the level of the score before them, the combo counting the passes before.
+    pass.points =
+        passPoints(cleared.rows, game.comboCount, levelOf(game.score), cleared.bonusWidth);
+    ++game.comboCount;
+    pass.credit = creditScore(game, pass.points, gen);
+    const PassRequests asks =
+        afterClearingPass(game.comboCount, maxRow(game.board.grid), game.tutorialFinished,
+                          game.state == GAME_PLAYING, game.twoRowsDue, game.supply.fixedModeChance);
+    if (asks.fixedModeChance) game.supply.fixedModeChance = *asks.fixedModeChance;
+    if (asks.rowDue) game.rowDue = true;
+    if (asks.twoRowsDue) game.twoRowsDue = true;
+    return pass;
+}
+
+std::optional<GameState> recordMove(Game& game) {
+    game.rowDue = true;
+    game.lastStepGrid = game.gridBeforeTouch;
+    game.hasReturned = false;
+    game.hasLastStep = true;
+    // One tutorial step a move.
+    switch (game.state) {
+        case GAME_TUTORIAL_01:
+            return GAME_TUTORIAL_02;
+        case GAME_TUTORIAL_02:
+            return GAME_TUTORIAL_03;
+        case GAME_TUTORIAL_03:
+            return GAME_TUTORIAL_END;
+        default:
+            return std::nullopt;
+    }
+}
+
 void chooseTable(Game& game, Generator& gen) {
     const TableChoice choice = choosePresetTable(game.roundCount, game.highScore, game.score, gen);
     if (choice.fixedModeChance) game.supply.fixedModeChance = *choice.fixedModeChance;
@@ -252,7 +273,7 @@ Game openGame(const Grid& grid, bool tutorialFinished, int roundCount, int score
     game.roundCount = roundCount;
     chooseTable(game, gen);
     Events ignored;
-    makePreview(game, nullptr, ignored, gen);
+    nextPreview(game, nullptr, ignored, gen);
     game.board.grid = grid;
     for (int r = 0; r < kRows; ++r) {
         for (const BarStart& start : decodeRow(grid[r])) {

@@ -101,13 +101,20 @@ struct Pushed {
     bool operator==(const Pushed&) const = default;
 };
 
+// Points credited, but not in the tutorial's steps; reaching the best may choose the table
+// again, at the score before the points.
+struct ScoreCredit {
+    bool scored = false;
+    bool reachesBest = false;  // the score got to the best
+    bool bestRaised = false;   // the best went up with it
+    bool tableChosen = false;  // reaching the best chose the table again
+};
+
 // One clearing pass as it scored.
 struct Pass {
     Cleared cleared;
     int points = 0;
-    bool scored = false;       // points count (not in the tutorial's steps)
-    bool reachesBest = false;  // the score got to the best
-    bool tableChosen = false;  // reaching the best chose the table again
+    ScoreCredit credit;
 };
 
 struct Events {
@@ -131,8 +138,27 @@ Events play(Game& game, const Input& input, Generator& gen);
 // set the rows they bring.
 void setState(Game& game, GameState state);
 
+// A drop that landed elsewhere is a move: a row is due, the undo may go back to the grid
+// before it, and a tutorial step is done. Gives the tutorial's next state, which the caller
+// enters.
+std::optional<GameState> recordMove(Game& game);
+
 // The table chosen again (a new game, or a best score reached).
 void chooseTable(Game& game, Generator& gen);
+
+// The next preview row made, in its steps: a fixed run may start before its pattern is drawn,
+// and handing out the tutorial's last row enters ordinary play before the colours are drawn.
+struct NextPreview {
+    bool fixedRunStarted = false;
+    bool tutorialRowsEnd = false;
+};
+NextPreview makePreview(Game& game, Generator& gen);
+
+ScoreCredit creditScore(Game& game, int points, Generator& gen);
+
+// A clearing pass scored: the counters, the points at the level of the score before them, the
+// credit (reaching the best may choose the table again) and the rows the pass asks for.
+Pass scorePass(Game& game, const Cleared& cleared, Generator& gen);
 
 // A new game on the same value: an empty board, the score and the aids of a game begun, and
 // the table for it (the round count is the store's, counted up by the caller).

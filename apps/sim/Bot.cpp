@@ -92,7 +92,7 @@ int bombsDue(const GameScene& g) {
     int due = 0;
     bool isBelowBombed = false;
     for (int r = 0; r < kBoardRows; ++r) {
-        const bool isCleared = isFullRow(g.board[r]) && !isBelowBombed;
+        const bool isCleared = isFullRow(g.game.board.grid[r]) && !isBelowBombed;
         int bombs = 0;
         if (isCleared) {
             for (const Block* b : g.blocks)
@@ -148,17 +148,17 @@ std::string BoardChecker::checkGrid(const GameScene& g) {
                        cellName(r, col);
             }
             owner[r][col] = b;
-            if (g.board[r][col] != b->width) {
+            if (g.game.board.grid[r][col] != b->width) {
                 return "the cell " + cellName(r, col) + " holds " +
-                       std::to_string(g.board[r][col]) + " under " + describe(b);
+                       std::to_string(g.game.board.grid[r][col]) + " under " + describe(b);
             }
         }
     }
     for (int r = 0; r < kBoardRows; ++r) {
         for (int c = 0; c < kBoardCols; ++c) {
-            if (g.board[r][c] != 0 && !owner[r][c]) {
-                return "the cell " + cellName(r, c) + " holds " + std::to_string(g.board[r][c]) +
-                       " but no bar covers it";
+            if (g.game.board.grid[r][c] != 0 && !owner[r][c]) {
+                return "the cell " + cellName(r, c) + " holds " +
+                       std::to_string(g.game.board.grid[r][c]) + " but no bar covers it";
             }
         }
     }
@@ -212,22 +212,23 @@ std::string BoardChecker::check(const GameScene& g, bool isFrame) {
         if (busyFrames > kBusyFramesAllowed) return "the game has been busy for more than 30 s";
     }
     // Settled: ready for a touch, with the same board, for more than two ticks of frames.
-    if (!isReadyForATouch(g) || g.board != lastBoard) {
+    if (!isReadyForATouch(g) || g.game.board.grid != lastBoard) {
         quietFrames = 0;
     } else if (isFrame) {
         ++quietFrames;
     }
-    lastBoard = g.board;
+    lastBoard = g.game.board.grid;
     if (quietFrames >= kQuietFramesToSettle) {
         for (int r = 0; r < kBoardRows; ++r) {
-            if (std::all_of(g.board[r].begin(), g.board[r].end(), [](int v) { return v != 0; }))
+            if (std::all_of(g.game.board.grid[r].begin(), g.game.board.grid[r].end(),
+                            [](int v) { return v != 0; }))
                 return "row " + std::to_string(r) + " is full on a settled board";
         }
         for (const Block* b : g.blocks) {
             if (b->row <= 0 || b == g.pressingBlock) continue;
             bool isHeld = false;
             for (int c = std::max(0, b->col); c < std::min(kBoardCols, b->col + b->width); ++c) {
-                if (g.board[b->row - 1][c] != 0) isHeld = true;
+                if (g.game.board.grid[b->row - 1][c] != 0) isHeld = true;
             }
             if (!isHeld) return describe(b) + " floats over empty cells on a settled board";
         }
@@ -315,7 +316,7 @@ std::vector<Move> legalMoves(const GameScene& g) {
     std::vector<Move> moves;
     for (const Block* b : g.blocks) {
         if (b->isMoving || b->row < 0 || b->row >= kBoardRows) continue;
-        const rules::DragRange range = rules::dragRange(g.board, b->asBar(0));
+        const rules::DragRange range = rules::dragRange(g.game.board.grid, b->asBar(0));
         for (int k = 1; k <= range.left; ++k)
             moves.push_back({b->row, b->col, -k});
         for (int k = 1; k <= range.right; ++k)
@@ -468,8 +469,8 @@ class Session {
                      << start.records << ',' << record.score << ',' << g.game.highScore << ','
                      << record.moves << ',' << record.seconds << ',' << record.hints << ','
                      << record.undos << ',' << record.revives << ',' << record.mostCombo << ','
-                     << record.rowsCleared << ',' << heightOf(g.board) << ',' << record.isCapped
-                     << ',' << record.bombs << ',' << record.fixedRuns << '\n';
+                     << record.rowsCleared << ',' << heightOf(g.game.board.grid) << ','
+                     << record.isCapped << ',' << record.bombs << ',' << record.fixedRuns << '\n';
         }
         // The player's next game starts from what this one left in the store.
         nextStart = start;
@@ -594,13 +595,14 @@ class Session {
             stretch->move = move;
             stretch->combo = 0;
             stretch->rows = 0;
-            const Grid before = game().board;
+            const Grid before = game().game.board.grid;
             if (!send("drag " + std::to_string(move->row) + " " + std::to_string(move->col) + " " +
                       std::to_string(move->cells))) {
                 return false;
             }
             ++record.moves;
-            idleDrags = isReadyForATouch(game()) && game().board == before ? idleDrags + 1 : 0;
+            idleDrags =
+                isReadyForATouch(game()) && game().game.board.grid == before ? idleDrags + 1 : 0;
             if (idleDrags >= kMostIdleDrags) {
                 return findsBreak(std::to_string(idleDrags) +
                                   " legal drags in a row moved nothing");
@@ -647,9 +649,9 @@ class Session {
             *moveCsv << s.move->row << ',' << s.move->col << ',' << s.move->cells;
         else
             *moveCsv << ",,";
-        *moveCsv << ',' << points << ',' << combo << ',' << rows << ',' << heightOf(g.board) << ','
-                 << g.game.supply.isFixedMode << ',' << g.game.supply.useHardPreset << ',' << bombs
-                 << ',' << presets << '\n';
+        *moveCsv << ',' << points << ',' << combo << ',' << rows << ','
+                 << heightOf(g.game.board.grid) << ',' << g.game.supply.isFixedMode << ','
+                 << g.game.supply.useHardPreset << ',' << bombs << ',' << presets << '\n';
     }
 
     // Counts, frame by frame, what the game does between the bot's lines: bombs set off when a

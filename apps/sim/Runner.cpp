@@ -692,7 +692,7 @@ std::string Runner::dumpJson() {
     j["score"] = g.game.score;
     j["highScore"] = g.game.highScore;
     j["board"] = json::array();
-    for (const Row& row : g.board)
+    for (const Row& row : g.game.board.grid)
         j["board"].push_back(row);
     j["preData"] = g.game.preview;
     j["blocks"] = json::array();

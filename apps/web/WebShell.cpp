@@ -369,7 +369,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_state() {
         return;
     }
     nlohmann::json board = nlohmann::json::array();
-    for (const auto& row : pGameScene->board)
+    for (const auto& row : pGameScene->game.board.grid)
         board.push_back(nlohmann::json(std::vector<int>(row.begin(), row.end())));
     nlohmann::json state = {{"time", time},
                             {"board", board},

@@ -140,14 +140,14 @@ TEST_F(AdsTest, ARewardIsPaidOncePerRequest) {
     ASSERT_TRUE(game().game.reviveUsed);
     run("advance 1.5");
     setBoard({"11111100", "22000000", "22000000", "22000000", "22000000"});
-    const Grid board = game().board;
+    const Grid board = game().game.board.grid;
     dump();
     run("callback rewardedClosed 1");
-    EXPECT_EQ(game().board, board);
+    EXPECT_EQ(game().game.board.grid, board);
     EXPECT_EQ(count(dump()["timelines"], "res/csb/reward.csb 375..385"), 0);
     // The watch button of an offer that is not up asks for nothing.
     run("press continue Node_1/Node_2/btn_rewarded\ncallback rewardedClosed 1");
-    EXPECT_EQ(game().board, board);
+    EXPECT_EQ(game().game.board.grid, board);
     EXPECT_EQ(count(dump()["calls"], "com.game.ad.AdSDK.showRewarded(4)"), 0);
 }
 

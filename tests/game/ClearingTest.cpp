@@ -127,8 +127,8 @@ TEST_F(ClearingTest, ABombTakesTheBarsAboveAndBelowOnce) {
     EXPECT_TRUE(below->isReady);
     EXPECT_TRUE(outside->isReady);
     EXPECT_TRUE(game().blocks.empty());
-    EXPECT_EQ(game().board[2][1], 0);
-    EXPECT_EQ(game().board[0][2], 0);
+    EXPECT_EQ(game().game.board.grid[2][1], 0);
+    EXPECT_EQ(game().game.board.grid[0][2], 0);
     // The row's bars start to go after 0.3 s instead of at once, the taken ones after 0.4 s
     // (each waits 0.1 s more before it fades).
     runner->advance(0.35);
@@ -155,7 +155,7 @@ TEST_F(ClearingTest, ABombReachesBarsByTheirCellsWhereverTheirPicturesStand) {
     EXPECT_TRUE(below->isReady);
     EXPECT_EQ(game().game.score, 13);
     EXPECT_TRUE(game().blocks.empty());
-    EXPECT_EQ(game().board[0][2], 0);
+    EXPECT_EQ(game().game.board.grid[0][2], 0);
 }
 
 TEST_F(ClearingTest, CountersAndSoundsFollowRowsSinceThePickUp) {

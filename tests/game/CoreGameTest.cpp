@@ -60,8 +60,8 @@ class CoreGameTest : public GameFixture {
             g.game.supply.isFixedMode,     g.game.supply.fixedRowIndex,
             g.game.supply.fixedRows,       g.game.supply.fixedModeChance,
             g.game.supply.tutorialRowIndex};
-        return describe(g.board, bars, g.game.preview, g.game.score, g.game.highScore, g.game.state,
-                        supply);
+        return describe(g.game.board.grid, bars, g.game.preview, g.game.score, g.game.highScore,
+                        g.game.state, supply);
     }
     static std::string coreSide(const rules::Game& c) {
         std::vector<rules::Bar> bars = c.board.bars;

@@ -101,13 +101,13 @@ TEST_F(GameEndTest, AReviveClearsFourRowsAndTheRestFalls) {
     EXPECT_EQ(game().game.state, GAME_PLAYING);
     EXPECT_TRUE(game().game.reviveUsed);
     for (int r = 0; r <= 3; ++r)
-        EXPECT_EQ(game().board[r], Row{}) << r;
+        EXPECT_EQ(game().game.board.grid[r], Row{}) << r;
     EXPECT_EQ(game().blocks.size(), 6u);  // rows 4..9 keep their bars
     // During the revive the turn and touches are inert.
     const engine::Vec2 p = game().blocks.front()->getPosition();
     EXPECT_FALSE(game().onTouchBegan(engine::Touch{p, p, p}));
     runner->advance(0.9);
-    EXPECT_EQ(game().board[0], Row{});
+    EXPECT_EQ(game().game.board.grid[0], Row{});
     runner->advance(0.2);
     EXPECT_FALSE(game().isReliving);
     EXPECT_TRUE(has(dump()["sounds"], "res/sound/block_eliminate_1.mp3"));
@@ -172,9 +172,9 @@ TEST_F(GameEndTest, ARestartCancelsTheGameOverSequence) {
                   1);  // the restart's own
         // The offer's watch button and a late reward leave the new game alone.
         settle();
-        const Grid board = game().board;
+        const Grid board = game().game.board.grid;
         run("press continue Node_1/Node_2/btn_rewarded\ncallback rewardedClosed 1");
-        EXPECT_EQ(game().board, board);
+        EXPECT_EQ(game().game.board.grid, board);
         EXPECT_FALSE(game().game.reviveUsed);
         EXPECT_FALSE(game().gameOverLayout->isVisible() && game().gameOverTimeline->isPlaying());
     }
@@ -289,7 +289,7 @@ TEST_F(GameEndTest, SavingFollowsTheState) {
     run("foreground");
     // The tutorial saves nothing.
     game().game.state = GAME_TUTORIAL_02;
-    game().board[5][5] = 1;
+    game().game.board.grid[5][5] = 1;
     run("background");
     EXPECT_EQ(dump()["store"]["savedata55"], 0);
 }
@@ -310,5 +310,5 @@ TEST_F(GameEndTest, ABarHeldWhenTheAppLeavesIsSavedWhereItWasTaken) {
     // The bar is still in the finger when the app comes back.
     run("foreground");
     EXPECT_NE(game().pressingBlock, nullptr);
-    EXPECT_EQ(game().board[0][0], 0);
+    EXPECT_EQ(game().game.board.grid[0][0], 0);
 }

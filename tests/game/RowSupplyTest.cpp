@@ -178,9 +178,9 @@ TEST_F(RowSupplyTest, ThePushLiftsEveryBarAndTheNewOnesReachRowZero) {
     Block* old = barAt(0, 0);
     game().game.preview = {21, 21, 0, 13, 0, 0, 0, 0};
     game().addPreDataToBoard();
-    EXPECT_EQ(game().board[1][0], 3);
-    EXPECT_EQ(game().board[0][0], 2);
-    EXPECT_EQ(game().board[0][3], 1);
+    EXPECT_EQ(game().game.board.grid[1][0], 3);
+    EXPECT_EQ(game().game.board.grid[0][0], 2);
+    EXPECT_EQ(game().game.board.grid[0][3], 1);
     // The new bars come first in the list, the row's last bar first of all.
     ASSERT_GE(game().blocks.size(), 3u);
     EXPECT_EQ(game().blocks[0]->width, 1);

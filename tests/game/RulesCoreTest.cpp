@@ -70,7 +70,7 @@ TEST_F(RulesCoreTest, SettlingGivesTheScenesGridAndListOrder) {
         rules::Board board = *rules::fromGrid(grid, {}).board;
         const bool fell = game().check();
         EXPECT_EQ(!rules::settle(board).empty(), fell) << n;
-        ASSERT_EQ(game().board, board.grid) << n;
+        ASSERT_EQ(game().game.board.grid, board.grid) << n;
         ASSERT_EQ(sceneBars(), coreBars(board)) << n;
     }
 }
@@ -110,7 +110,7 @@ TEST_F(RulesCoreTest, FallsDragRangesAndSnapsAreTheScenes) {
             }
             game().onTouchMoved(engine::Touch{{home, y}, {x, y}, {x, y}});
             game().dropBlock(block);
-            ASSERT_EQ(game().board, grid) << n;
+            ASSERT_EQ(game().game.board.grid, grid) << n;
         }
     }
 }
@@ -139,7 +139,7 @@ TEST_F(RulesCoreTest, ClearingGivesTheScenesRowsPointsAndBars) {
         EXPECT_EQ(game().game.score, rules::passPoints(cleared.rows, 0, 1, cleared.bonusWidth))
             << n;
         EXPECT_EQ(game().isBreakingActinRunning, cleared.bombFired) << n;
-        ASSERT_EQ(game().board, board.grid) << n;
+        ASSERT_EQ(game().game.board.grid, board.grid) << n;
         ASSERT_EQ(sceneBars(), coreBars(board)) << n;
         bombPasses += cleared.bonusWidth > 0;
         game().isBreakingActinRunning = false;

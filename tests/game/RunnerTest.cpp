@@ -477,7 +477,7 @@ class ReplayTest : public gametest::GameFixture {
         for (Block* bar : g.blocks) {
             const CellPosition first = g.cellOf(bar->cells.front());
             const int width = static_cast<int>(bar->cells.size());
-            const auto& row = g.board[static_cast<std::size_t>(first.row)];
+            const auto& row = g.game.board.grid[static_cast<std::size_t>(first.row)];
             const int right = first.col + width;
             const std::string at =
                 "drag " + std::to_string(first.row) + " " + std::to_string(first.col);

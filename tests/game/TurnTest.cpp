@@ -20,9 +20,9 @@ TEST_F(TurnTest, AHeldBarHoldsTheTurnBack) {
     const engine::Vec2 p = bar->getPosition();
     ASSERT_TRUE(game().onTouchBegan(engine::Touch{p, p, p}));
     game().game.rowDue = true;
-    const Grid before = game().board;
+    const Grid before = game().game.board.grid;
     runner->advance(1);
-    EXPECT_EQ(game().board, before);
+    EXPECT_EQ(game().game.board.grid, before);
     EXPECT_TRUE(game().game.rowDue);
     game().onTouchEnded(engine::Touch{p, p, p});
     runner->advance(0.15);
@@ -74,9 +74,9 @@ TEST_F(TurnTest, NoEmptyRowEndsTheGameEvenWithARowDue) {
     EXPECT_EQ(state["gameState"], GAME_OVER);
     EXPECT_EQ(state["store"]["highScore"], 77);
     // The board is frozen from now on.
-    const Grid frozen = game().board;
+    const Grid frozen = game().game.board.grid;
     runner->advance(2);
-    EXPECT_EQ(game().board, frozen);
+    EXPECT_EQ(game().game.board.grid, frozen);
 }
 
 TEST_F(TurnTest, PressureRowsComeLaterInTheFirstGames) {

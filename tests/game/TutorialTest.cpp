@@ -76,7 +76,7 @@ TEST_F(TutorialTest, ThreeGuidedMovesEndTheTutorial) {
     for (int r = 0; r < kBoardRows; ++r) {
         for (int c = 0; c < kBoardCols; ++c) {
             EXPECT_EQ(saved["store"]["savedata" + std::to_string(r) + std::to_string(c)],
-                      game().board[r][c])
+                      game().game.board.grid[r][c])
                 << r << "," << c;
         }
     }
@@ -95,13 +95,13 @@ TEST_F(TutorialTest, OnlyTheBarTheFingerShowsMayBeTaken) {
         runner->advance(1.0 / 60);
     ASSERT_EQ(game().game.state, GAME_TUTORIAL_03);
     ASSERT_FALSE(finger()->isVisible());
-    const Grid before = game().board;
+    const Grid before = game().game.board.grid;
     for (Block* bar : std::vector<Block*>(game().blocks)) {
         const engine::Vec2 p = bar->getPosition();
         EXPECT_FALSE(game().onTouchBegan(engine::Touch{p, p, p}));
         EXPECT_EQ(game().pressingBlock, nullptr);
     }
-    EXPECT_EQ(game().board, before);
+    EXPECT_EQ(game().game.board.grid, before);
     // Once the finger shows, its bar, and only that one, may be taken.
     runner->advance(3);
     ASSERT_TRUE(finger()->isVisible());
@@ -134,8 +134,8 @@ TEST_F(TutorialTest, AMoveShortOfTheTargetIsPutBack) {
     dragIndex(2, 1);  // its centre reaches (1, 2), not (1, 3)
     EXPECT_EQ(game().game.state, GAME_TUTORIAL_01);
     EXPECT_EQ(bar->getPosition(), game().cellCenters[1][1]);
-    EXPECT_EQ(game().board[1][0], 3);
-    EXPECT_EQ(game().board[1][3], 0);
+    EXPECT_EQ(game().game.board.grid[1][0], 3);
+    EXPECT_EQ(game().game.board.grid[1][3], 0);
     EXPECT_FALSE(game().game.hasLastStep);
 }
 
