@@ -1,8 +1,9 @@
-// The game scene: one whole game. It holds the board grid and its geometry, the list of live
-// bars, the preview row, scores, counters, flags and every layout node and pop-up, and runs the
-// rules on a 0.1 s tick. Created once by the loading screen and kept until the process ends;
-// a new game reuses it. The Director owns it as the running scene; the global pGameScene
-// points at it for the application object and the platform callbacks.
+// The game scene: one whole game. It holds the game as the rules' value (the grid, the preview
+// row, the row supply, scores, counters, the turn's flags and the state), the board's geometry,
+// the list of live bars and every layout node and pop-up, and runs the rules on a 0.1 s tick.
+// Created once by the loading screen and kept until the process ends; a new game reuses it. The
+// Director owns it as the running scene; the global pGameScene points at it for the application
+// object and the platform callbacks.
 //
 // Its methods live in several source files grouped by what they do: GameSceneSetup (creation,
 // grid, geometry), GameSceneDrag (touches, pick-up, drop, gravity), GameSceneTurn (the tick,
@@ -33,6 +34,7 @@
 #include "engine/Touch.h"
 #include "engine/Value.h"
 #include "rules/Board.h"
+#include "rules/Game.h"
 #include "rules/RowTables.h"
 
 constexpr int kBoardRows = rules::kRows;
@@ -111,6 +113,8 @@ class GameScene : public engine::Scene {
     // --- Row clearing and scoring ------------------------------------------------------------
     int checkElimination();
     void addScore(int points);
+    // The score's labels, pop-up and sounds for points the rules credited.
+    void showPoints(int points, const rules::ScoreCredit& credit);
     void countUpScore(float dt);
     int getLevel() const;
     int getMaxRow() const;
@@ -196,7 +200,6 @@ class GameScene : public engine::Scene {
 
     // --- Helpers -----------------------------------------------------------------------------
     void playEffect(const std::string& file);  // once, pitch 1, pan 0, gain 1; no mute test
-    void loadPresetTable(bool hard);
     engine::Vec2 cellCenter(int row, int col) const { return cellCenters[row][col]; }
     // Where a bar of `width` whose first cell is (row, col) rests: the middle of its cells.
     engine::Vec2 barCenter(int row, int col, int width) const;
@@ -211,33 +214,19 @@ class GameScene : public engine::Scene {
     rules::Board rulesBoard() const;
 
     // --- Fields ------------------------------------------------------------------------------
-    Grid board{};
+    // The game itself: the grid, the score, counters, the turn's flags, the state, the row
+    // supply, the cell a held bar was taken from and the grids the undo goes back to. The bars'
+    // rows and columns are still their sprites' (`blocks`), so its bar list stays empty here.
+    rules::Game game;
     Grid copyedBoard{};
-    Grid boardBeforeTouch{};
-    Grid lastStepBoard{};
-    std::array<std::array<Row, kFixedSetRows>, kFixedSetCount> fixedModeRows{};
-    std::array<Row, kFixedSetRows> fixedRows{};
-    int fixedRowIndex = 0;
-    bool isFixedMode = false;
     engine::Vec2 cellCenters[kBoardRows][kBoardCols]{};
     engine::Rect cellRects[kBoardRows][kBoardCols]{};
     engine::Rect boardRect;
     std::vector<Block*> blocks;
     Block* pressingBlock = nullptr;
-    std::array<Row, kPresetRowCount> presetRows{};
-    Row preData{};
-    bool isNeedAddPreData = false;
-    bool isNeedAddTwoPreData = false;
-    GameState gameState = GAME_PLAYING;
-    int pickUpCol = 0;
-    int pickUpRow = 0;
-    int comboCount = 0;
     engine::Sprite* columnHighlight = nullptr;
     std::vector<engine::Sprite*> preBlockSprites;
-    int score = 0;
-    int highScore = 0;
     engine::Sprite* dragGhost = nullptr;
-    int lastPresetIndex = 0;
     engine::Node* rootLayout = nullptr;
     engine::Node* pauseLayout = nullptr;
     engine::Node* continueLayout = nullptr;
@@ -264,16 +253,13 @@ class GameScene : public engine::Scene {
     int itemTip = 0;
     engine::BitmapLabel* returnCountLabel = nullptr;
     engine::BitmapLabel* tipCountLabel = nullptr;
-    bool hasLastStep = false;
     bool isMoveUnsaved = false;  // a move was made; the board is saved once it has settled
-    bool hasReturned = false;
     engine::Node* returnVideoIcon = nullptr;
     engine::Node* tipVideoIcon = nullptr;
     engine::Node* comboLayout = nullptr;
     engine::Ptr<engine::Timeline> comboTimeline;
     engine::Button* returnButton = nullptr;
     engine::Button* tipButton = nullptr;
-    bool tutorialFinished = false;
     engine::Sprite* tutorialMask1 = nullptr;
     engine::Sprite* tutorialMask2 = nullptr;
     engine::Sprite* tutorialMask3 = nullptr;
@@ -281,9 +267,7 @@ class GameScene : public engine::Scene {
     engine::Label* adTipText = nullptr;
     engine::Ptr<engine::Timeline> adTimeline;
     int adKind = 0;
-    bool isRelifeUsed = false;
     bool isReliving = false;
-    bool isAddingPreData = false;
     bool isBreakingActinRunning = false;
     bool isTipShown = false;
     // Each burst effect's settings, read and checked once when the scene is made.
@@ -293,15 +277,8 @@ class GameScene : public engine::Scene {
     float rightEdge = 0;
     // How far the finger has slid the held bar from where it was taken, kept between the edges.
     float dragOffset = 0;
-    bool useHardPreset = false;
     bool canPlayAlarm = true;
-    int pendingRowCount = 0;
-    std::array<Row, kTutorialRowCount> tutorialRows{};
-    int tutorialRowIndex = 0;
-    int eliminateRowCount = 0;
     int pendingScoreShow = 0;
-    int fixedModeChance = 10;
-    int roundCount = 0;
     // Games this scene has begun: the stored count stops at its largest value, this does not.
     std::uint64_t gamesBegun = 0;
     int rateStars = 0;

@@ -69,7 +69,7 @@ void GameScene::adBreakPlayOver() {
 void GameScene::onRewardedButton() {
     engine::log("===: btn_rewarded");
     // Only the open offer of a lost game can ask for a revive.
-    if (!isContinueOfferOpen || gameState != GAME_OVER) return;
+    if (!isContinueOfferOpen || game.state != GAME_OVER) return;
     pendingRewardKind = 3;
     showRewarded();
     continueTimeline->pause();  // the countdown halts while the advertisement plays
@@ -78,8 +78,8 @@ void GameScene::onRewardedButton() {
 // A request pays once: a platform side that reports twice gets nothing the second time. A
 // revive is paid only while the offer that asked for it is still open on the lost game.
 void GameScene::rewardedClosed(bool earned) {
-    const bool isOfferWaiting =
-        pendingRewardKind == 3 && isContinueOfferOpen && gameState == GAME_OVER && !isRelifeUsed;
+    const bool isOfferWaiting = pendingRewardKind == 3 && isContinueOfferOpen &&
+                                game.state == GAME_OVER && !game.reviveUsed;
     if (!earned) {
         engine::log("===: GameScene::rewardedClosed false 不用奖励玩家");
         if (isOfferWaiting) closeContinueOffer();
@@ -111,7 +111,7 @@ void GameScene::rewardedClosed(bool earned) {
 
 // A record game's game-over interstitial leaves a gift hint.
 void GameScene::interstitialClosed() {
-    if (adKind != 2 || score != highScore) return;
+    if (adKind != 2 || game.score != game.highScore) return;
     changeItemCount(itemTip, "item_tip", 1);
     showItemCounts();
     adTimeline->gotoFrameAndPlay(0, 200, false);

@@ -46,7 +46,7 @@ bool GameScene::tipUser() {
     if (blocks.empty()) return false;
     // The search runs on the rules' copy of the board; the scratch grid shows its last try.
     const std::optional<std::size_t> onlyAt =
-        gameState == GAME_TUTORIAL_01 ? std::optional<std::size_t>(2) : std::nullopt;
+        game.state == GAME_TUTORIAL_01 ? std::optional<std::size_t>(2) : std::nullopt;
     const std::optional<rules::HintMove> move = rules::findHint(rulesBoard(), copyedBoard, onlyAt);
     if (!move) return false;
     Block* block = blocks[static_cast<std::size_t>(move->id)];
@@ -168,8 +168,8 @@ void GameScene::changeItemCount(int& counter, const char* key, int change) {
 
 void GameScene::onReturnButton() {
     // Only between moves, while nothing is moving.
-    if (isAddingPreData || isPaused || isBreakingActinRunning || blocksIsRunningAction() ||
-        (gameState != GAME_PLAYING && gameState != GAME_TUTORIAL_END)) {
+    if (game.rowOnItsWay || isPaused || isBreakingActinRunning || blocksIsRunningAction() ||
+        (game.state != GAME_PLAYING && game.state != GAME_TUTORIAL_END)) {
         return;
     }
     if (!isMuteEffect) playEffect(ResourceNames::pauseSound);
@@ -184,17 +184,17 @@ void GameScene::onReturnButton() {
         return;
     }
     // One undo, of the last move only.
-    if (!hasLastStep) {
+    if (!game.hasLastStep) {
         engine::log("第一步不能回退");
         showAlertText("No move history");
         return;
     }
-    if (hasReturned) {
+    if (game.hasReturned) {
         engine::log("只能回退一步");
         showAlertText("Can only take a step back");
         return;
     }
-    hasReturned = true;
+    game.hasReturned = true;
     changeItemCount(itemReturn, "item_return", -1);
     showItemCounts();
     returnToLastStep();
@@ -202,8 +202,9 @@ void GameScene::onReturnButton() {
 
 void GameScene::onTipButton() {
     // Only between moves, while nothing is moving or due.
-    if ((gameState != GAME_PLAYING && gameState != GAME_TUTORIAL_END) || blocksIsRunningAction() ||
-        isNeedAddPreData || isNeedAddTwoPreData || isBreakingActinRunning || isReliving) {
+    if ((game.state != GAME_PLAYING && game.state != GAME_TUTORIAL_END) ||
+        blocksIsRunningAction() || game.rowDue || game.twoRowsDue || isBreakingActinRunning ||
+        isReliving) {
         return;
     }
     // One hint per turn: a second press only clicks.
@@ -233,7 +234,7 @@ void GameScene::onTipButton() {
 void GameScene::returnToLastStep() {
     // The bars are made anew: a bar still under a finger is let go first.
     cancelHold();
-    board = lastStepBoard;
+    game.board.grid = game.lastStepGrid;
     // The bars are made anew from the grid of the move before.
     for (Block* block : blocks) {
         block->isMoving = true;
@@ -242,7 +243,7 @@ void GameScene::returnToLastStep() {
     blocks.clear();
     // New bars from the cells, coloured by their widths.
     for (int r = 0; r < kBoardRows; ++r) {
-        for (const rules::BarStart& bar : rules::decodeRow(board[r])) {
+        for (const rules::BarStart& bar : rules::decodeRow(game.board.grid[r])) {
             auto block = Block::create(bar.width, bar.width);
             block->setPosition(barCenter(r, bar.col, bar.width));
             block->row = r;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Counting.h"
+#include "GameGenerator.h"
 #include "GameScene.h"
 #include "ResourceNames.h"
 #include "engine/Animate.h"
@@ -68,33 +69,21 @@ int GameScene::checkElimination() {
         }
         removeFromBlocks(block);
     }
-    board = value.grid;
+    game.board.grid = value.grid;
     const int rowsCleared = cleared.rows;
-    // Counters.
-    eliminateRowCount = rules::addClearedRows(eliminateRowCount, rowsCleared);
-    const int previousCombo = comboCount;
-    ++comboCount;
-    // Points, at the level of the score before them.
-    const int points =
-        rules::passPoints(rowsCleared, previousCombo, getLevel(), cleared.bonusWidth);
-    addScore(points);
-    engine::log("本次消除了%d行, 连续次数为%d, 得分%d", rowsCleared, comboCount, points);
-    // A big combo in ordinary play toggles the chance of a fixed run; a low board after a combo
-    // asks for rows.
-    const rules::PassRequests asks =
-        rules::afterClearingPass(comboCount, getMaxRow(), tutorialFinished,
-                                 gameState == GAME_PLAYING, isNeedAddTwoPreData, fixedModeChance);
-    if (asks.fixedModeChance) fixedModeChance = *asks.fixedModeChance;
-    if (asks.rowDue) isNeedAddPreData = true;
-    if (asks.twoRowsDue) isNeedAddTwoPreData = true;
+    // Counters, points at the level of the score before them, and the rows the pass asks for.
+    GameGenerator gen;
+    const rules::Pass pass = rules::scorePass(game, cleared, gen);
+    showPoints(pass.points, pass.credit);
+    engine::log("本次消除了%d行, 连续次数为%d, 得分%d", rowsCleared, game.comboCount, pass.points);
     // Combo banner; a single row on the first pass shows none.
-    if (comboTimeline && (comboCount > 1 || rowsCleared >= 2)) {
-        const Frames frames = comboFrames(comboCount);
+    if (comboTimeline && (game.comboCount > 1 || rowsCleared >= 2)) {
+        const Frames frames = comboFrames(game.comboCount);
         comboTimeline->gotoFrameAndPlay(frames.from, frames.to, false);
     }
     // Sounds, their names fixed now.
     if (!isMuteEffect) {
-        const int n = eliminateRowCount;
+        const int n = game.eliminateRowCount;
         const float delay = isBreakingActinRunning ? 0.5f : 0.18f;
         const std::string eliminate = ResourceNames::eliminateSound(n);
         scheduleOnce([this, eliminate](float) { playEffect(eliminate); }, delay, "block_eliminate");
@@ -107,22 +96,21 @@ int GameScene::checkElimination() {
 }
 
 void GameScene::addScore(int points) {
+    GameGenerator gen;
+    showPoints(points, rules::creditScore(game, points, gen));
+}
+
+void GameScene::showPoints(int points, const rules::ScoreCredit& credit) {
     // The tutorial steps score nothing.
-    if (gameState < GAME_TUTORIAL_END) return;
-    const rules::Credit credit = rules::creditPoints(score, highScore, points);
+    if (!credit.scored) return;
     // The best score is reached during this game.
     if (credit.reachesBest) {
         if (newRecordTimeline) newRecordTimeline->gotoFrameAndPlay(0, 115, false);
         if (!isMuteEffect) playEffect(ResourceNames::reachHighScoreSound);
-        if (!useHardPreset && engine::random(1, 100) < 50) choosePresetTable();
     }
     // The score and, when passed, the best.
-    score = credit.score;
-    if (scoreLabel) scoreLabel->setString(std::to_string(score));
-    if (credit.highScore != highScore) {
-        highScore = credit.highScore;
-        if (bestLabel) bestLabel->setString(std::to_string(highScore));
-    }
+    if (scoreLabel) scoreLabel->setString(std::to_string(game.score));
+    if (credit.bestRaised && bestLabel) bestLabel->setString(std::to_string(game.highScore));
     // Score pop-up.
     if (auto* label = dynamic_cast<engine::BitmapLabel*>(
             scoreEffectNode->getChildByName("BitmapFontLabel_1"))) {
@@ -145,17 +133,17 @@ void GameScene::countUpScore(float) {
     if (left >= 10 && left <= 99) left -= 10;
     if (left >= 1 && left <= 9) left -= 1;
     pendingScoreShow = left;
-    if (scoreLabel) scoreLabel->setString(std::to_string(score - pendingScoreShow));
+    if (scoreLabel) scoreLabel->setString(std::to_string(game.score - pendingScoreShow));
 }
 
 int GameScene::getLevel() const {
-    return rules::levelOf(score);
+    return rules::levelOf(game.score);
 }
 
 int GameScene::getMaxRow() const {
-    return rules::maxRow(board);
+    return rules::maxRow(game.board.grid);
 }
 
 int GameScene::getEmptyRowCount() const {
-    return rules::emptyRowCount(board);
+    return rules::emptyRowCount(game.board.grid);
 }

@@ -27,7 +27,7 @@ void GameScene::click() {
 
 void GameScene::onPauseButton() {
     engine::log("btn_pause");
-    if (gameState < GAME_TUTORIAL_END || isPaused) return;
+    if (game.state < GAME_TUTORIAL_END || isPaused) return;
     click();
     pauseTimeline->gotoFrameAndPlay(0, 16, false);
     isPaused = true;
@@ -52,7 +52,7 @@ std::string GameScene::onBackKey() {
         {isContinueOfferOpen, "continue", "Node_1/Node_2/btn_close"},
         {isPaused, "pause", "nod_middle/btn_close"},
         // The result panel covers the pause menu: a game that is over is not paused by it.
-        {gameState != GAME_OVER, "root", "ZZ/top_right/btn_pause"},
+        {game.state != GAME_OVER, "root", "ZZ/top_right/btn_pause"},
     };
     for (const Target& target : targets) {
         if (!target.isOpen) continue;

@@ -20,8 +20,8 @@ bool GameScene::onTouchBegan(const engine::Touch& touch) {
     if (returnGuideTimeline) returnGuideTimeline->gotoFrameAndPause(0);
     // No bar is taken while the board is busy, paused or over; a row pushed a moment later
     // would lift the bar from under the finger.
-    if (blocksIsRunningAction() || isNeedAddPreData || isNeedAddTwoPreData || isAddingPreData ||
-        isBreakingActinRunning || isReliving || isPaused || gameState == GAME_OVER) {
+    if (blocksIsRunningAction() || game.rowDue || game.twoRowsDue || game.rowOnItsWay ||
+        isBreakingActinRunning || isReliving || isPaused || game.state == GAME_OVER) {
         return false;
     }
     // A bar is held by the finger that took it alone; a touch that begins while one is held
@@ -32,11 +32,11 @@ bool GameScene::onTouchBegan(const engine::Touch& touch) {
     for (Block* block : blocks) {
         if (!block->getBoundingBox().containsPoint(p)) continue;
         if (!mayTakeInTutorial(block)) return false;
-        boardBeforeTouch = board;
+        game.gridBeforeTouch = game.board.grid;
         pickUpBlock(block);
         calEdge();
-        comboCount = 0;
-        eliminateRowCount = 0;
+        game.comboCount = 0;
+        game.eliminateRowCount = 0;
         columnHighlight->setContentSize(
             {pressingBlock->getContentSize().width, columnHighlight->getContentSize().height});
         columnHighlight->setPositionX(pressingBlock->getPosition().x);
@@ -56,15 +56,15 @@ bool GameScene::onTouchBegan(const engine::Touch& touch) {
 
 void GameScene::onTouchMoved(const engine::Touch& touch) {
     // Only a bar taken from the board's cells slides.
-    if (!pressingBlock || !isOnBoard(pickUpRow, pickUpCol)) return;
+    if (!pressingBlock || !isOnBoard(game.pickUpRow, game.pickUpCol)) return;
     // Follow the finger sideways, between the row's obstacles.
-    const float home = barCenter(pickUpRow, pickUpCol, pressingBlock->width).x;
+    const float home = barCenter(game.pickUpRow, game.pickUpCol, pressingBlock->width).x;
     dragOffset = std::clamp(dragOffset + touch.getDelta().x, leftEdge - home, rightEdge - home);
     pressingBlock->setPositionX(home + dragOffset);
     // The band stands where the bar would land now.
     const int col = dropColumn();
-    if (!isOnBoard(pickUpRow, col)) return;
-    const engine::Vec2 landing = boardNode->convertToNodeSpace(cellCenters[pickUpRow][col]);
+    if (!isOnBoard(game.pickUpRow, col)) return;
+    const engine::Vec2 landing = boardNode->convertToNodeSpace(cellCenters[game.pickUpRow][col]);
     columnHighlight->setPositionX(landing.x + barCenterOffset(pressingBlock->width));
 }
 
@@ -72,11 +72,12 @@ void GameScene::onTouchEnded(const engine::Touch&) {
     if (pressingBlock) {
         // In the tutorial the bar's centre must reach its target, or it goes back where it was
         // taken.
-        if (const TutorialStep* step = tutorialStepOf(gameState)) {
+        if (const TutorialStep* step = tutorialStepOf(game.state)) {
             const engine::Rect& target = cellRects[step->target.row][step->target.col];
-            if (!isOnBoard(pickUpRow, pickUpCol) ||
-                !target.containsPoint(barCenter(pickUpRow, pickUpCol, pressingBlock->width) +
-                                      engine::Vec2{dragOffset, 0})) {
+            if (!isOnBoard(game.pickUpRow, game.pickUpCol) ||
+                !target.containsPoint(
+                    barCenter(game.pickUpRow, game.pickUpCol, pressingBlock->width) +
+                    engine::Vec2{dragOffset, 0})) {
                 dragOffset = 0;
                 dropBlock(pressingBlock);
                 return;
@@ -104,18 +105,18 @@ void GameScene::pickUpBlock(Block* block) {
     block->stopMovement();
     pressingBlock = block;
     block->setColor(kHeldTint);
-    pickUpCol = block->col;
-    pickUpRow = block->row;
+    game.pickUpCol = block->col;
+    game.pickUpRow = block->row;
     dragOffset = 0;
     // Its cells leave the grid until it lands.
-    rules::liftBar(board, block->asBar(0));
+    rules::liftBar(game.board.grid, block->asBar(0));
 }
 
 void GameScene::calEdge() {
     if (!pressingBlock) return;
     const Block& block = *pressingBlock;
     if (!isOnBoard(block.row, block.col)) return;
-    const rules::DragRange range = rules::dragRange(board, block.asBar(0));
+    const rules::DragRange range = rules::dragRange(game.board.grid, block.asBar(0));
     const float x = barCenter(block.row, block.col, block.width).x;
     leftEdge = x - cellsToPoints(range.left);
     rightEdge = x + cellsToPoints(range.right);
@@ -123,42 +124,36 @@ void GameScene::calEdge() {
 
 // The bar's left edge slides with the finger from where it was taken and snaps to a cell edge.
 int GameScene::dropColumn() const {
-    return rules::snapColumn(cellsToPoints(pickUpCol) + dragOffset);
+    return rules::snapColumn(cellsToPoints(game.pickUpCol) + dragOffset);
 }
 
 void GameScene::dropBlock(Block* block) {
     if (!engine::assertReport(block != nullptr, "pressingBlock must not be nullptr")) return;
     block->setColor(engine::Color3B::white());
     rules::Bar landed = block->asBar(0);
-    landed.row = pickUpRow;
+    landed.row = game.pickUpRow;
     landed.col = dropColumn();
     // Cells that are not free (off the board, or another bar's) send the bar back where it was
     // taken: the drag limits should never allow it, and a bar on a bar would break the grid.
-    if (!rules::canPlace(board, landed)) {
+    if (!rules::canPlace(game.board.grid, landed)) {
         engine::log(
             "Error: a bar of width %d was dropped on cells that are not free; it goes "
             "back to row %d, column %d",
-            block->width, pickUpRow, pickUpCol);
-        landed.col = pickUpCol;
+            block->width, game.pickUpRow, game.pickUpCol);
+        landed.col = game.pickUpCol;
     }
     const int row = landed.row;
     const int col = landed.col;
     // A bar that landed elsewhere is a move.
-    if (col != pickUpCol) {
-        isNeedAddPreData = true;
-        lastStepBoard = boardBeforeTouch;
-        hasReturned = false;
+    if (col != game.pickUpCol) {
+        const std::optional<GameState> next = rules::recordMove(game);
         if (!isMuteEffect) playEffect(ResourceNames::dropSound);
-        hasLastStep = true;
         isMoveUnsaved = true;
-        // One step per drop: each change leaves a state the later tests do not match.
-        if (gameState == GAME_TUTORIAL_03) changeGameState(GAME_TUTORIAL_END);
-        if (gameState == GAME_TUTORIAL_02) changeGameState(GAME_TUTORIAL_03);
-        if (gameState == GAME_TUTORIAL_01) changeGameState(GAME_TUTORIAL_02);
+        if (next) changeGameState(*next);
     }
     // The bar takes its cells and centres on them.
     block->col = col;
-    rules::placeBar(board, landed);
+    rules::placeBar(game.board.grid, landed);
     block->stopMovement();
     if (isOnBoard(row, col) && isOnBoard(row, col + block->width - 1))
         block->setPosition(barCenter(row, col, block->width));
@@ -176,12 +171,12 @@ void GameScene::cancelHold() {
     dragOffset = 0;
     block->setColor(engine::Color3B::white());
     rules::Bar taken = block->asBar(0);
-    taken.row = pickUpRow;
-    taken.col = pickUpCol;
-    if (rules::canPlace(board, taken)) {
+    taken.row = game.pickUpRow;
+    taken.col = game.pickUpCol;
+    if (rules::canPlace(game.board.grid, taken)) {
         block->stopMovement();
-        block->setPosition(barCenter(pickUpRow, pickUpCol, block->width));
-        rules::placeBar(board, taken);
+        block->setPosition(barCenter(game.pickUpRow, game.pickUpCol, block->width));
+        rules::placeBar(game.board.grid, taken);
     }
     columnHighlight->setVisible(false);
     dragGhost->setVisible(false);
@@ -189,7 +184,7 @@ void GameScene::cancelHold() {
 
 int GameScene::getCanMoveDownCount(Block* block) {
     if (!engine::assertReport(block != nullptr, "block can not be nullptr")) return 0;
-    return rules::fallCount(board, block->asBar(0));
+    return rules::fallCount(game.board.grid, block->asBar(0));
 }
 
 void GameScene::moveDown(Block* block, int rows) {
@@ -235,7 +230,7 @@ bool GameScene::check() {
         return !listed[static_cast<std::size_t>(bar.id)]->isMoving;
     });
     orderLike(blocks, value.bars);
-    board = value.grid;
+    game.board.grid = value.grid;
     for (const rules::Fall& fall : falls)
         moveDown(listed[static_cast<std::size_t>(fall.id)], fall.rows);
     return !falls.empty();

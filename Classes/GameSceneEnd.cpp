@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Counting.h"
+#include "GameGenerator.h"
 #include "GameScene.h"
 #include "NetLogTool.h"
 #include "PlatformBridge.h"
@@ -14,11 +15,11 @@
 
 void GameScene::gameOver() {
     engine::log("GameScene::gameOver()");
-    gameState = GAME_OVER;
-    reportHighScoreToGameCenter(highScore);
-    engine::keyValueStore().raiseInt("highScore", highScore);
+    game.state = GAME_OVER;
+    reportHighScoreToGameCenter(game.highScore);
+    engine::keyValueStore().raiseInt("highScore", game.highScore);
     // A game that reaches or ties the best is a record game; the third one asks for a rating.
-    if (score == highScore) {
+    if (game.score == game.highScore) {
         const int records = countUpStored("highScoreCount");
         if (records == 3) {
             if (rateTimeline) rateTimeline->gotoFrameAndPlay(0, 300, false);
@@ -27,7 +28,7 @@ void GameScene::gameOver() {
         }
     }
     // No offer twice in a game, and none without an advertisement to pay for it.
-    if (isRelifeUsed || !isRewardedReady()) {
+    if (game.reviveUsed || !isRewardedReady()) {
         realOver(true);
         return;
     }
@@ -50,7 +51,7 @@ void GameScene::onContinueFrameEvent(const std::string& event) {
         closeContinueOffer();
     } else if (event == ResourceNames::continuePopoutEvent) {
         // A revived player is already playing again and never sees this result.
-        if (gameState == GAME_OVER) realOver(true);
+        if (game.state == GAME_OVER) realOver(true);
     }
 }
 
@@ -62,11 +63,11 @@ void GameScene::realOver(bool isShowingAd) {
     gameOverLayout->setVisible(true);
     if (auto* l = gameOverLayout->getChildByPath<engine::BitmapLabel>(
             "nod_middle/bg/text_score_gameOver")) {
-        l->setString(std::to_string(score));
+        l->setString(std::to_string(game.score));
     }
     if (auto* l = gameOverLayout->getChildByPath<engine::BitmapLabel>(
             "nod_middle/bg/text_best_game0ver")) {
-        l->setString(std::to_string(highScore));
+        l->setString(std::to_string(game.highScore));
     }
     // The bars stay until the restart, out of sight.
     for (Block* block : blocks)
@@ -76,7 +77,7 @@ void GameScene::realOver(bool isShowingAd) {
     // The panel comes a second later.
     scheduleOnce(
         [this, isShowingAd](float) {
-            if (score == highScore) {
+            if (game.score == game.highScore) {
                 gameOverTimeline->gotoFrameAndPlay(17, 50, false);
                 for (const char* anchor : {"nod_middle/nod_particle1", "nod_middle/nod_particle2",
                                            "nod_middle/nod_particle3"}) {
@@ -98,7 +99,7 @@ void GameScene::realOver(bool isShowingAd) {
     engine::audioEngine().stopBackgroundMusic();
     // The closing sound; a record gets its own, with the panel.
     if (isMuteEffect) return;
-    if (score != highScore) {
+    if (game.score != game.highScore) {
         playEffect(ResourceNames::gameOverSound);
     } else {
         scheduleOnce([this](float) { playEffect(ResourceNames::gameOverHighScoreSound); }, 1.0f,
@@ -118,29 +119,21 @@ void GameScene::restart() {
     canPlayAlarm = true;
     unschedule("resetCanPlayAlarm");
     // An empty board.
-    for (Row& row : board)
-        row.fill(0);
     for (Block* block : blocks)
         block->removeFromParent(true);
     blocks.clear();
-    // A fresh score, combo, undo and revive; the preview shows again.
-    score = 0;
+    // A fresh score, combo, undo and revive, and one more game counted, which may change the
+    // table of preset rows; a finished game plays again.
+    const bool wasOver = game.state == GAME_OVER;
+    GameGenerator gen;
+    rules::restart(game, countUpStored("roundCount"), gen);
+    ++gamesBegun;
     if (scoreLabel) scoreLabel->setString("0");
-    comboCount = 0;
-    eliminateRowCount = 0;
     pendingScoreShow = 0;
-    hasLastStep = false;
-    isRelifeUsed = false;
-    fixedModeChance = 10;
+    // The preview shows again, and a finished game's result panel goes.
     for (engine::Sprite* sprite : preBlockSprites)
         sprite->setOpacity(255);
-    // One more game counted; it may change the table of preset rows.
-    flushRoundCount();
-    // A finished game's result panel goes.
-    if (gameState == GAME_OVER) {
-        gameState = GAME_PLAYING;
-        gameOverTimeline->gotoFrameAndPlay(0, 0, false);
-    }
+    if (wasOver) gameOverTimeline->gotoFrameAndPlay(0, 0, false);
     if (!isMuteMusic)
         engine::audioEngine().playBackgroundMusic(ResourceNames::backgroundMusic, true);
     cancelEndedGame();
@@ -165,14 +158,14 @@ void GameScene::cancelEndedGame() {
 // game in play like any other; the tutorial's own steps save nothing.
 void GameScene::saveGame() {
     std::vector<engine::KeyValueEntry> entries;
-    if (gameState != GAME_PLAYING && gameState != GAME_TUTORIAL_END && gameState != GAME_OVER)
+    if (game.state != GAME_PLAYING && game.state != GAME_TUTORIAL_END && game.state != GAME_OVER)
         return;
-    const bool isOver = gameState == GAME_OVER;
+    const bool isOver = game.state == GAME_OVER;
     // A bar under the finger is out of the grid; it is saved where it was taken from.
-    Grid saved = board;
-    if (pressingBlock && pickUpRow >= 0 && pickUpCol >= 0 &&
-        pickUpCol + pressingBlock->width <= kBoardCols) {
-        std::fill_n(saved[pickUpRow].begin() + pickUpCol, pressingBlock->width,
+    Grid saved = game.board.grid;
+    if (pressingBlock && game.pickUpRow >= 0 && game.pickUpCol >= 0 &&
+        game.pickUpCol + pressingBlock->width <= kBoardCols) {
+        std::fill_n(saved[game.pickUpRow].begin() + game.pickUpCol, pressingBlock->width,
                     pressingBlock->width);
     }
     for (int r = 0; r < kBoardRows; ++r) {
@@ -181,7 +174,7 @@ void GameScene::saveGame() {
                 {"savedata" + std::to_string(r) + std::to_string(c), isOver ? 0 : saved[r][c]});
         }
     }
-    entries.push_back({"savedScore", isOver ? 0 : score});
-    entries.push_back({"highScore", highScore, engine::Merge::Raise});
+    entries.push_back({"savedScore", isOver ? 0 : game.score});
+    entries.push_back({"highScore", game.highScore, engine::Merge::Raise});
     engine::keyValueStore().setMany(entries);
 }

@@ -85,8 +85,8 @@ void GameScene::initMap() {
         // coordinates, wherever later frame sizes put the visible area.
         boardNode->setPosition(zz->convertToNodeSpace(convertToWorldSpace({})));
     }
-    if (scoreLabel) scoreLabel->setString(std::to_string(score));
-    if (bestLabel) bestLabel->setString(std::to_string(highScore));
+    if (scoreLabel) scoreLabel->setString(std::to_string(game.score));
+    if (bestLabel) bestLabel->setString(std::to_string(game.highScore));
 
     // The pause button; the aid buttons, hidden until the opening animation reveals them,
     // and their counters.
@@ -164,11 +164,11 @@ void GameScene::initMap() {
     const char* overFile = ResourceNames::gameOverLayout.c_str();
     if (auto* l = find<engine::BitmapLabel>(gameOverLayout, overFile,
                                             "nod_middle/bg/text_score_gameOver")) {
-        l->setString(std::to_string(score));
+        l->setString(std::to_string(game.score));
     }
     if (auto* l = find<engine::BitmapLabel>(gameOverLayout, overFile,
                                             "nod_middle/bg/text_best_game0ver")) {
-        l->setString(std::to_string(highScore));
+        l->setString(std::to_string(game.highScore));
     }
     for (const char* path : {"nod_middle/btn_restart", "nod_middle/btn_rank", "nod_middle/btn_star",
                              "nod_middle/btn_share"}) {
@@ -188,7 +188,7 @@ void GameScene::initMap() {
         b->setTouchEndedHandler([this](engine::Button*) { rate(); });
     }
     if (auto* b = gameOverLayout->getChildByPath<engine::Button>("nod_middle/btn_share")) {
-        b->setTouchEndedHandler([this](engine::Button*) { share(score); });
+        b->setTouchEndedHandler([this](engine::Button*) { share(game.score); });
     }
     addChild(over.node, 1100);
 

@@ -1,4 +1,5 @@
 // GameScene: the revive, once per game: the bottom four rows blow away and play goes on.
+#include "GameGenerator.h"
 #include "GameScene.h"
 #include "ResourceNames.h"
 #include "engine/InstantActions.h"
@@ -6,13 +7,12 @@
 
 void GameScene::reLife() {
     // One revive a game: the offer closes and play resumes, the turn held until the flash ends.
-    isRelifeUsed = true;
     isReliving = true;
     closeContinueOffer();
-    gameState = GAME_PLAYING;
-    // The bars of rows 0..3 leave the list now and flash away a second later.
+    // The rules empty rows 0..3; their bars leave the list now and flash away a second later.
+    GameGenerator gen;
+    rules::play(game, rules::Revive{}, gen);
     for (int r = 0; r <= 3; ++r) {
-        board[r].fill(0);
         for (Block* block : std::vector<Block*>(blocks)) {
             if (block->row != r) continue;
             block->scheduleOnce([block](float) { block->eliminate(); }, 1.0f, "blinking");

@@ -1,5 +1,6 @@
 // GameScene: the preview row and pushing it into the board from below.
 #include "Counting.h"
+#include "GameGenerator.h"
 #include "GameScene.h"
 #include "ResourceNames.h"
 #include "engine/EaseActions.h"
@@ -12,74 +13,35 @@
 
 namespace {
 constexpr float kLiftTime = 0.23333333f;
-
-// The row supply draws from the game's shared generator.
-class GameGenerator final : public rules::Generator {
-  public:
-    int draw(int lo, int hi) override { return engine::random(lo, hi); }
-};
-
-rules::SupplyState supplyOf(const GameScene& g) {
-    return {g.useHardPreset, g.lastPresetIndex, g.isFixedMode,     g.fixedRowIndex,
-            g.fixedRows,     g.fixedModeChance, g.tutorialRowIndex};
-}
-
-void keepSupply(GameScene& g, const rules::SupplyState& s) {
-    g.useHardPreset = s.useHardPreset;
-    g.lastPresetIndex = s.lastPresetIndex;
-    g.isFixedMode = s.isFixedMode;
-    g.fixedRowIndex = s.fixedRowIndex;
-    g.fixedRows = s.fixedRows;
-    g.fixedModeChance = s.fixedModeChance;
-    g.tutorialRowIndex = s.tutorialRowIndex;
-}
-
-rules::SupplySituation situationOf(const GameScene& g) {
-    return {g.getLevel(), g.tutorialFinished, g.gameState == GAME_PLAYING,
-            g.gameState < GAME_PLAYING};
-}
 }  // namespace
 
-void GameScene::loadPresetTable(bool hard) {
-    presetRows = rules::presetTable(hard);
-}
-
 void GameScene::flushRoundCount() {
-    roundCount = countUpStored("roundCount");
+    game.roundCount = countUpStored("roundCount");
     ++gamesBegun;
     choosePresetTable();
 }
 
 void GameScene::choosePresetTable() {
     GameGenerator gen;
-    const rules::TableChoice choice = rules::choosePresetTable(roundCount, highScore, score, gen);
-    loadPresetTable(choice.hard);
-    if (choice.fixedModeChance) fixedModeChance = *choice.fixedModeChance;
-    useHardPreset = choice.hard;
+    rules::chooseTable(game, gen);
 }
 
-// The rules make the row step by step, drawing in the game's order; between the steps the scene
-// starts a fixed run and, when the tutorial's rows end, enters ordinary play.
+// The rules make the row step by step, drawing in the game's order; the scene tells of a fixed
+// run that starts and shows ordinary play when the tutorial's rows end.
 void GameScene::flushPreData() {
     GameGenerator gen;
-    const rules::SupplySituation now = situationOf(*this);
-    const rules::PreviewStart start = rules::beginPreview(supplyOf(*this), now, gen);
-    if (start.startsFixedRun) enterFixedMode();
-    rules::SupplyState supply = supplyOf(*this);
-    const rules::Pattern pattern =
-        rules::nextPattern(supply, {presetRows, fixedModeRows, tutorialRows}, now, start.f, gen);
-    keepSupply(*this, supply);
-    if (pattern.tutorialRowsEnd) changeGameState(GAME_PLAYING);
-    preData = rules::colourRow(pattern.row, gen);
+    const rules::NextPreview made = rules::makePreview(game, gen);
+    if (made.fixedRunStarted) engine::log("GameScene::enterFixedMode()");
+    if (made.tutorialRowsEnd) changeGameState(GAME_PLAYING);
     // Show it: each bar's picture starts at its first column and extends right.
     for (engine::Sprite* sprite : preBlockSprites)
         sprite->setVisible(false);
     Row widths{};
     for (int c = 0; c < kBoardCols; ++c)
-        widths[c] = rules::widthOfCell(preData[c]);
+        widths[c] = rules::widthOfCell(game.preview[c]);
     for (const rules::BarStart& bar : rules::decodeRow(widths)) {
         engine::Sprite* sprite = preBlockSprites[bar.col];
-        const int cell = preData[bar.col];
+        const int cell = game.preview[bar.col];
         sprite->setVisible(true);
         sprite->setSpriteFrame(rules::isBombCell(cell) ? ResourceNames::bombFrame(bar.width)
                                                        : ResourceNames::blockFrame(
@@ -91,9 +53,7 @@ void GameScene::flushPreData() {
 void GameScene::enterFixedMode() {
     engine::log("GameScene::enterFixedMode()");
     GameGenerator gen;
-    rules::SupplyState supply = supplyOf(*this);
-    rules::startFixedRun(supply, fixedModeRows, gen);
-    keepSupply(*this, supply);
+    rules::startFixedRun(game.supply, rules::fixedModeTable, gen);
 }
 
 void GameScene::addPreDataToBoard() {
@@ -101,7 +61,7 @@ void GameScene::addPreDataToBoard() {
     // list; bombs only in ordinary play.
     rules::Board value = rulesBoard();
     const std::vector<int> added =
-        rules::pushRow(value, preData, gameState >= GAME_PLAYING && !isFixedMode);
+        rules::pushRow(value, game.preview, game.state >= GAME_PLAYING && !game.supply.isFixedMode);
     // A bar's id is its place in the list before the push; the new ones follow.
     std::vector<Block*> byId = blocks;
     byId.resize(static_cast<std::size_t>(value.nextId));
@@ -116,7 +76,7 @@ void GameScene::addPreDataToBoard() {
         boardNode->addChild(block, 10);
         byId[static_cast<std::size_t>(id)] = block.get();
     }
-    board = value.grid;
+    game.board.grid = value.grid;
     blocks.clear();
     for (const rules::Bar& bar : value.bars) {
         Block* block = byId[static_cast<std::size_t>(bar.id)];

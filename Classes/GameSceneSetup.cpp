@@ -45,7 +45,7 @@ engine::Ptr<GameScene> GameScene::create() {
     return scene;
 }
 
-GameScene::GameScene() : fixedModeRows(rules::fixedModeTable) {}
+GameScene::GameScene() = default;
 
 // The bars, sprites and pop-ups belong to the scene graph; only the lists go here.
 GameScene::~GameScene() = default;
@@ -93,7 +93,7 @@ bool GameScene::init() {
     initMap();
     initData();
     // A first launch starts in the tutorial; a finished one plays with the banner.
-    if (tutorialFinished) {
+    if (game.tutorialFinished) {
         changeGameState(GAME_PLAYING);
         showBanner();
     } else {
@@ -157,30 +157,29 @@ void GameScene::readStoredSettings() {
             {{"item_return", 3}, {"item_tip", 3}, {"hasOpen", true}, {"isMute_music", true}});
     }
     // A score below zero is none the game could have stored.
-    highScore = withinRange(store.getInt("highScore", 0), 0, INT_MAX, "highScore");
-    score = withinRange(store.getInt("savedScore", 0), 0, INT_MAX, "savedScore");
+    game.highScore = withinRange(store.getInt("highScore", 0), 0, INT_MAX, "highScore");
+    game.score = withinRange(store.getInt("savedScore", 0), 0, INT_MAX, "savedScore");
     isMuteMusic = store.getBool("isMute_music", false);
     isMuteEffect = store.getBool("isMute_effect", false);
-    tutorialFinished = store.getBool("tutorialFinished", false);
-    if (!tutorialFinished) {
-        score = 0;
-        highScore = 0;
+    game.tutorialFinished = store.getBool("tutorialFinished", false);
+    if (!game.tutorialFinished) {
+        game.score = 0;
+        game.highScore = 0;
     }
 }
 
 void GameScene::initData() {
     // The start pattern: the tutorial board on a first launch, else empty.
     Grid start{};
-    if (!tutorialFinished) {
+    if (!game.tutorialFinished) {
         for (int r = 0; r < kBoardRows; ++r)
             start[r] = rules::tutorialStartTable[kBoardRows - 1 - r];
     }
-    board = start;
+    game.board.grid = start;
     // A finished tutorial means a saved game may be waiting.
-    if (tutorialFinished) restoreSavedBoard();
+    if (game.tutorialFinished) restoreSavedBoard();
     // The tutorial's scripted rows, in the order they come in.
     copyedBoard = start;
-    tutorialRows = rules::tutorialTable;
     // Geometry around "board_center".
     engine::Node* center = rootLayout->getChildByPath("board_center");
     const engine::Vec2 c = center ? worldPosition(center) : engine::Vec2{360, 640};
@@ -212,7 +211,7 @@ void GameScene::initData() {
 void GameScene::initBlock() {
     // Row by row from the bottom, each bar with a colour drawn in turn.
     for (int r = 0; r < kBoardRows; ++r) {
-        for (const rules::BarStart& bar : rules::decodeRow(board[r])) {
+        for (const rules::BarStart& bar : rules::decodeRow(game.board.grid[r])) {
             auto block = Block::create(bar.width, engine::random(1, 5));
             block->setPosition(barCenter(r, bar.col, bar.width));
             block->row = r;
@@ -237,10 +236,10 @@ void GameScene::restoreSavedBoard() {
     if (!decoded.board) {
         engine::log("Error: the saved game in the store is broken (%s); starting a new game",
                     decoded.error.c_str());
-        score = 0;
+        game.score = 0;
         return;
     }
-    board = saved;
+    game.board.grid = saved;
 }
 
 std::string GameScene::validateGrid(const Grid& grid) {
@@ -291,7 +290,7 @@ CellPosition GameScene::cellOf(const engine::Node* marker) const {
 
 rules::Board GameScene::rulesBoard() const {
     rules::Board value;
-    value.grid = board;
+    value.grid = game.board.grid;
     value.bars.reserve(blocks.size());
     for (std::size_t i = 0; i < blocks.size(); ++i)
         value.bars.push_back(blocks[i]->asBar(static_cast<int>(i)));

@@ -40,10 +40,15 @@ engine::Ptr<engine::Action> fingerGesture(engine::Ptr<engine::FiniteTimeAction> 
 }  // namespace
 
 void GameScene::tick(float) {
-    const rules::TickFlags flags{
-        isBreakingActinRunning,  gameState == GAME_OVER, pressingBlock != nullptr,
-        blocksIsRunningAction(), isAddingPreData,        isReliving,
-        isNeedAddPreData,        isNeedAddTwoPreData,    isPaused};
+    const rules::TickFlags flags{isBreakingActinRunning,
+                                 game.state == GAME_OVER,
+                                 pressingBlock != nullptr,
+                                 blocksIsRunningAction(),
+                                 game.rowOnItsWay,
+                                 isReliving,
+                                 game.rowDue,
+                                 game.twoRowsDue,
+                                 isPaused};
     const rules::TickStep step = rules::tickStep(flags, rulesBoard());
     if (step == rules::TickStep::Wait) return;
     // The gravity pass runs on every tick that goes on: it also sorts the list by row.
@@ -59,14 +64,14 @@ void GameScene::tick(float) {
             return;
         case rules::TickStep::PushTwoRows:
             // One now, one a moment later.
-            isNeedAddTwoPreData = false;
-            isNeedAddPreData = false;
+            game.twoRowsDue = false;
+            game.rowDue = false;
             addPreDataToBoardSoon(kSecondPushTimer);
             addPreDataToBoard();
             return;
         case rules::TickStep::PushRowDue:
             // A board left very low gets a second row a moment later.
-            isNeedAddPreData = false;
+            game.rowDue = false;
             addPreDataToBoard();
             if (rules::wantsSecondRow(getMaxRow())) addPreDataToBoardSoon(kLowBoardPushTimer);
             break;
@@ -74,20 +79,20 @@ void GameScene::tick(float) {
             break;
     }
     // The push above may have ended the tutorial rows, so the state is read now.
-    const bool keepsBoardHigh = gameState == GAME_PLAYING || gameState == GAME_TUTORIAL_END;
-    const rules::TopUp topUp = rules::topUp(keepsBoardHigh, pendingRowCount, getMaxRow());
+    const bool keepsBoardHigh = game.state == GAME_PLAYING || game.state == GAME_TUTORIAL_END;
+    const rules::TopUp topUp = rules::topUp(keepsBoardHigh, game.pendingRowCount, getMaxRow());
     switch (topUp) {
         case rules::TopUp::KeepHigh:
             addPreDataToBoard();
             break;
         case rules::TopUp::PendingRow:
-            --pendingRowCount;
+            --game.pendingRowCount;
             addPreDataToBoard();
             break;
         case rules::TopUp::None:
             break;
     }
-    if (rules::pressure(score, roundCount, getMaxRow())) isNeedAddPreData = true;
+    if (rules::pressure(game.score, game.roundCount, getMaxRow())) game.rowDue = true;
     // A move has settled (its clears, falls and rows are in): the board is saved, so a game
     // killed in the foreground loses nothing but the move under way.
     if (isMoveUnsaved && step == rules::TickStep::NoRowDue && topUp == rules::TopUp::None) {
@@ -99,11 +104,11 @@ void GameScene::tick(float) {
 // A row pushed a moment after this tick, under `key` (a state change cancels it); the turn waits
 // for it.
 void GameScene::addPreDataToBoardSoon(const std::string& key) {
-    isAddingPreData = true;
+    game.rowOnItsWay = true;
     scheduleOnce(
         [this](float) {
             addPreDataToBoard();
-            isAddingPreData = false;
+            game.rowOnItsWay = false;
         },
         0.01f, key);
 }
@@ -118,7 +123,7 @@ const TutorialStep* tutorialStepOf(GameState state) {
 // In a tutorial step only the bar the finger shows may be taken, and only once it shows it: the
 // list order and the board change while the step's rows come in.
 bool GameScene::mayTakeInTutorial(const Block* block) const {
-    const TutorialStep* step = tutorialStepOf(gameState);
+    const TutorialStep* step = tutorialStepOf(game.state);
     if (!step) return true;
     const engine::Node* finger = getChildByTag(kFingerTag);
     if (finger && !finger->isVisible()) return false;
@@ -128,10 +133,7 @@ bool GameScene::mayTakeInTutorial(const Block* block) const {
 
 void GameScene::changeGameState(GameState state) {
     // Every state change drops the rows due and the hint arrow.
-    gameState = state;
-    isNeedAddPreData = false;
-    isNeedAddTwoPreData = false;
-    isAddingPreData = false;
+    rules::setState(game, state);
     unschedule(kSecondPushTimer);
     unschedule(kLowBoardPushTimer);
     if (promptArrow) {
@@ -170,7 +172,6 @@ void GameScene::changeGameState(GameState state) {
             break;
         }
         case GAME_TUTORIAL_02:
-            pendingRowCount = 5;
             if (finger) {
                 const TutorialStep& step = *tutorialStepOf(state);
                 showTutorialStep(finger, tutorialMask1, tutorialMask2, step.home, slideOf(step),
@@ -178,7 +179,6 @@ void GameScene::changeGameState(GameState state) {
             }
             break;
         case GAME_TUTORIAL_03:
-            pendingRowCount = 1;
             if (finger) {
                 const TutorialStep& step = *tutorialStepOf(state);
                 showTutorialStep(finger, tutorialMask2, tutorialMask3, step.home, slideOf(step),
@@ -192,8 +192,8 @@ void GameScene::changeGameState(GameState state) {
             for (auto* mask : {tutorialMask1, tutorialMask2, tutorialMask3}) {
                 if (mask) mask->setVisible(false);
             }
-            if (!tutorialFinished) {
-                tutorialFinished = true;
+            if (!game.tutorialFinished) {
+                game.tutorialFinished = true;
                 engine::keyValueStore().setBool("tutorialFinished", true);
                 showBanner();
             }
@@ -230,6 +230,6 @@ void GameScene::showTutorialStep(engine::Node* finger, engine::Sprite* maskToHid
 }
 
 bool GameScene::gameIsBusy() const {
-    return blocksIsRunningAction() || isNeedAddPreData || isNeedAddTwoPreData ||
-           isBreakingActinRunning || isReliving;
+    return blocksIsRunningAction() || game.rowDue || game.twoRowsDue || isBreakingActinRunning ||
+           isReliving;
 }

@@ -16,7 +16,7 @@ inline void layCrowdedBoard(GameScene& g, bool isFullRowBelow) {
     for (int r = 0; r < kBoardRows; ++r) {
         const char* row = r == 0 && !isFullRowBelow ? kCrowdedGapRow : kCrowdedRows[r];
         for (int c = 0; c < kBoardCols; ++c)
-            g.board[r][c] = row[c] - '0';
+            g.game.board.grid[r][c] = row[c] - '0';
     }
     g.initBlock();
     g.isBreakingActinRunning = false;

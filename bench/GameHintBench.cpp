@@ -34,9 +34,9 @@ void BM_HintSearchFindingNothing(benchmark::State& state) {
     const char* pattern = bench::kHintlessPatterns[state.range(0)];
     for (int r = 0; r < kBoardRows; ++r) {
         for (int c = 0; c < kBoardCols; ++c)
-            g.board[r][c] = r < bench::kHintlessRows ? pattern[c] - '0' : 0;
+            g.game.board.grid[r][c] = r < bench::kHintlessRows ? pattern[c] - '0' : 0;
     }
-    if (!rules::validateGrid(g.board).empty()) {
+    if (!rules::validateGrid(g.game.board.grid).empty()) {
         state.SkipWithError("the game cannot hold this board");
         return;
     }

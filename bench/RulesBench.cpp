@@ -123,7 +123,7 @@ void BM_RulesWholeGames(benchmark::State& state) {
     for (auto _ : state) {
         const std::optional<rules::Move> move = rules::randomMove(g.board, player);
         if (move && rules::playMove(g, *move, game)) ++moves;
-        if (!move || g.over) {
+        if (!move || g.state == rules::GAME_OVER) {
             g = rules::newGame(game);
             ++games;
         }

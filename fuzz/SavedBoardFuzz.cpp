@@ -64,10 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     engine::Ptr<GameScene> scene(new GameScene());
     scene->restoreSavedBoard();
-    const bool installed = scene->board != Grid{};
-    if (installed && !isWholeBars(scene->board)) __builtin_trap();  // a broken board got in
+    const bool installed = scene->game.board.grid != Grid{};
+    if (installed && !isWholeBars(scene->game.board.grid))
+        __builtin_trap();  // a broken board got in
     // What the check says agrees with the independent test above.
-    if (GameScene::validateGrid(scene->board).empty() != isWholeBars(scene->board))
+    if (GameScene::validateGrid(scene->game.board.grid).empty() !=
+        isWholeBars(scene->game.board.grid))
         __builtin_trap();
     engine::setKeyValueStore(nullptr);
     return 0;

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)engine::keyValueStore().getInt(entry.key);
     engine::Ptr<GameScene> scene(new GameScene());
     scene->restoreSavedBoard();
-    if (!GameScene::validateGrid(scene->board).empty()) __builtin_trap();  // a broken board got in
+    if (!GameScene::validateGrid(scene->game.board.grid).empty())
+        __builtin_trap();  // a broken board got in
     // The store takes a write after whatever it opened.
     engine::keyValueStore().setInt("savedScore", 1);
     engine::setKeyValueStore(nullptr);

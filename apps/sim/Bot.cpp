@@ -57,8 +57,8 @@ bool isGameOnScreen() {
 
 // Nothing in motion or due: a player's touch would take a bar now.
 bool isReadyForATouch(const GameScene& g) {
-    return !g.gameIsBusy() && !g.pressingBlock && !g.isAddingPreData && !g.isPaused &&
-           g.gameState != GAME_OVER;
+    return !g.gameIsBusy() && !g.pressingBlock && !g.game.rowOnItsWay && !g.isPaused &&
+           g.game.state != GAME_OVER;
 }
 
 // The turn is through: ready for a touch, and the next tick has nothing to do (no fall, clearing
@@ -67,10 +67,10 @@ bool isSettled(const GameScene& g) {
     if (!isReadyForATouch(g) || g.blocksIsRunningAction()) return false;
     if (rules::tickStep(rules::TickFlags{}, g.rulesBoard()) != rules::TickStep::NoRowDue)
         return false;
-    const bool keepsBoardHigh = g.gameState == GAME_PLAYING || g.gameState == GAME_TUTORIAL_END;
+    const bool keepsBoardHigh = g.game.state == GAME_PLAYING || g.game.state == GAME_TUTORIAL_END;
     const int height = g.getMaxRow();
-    return rules::topUp(keepsBoardHigh, g.pendingRowCount, height) == rules::TopUp::None &&
-           !rules::pressure(g.score, g.roundCount, height);
+    return rules::topUp(keepsBoardHigh, g.game.pendingRowCount, height) == rules::TopUp::None &&
+           !rules::pressure(g.game.score, g.game.roundCount, height);
 }
 
 // The rating pop-up is up (coming in, or waiting for stars) and covers the board.
@@ -92,7 +92,7 @@ int bombsDue(const GameScene& g) {
     int due = 0;
     bool isBelowBombed = false;
     for (int r = 0; r < kBoardRows; ++r) {
-        const bool isCleared = isFullRow(g.board[r]) && !isBelowBombed;
+        const bool isCleared = isFullRow(g.game.board.grid[r]) && !isBelowBombed;
         int bombs = 0;
         if (isCleared) {
             for (const Block* b : g.blocks)
@@ -148,17 +148,17 @@ std::string BoardChecker::checkGrid(const GameScene& g) {
                        cellName(r, col);
             }
             owner[r][col] = b;
-            if (g.board[r][col] != b->width) {
+            if (g.game.board.grid[r][col] != b->width) {
                 return "the cell " + cellName(r, col) + " holds " +
-                       std::to_string(g.board[r][col]) + " under " + describe(b);
+                       std::to_string(g.game.board.grid[r][col]) + " under " + describe(b);
             }
         }
     }
     for (int r = 0; r < kBoardRows; ++r) {
         for (int c = 0; c < kBoardCols; ++c) {
-            if (g.board[r][c] != 0 && !owner[r][c]) {
-                return "the cell " + cellName(r, c) + " holds " + std::to_string(g.board[r][c]) +
-                       " but no bar covers it";
+            if (g.game.board.grid[r][c] != 0 && !owner[r][c]) {
+                return "the cell " + cellName(r, c) + " holds " +
+                       std::to_string(g.game.board.grid[r][c]) + " but no bar covers it";
             }
         }
     }
@@ -190,14 +190,14 @@ std::string BoardChecker::check(const GameScene& g, bool isFrame) {
     if (!hasSeenGame || g.gamesBegun != lastGame) {
         hasSeenGame = true;
         lastGame = g.gamesBegun;
-        lastScore = g.score;
+        lastScore = g.game.score;
         busyFrames = 0;
     }
-    if (g.score < lastScore) {
+    if (g.game.score < lastScore) {
         return "the score fell from " + std::to_string(lastScore) + " to " +
-               std::to_string(g.score) + " within a game";
+               std::to_string(g.game.score) + " within a game";
     }
-    lastScore = g.score;
+    lastScore = g.game.score;
     // A hold ends with its finger; one that outlives it leaves a bar off the grid for good.
     if (g.pressingBlock && !engine::Director::instance().getTouchDispatcher().isTouchActive())
         return describe(g.pressingBlock) + " is held with no finger down";
@@ -207,27 +207,28 @@ std::string BoardChecker::check(const GameScene& g, bool isFrame) {
     // of busy and quiet frames.
     if (isFrame && !engine::Director::instance().isAnimating()) isFrame = false;
     if (isFrame) {
-        const bool isBusy = g.gameIsBusy() && g.gameState != GAME_OVER && !g.isPaused;
+        const bool isBusy = g.gameIsBusy() && g.game.state != GAME_OVER && !g.isPaused;
         busyFrames = isBusy ? busyFrames + 1 : 0;
         if (busyFrames > kBusyFramesAllowed) return "the game has been busy for more than 30 s";
     }
     // Settled: ready for a touch, with the same board, for more than two ticks of frames.
-    if (!isReadyForATouch(g) || g.board != lastBoard) {
+    if (!isReadyForATouch(g) || g.game.board.grid != lastBoard) {
         quietFrames = 0;
     } else if (isFrame) {
         ++quietFrames;
     }
-    lastBoard = g.board;
+    lastBoard = g.game.board.grid;
     if (quietFrames >= kQuietFramesToSettle) {
         for (int r = 0; r < kBoardRows; ++r) {
-            if (std::all_of(g.board[r].begin(), g.board[r].end(), [](int v) { return v != 0; }))
+            if (std::all_of(g.game.board.grid[r].begin(), g.game.board.grid[r].end(),
+                            [](int v) { return v != 0; }))
                 return "row " + std::to_string(r) + " is full on a settled board";
         }
         for (const Block* b : g.blocks) {
             if (b->row <= 0 || b == g.pressingBlock) continue;
             bool isHeld = false;
             for (int c = std::max(0, b->col); c < std::min(kBoardCols, b->col + b->width); ++c) {
-                if (g.board[b->row - 1][c] != 0) isHeld = true;
+                if (g.game.board.grid[b->row - 1][c] != 0) isHeld = true;
             }
             if (!isHeld) return describe(b) + " floats over empty cells on a settled board";
         }
@@ -315,7 +316,7 @@ std::vector<Move> legalMoves(const GameScene& g) {
     std::vector<Move> moves;
     for (const Block* b : g.blocks) {
         if (b->isMoving || b->row < 0 || b->row >= kBoardRows) continue;
-        const rules::DragRange range = rules::dragRange(g.board, b->asBar(0));
+        const rules::DragRange range = rules::dragRange(g.game.board.grid, b->asBar(0));
         for (int k = 1; k <= range.left; ++k)
             moves.push_back({b->row, b->col, -k});
         for (int k = 1; k <= range.right; ++k)
@@ -463,18 +464,18 @@ class Session {
         tally.gameSeconds += record.seconds;
         const GameScene& g = game();
         if (gameCsv) {
-            *gameCsv << start.seed << ',' << start.botSeed << ',' << g.roundCount << ','
+            *gameCsv << start.seed << ',' << start.botSeed << ',' << g.game.roundCount << ','
                      << start.best << ',' << start.undos << ',' << start.hints << ','
-                     << start.records << ',' << record.score << ',' << g.highScore << ','
+                     << start.records << ',' << record.score << ',' << g.game.highScore << ','
                      << record.moves << ',' << record.seconds << ',' << record.hints << ','
                      << record.undos << ',' << record.revives << ',' << record.mostCombo << ','
-                     << record.rowsCleared << ',' << heightOf(g.board) << ',' << record.isCapped
-                     << ',' << record.bombs << ',' << record.fixedRuns << '\n';
+                     << record.rowsCleared << ',' << heightOf(g.game.board.grid) << ','
+                     << record.isCapped << ',' << record.bombs << ',' << record.fixedRuns << '\n';
         }
         // The player's next game starts from what this one left in the store.
         nextStart = start;
-        nextStart.game = g.roundCount + 1;
-        nextStart.best = g.highScore;
+        nextStart.game = g.game.roundCount + 1;
+        nextStart.best = g.game.highScore;
         nextStart.undos = g.itemReturn;
         nextStart.hints = g.itemTip;
         nextStart.records = engine::keyValueStore().getInt("highScoreCount", 0);
@@ -513,9 +514,9 @@ class Session {
                 if (!send("advance 0.5")) return false;
                 continue;
             }
-            if (g.gameState == GAME_OVER) {
+            if (g.game.state == GAME_OVER) {
                 if (stretch) note(record, *stretch), stretch.reset();
-                if (g.isContinueOfferOpen && !g.isRelifeUsed) {
+                if (g.isContinueOfferOpen && !g.game.reviveUsed) {
                     if (chance(kReviveRate)) {
                         const bool earned = chance(kRewardEarnedRate);
                         if (!send("press continue Node_1/Node_2/btn_rewarded") ||
@@ -560,7 +561,7 @@ class Session {
                     return false;
                 continue;
             }
-            if (chance(kUndoRate) && g.hasLastStep && !g.hasReturned) {
+            if (chance(kUndoRate) && g.game.hasLastStep && !g.game.hasReturned) {
                 stretch = begin("undo");
                 if (!send("press root ZZ/btn_return")) return false;
                 if (!answerReward()) return false;
@@ -594,20 +595,21 @@ class Session {
             stretch->move = move;
             stretch->combo = 0;
             stretch->rows = 0;
-            const Grid before = game().board;
+            const Grid before = game().game.board.grid;
             if (!send("drag " + std::to_string(move->row) + " " + std::to_string(move->col) + " " +
                       std::to_string(move->cells))) {
                 return false;
             }
             ++record.moves;
-            idleDrags = isReadyForATouch(game()) && game().board == before ? idleDrags + 1 : 0;
+            idleDrags =
+                isReadyForATouch(game()) && game().game.board.grid == before ? idleDrags + 1 : 0;
             if (idleDrags >= kMostIdleDrags) {
                 return findsBreak(std::to_string(idleDrags) +
                                   " legal drags in a row moved nothing");
             }
         }
         if (stretch) note(record, *stretch);
-        record.score = game().score;
+        record.score = game().game.score;
         record.seconds = runner->seconds() - startSeconds;
         record.bombs = gameBombs;
         record.fixedRuns = gameFixedRuns;
@@ -622,16 +624,18 @@ class Session {
 
     Stretch begin(const char* kind) {
         const GameScene& g = game();
-        return Stretch{kind, std::nullopt, g.score, g.comboCount, g.eliminateRowCount, gameBombs};
+        return Stretch{
+            kind,     std::nullopt, g.game.score, g.game.comboCount, g.game.eliminateRowCount,
+            gameBombs};
     }
 
     // A move's line, or a line of its own kind for what came outside the moves: every point,
     // bomb and preset row of the game is on one line.
     void note(GameRecord& record, const Stretch& s) {
         const GameScene& g = game();
-        const int points = g.score - s.score;
-        const int combo = std::max(0, g.comboCount - s.combo);
-        const int rows = std::max(0, g.eliminateRowCount - s.rows);
+        const int points = g.game.score - s.score;
+        const int combo = std::max(0, g.game.comboCount - s.combo);
+        const int rows = std::max(0, g.game.eliminateRowCount - s.rows);
         const int bombs = gameBombs - s.bombs;
         std::string presets;
         presets.swap(presetsDrawn);
@@ -639,15 +643,15 @@ class Session {
         record.mostCombo = std::max(record.mostCombo, combo);
         record.rowsCleared += rows;
         if (!moveCsv) return;
-        *moveCsv << start.seed << ',' << g.roundCount << ',' << record.moves << ',' << s.kind
+        *moveCsv << start.seed << ',' << g.game.roundCount << ',' << record.moves << ',' << s.kind
                  << ',';
         if (s.move)
             *moveCsv << s.move->row << ',' << s.move->col << ',' << s.move->cells;
         else
             *moveCsv << ",,";
-        *moveCsv << ',' << points << ',' << combo << ',' << rows << ',' << heightOf(g.board) << ','
-                 << g.isFixedMode << ',' << g.useHardPreset << ',' << bombs << ',' << presets
-                 << '\n';
+        *moveCsv << ',' << points << ',' << combo << ',' << rows << ','
+                 << heightOf(g.game.board.grid) << ',' << g.game.supply.isFixedMode << ','
+                 << g.game.supply.useHardPreset << ',' << bombs << ',' << presets << '\n';
     }
 
     // Counts, frame by frame, what the game does between the bot's lines: bombs set off when a
@@ -656,13 +660,14 @@ class Session {
         const int due = bombsDue(g);
         if (lastBombsDue > 0 && due == 0) gameBombs += lastBombsDue;
         lastBombsDue = due;
-        if (g.isFixedMode && !wasFixedMode) ++gameFixedRuns;
-        wasFixedMode = g.isFixedMode;
+        if (g.game.supply.isFixedMode && !wasFixedMode) ++gameFixedRuns;
+        wasFixedMode = g.game.supply.isFixedMode;
         // A draw never repeats the pattern drawn last, so each one moves the index.
-        if (g.lastPresetIndex != lastPreset) {
+        if (g.game.supply.lastPresetIndex != lastPreset) {
             if (!presetsDrawn.empty()) presetsDrawn += ';';
-            presetsDrawn += (g.useHardPreset ? "h" : "") + std::to_string(g.lastPresetIndex);
-            lastPreset = g.lastPresetIndex;
+            presetsDrawn += (g.game.supply.useHardPreset ? "h" : "") +
+                            std::to_string(g.game.supply.lastPresetIndex);
+            lastPreset = g.game.supply.lastPresetIndex;
         }
     }
 

@@ -708,13 +708,13 @@ std::string Runner::dumpJson() {
     j["time"] = virtualSeconds();
     engine::Scene* running = engine::Director::instance().getRunningScene();
     j["scene"] = dynamic_cast<GameScene*>(running) ? "game" : "loading";
-    j["gameState"] = static_cast<int>(g.gameState);
-    j["score"] = g.score;
-    j["highScore"] = g.highScore;
+    j["gameState"] = static_cast<int>(g.game.state);
+    j["score"] = g.game.score;
+    j["highScore"] = g.game.highScore;
     j["board"] = json::array();
-    for (const Row& row : g.board)
+    for (const Row& row : g.game.board.grid)
         j["board"].push_back(row);
-    j["preData"] = g.preData;
+    j["preData"] = g.game.preview;
     j["blocks"] = json::array();
     for (const Block* b : g.blocks) {
         const CellPosition first = g.cellOf(b->cells.front());
@@ -727,21 +727,21 @@ std::string Runner::dumpJson() {
     }
     j["itemReturn"] = g.itemReturn;
     j["itemTip"] = g.itemTip;
-    j["comboCount"] = g.comboCount;
-    j["eliminateRowCount"] = g.eliminateRowCount;
-    j["isNeedAddPreData"] = g.isNeedAddPreData;
-    j["isNeedAddTwoPreData"] = g.isNeedAddTwoPreData;
-    j["isAddingPreData"] = g.isAddingPreData;
+    j["comboCount"] = g.game.comboCount;
+    j["eliminateRowCount"] = g.game.eliminateRowCount;
+    j["isNeedAddPreData"] = g.game.rowDue;
+    j["isNeedAddTwoPreData"] = g.game.twoRowsDue;
+    j["isAddingPreData"] = g.game.rowOnItsWay;
     j["isPaused"] = g.isPaused;
-    j["isRelifeUsed"] = g.isRelifeUsed;
-    j["hasLastStep"] = g.hasLastStep;
-    j["hasReturned"] = g.hasReturned;
+    j["isRelifeUsed"] = g.game.reviveUsed;
+    j["hasLastStep"] = g.game.hasLastStep;
+    j["hasReturned"] = g.game.hasReturned;
     j["isTipShown"] = g.isTipShown;
-    j["roundCount"] = g.roundCount;
-    j["useHardPreset"] = g.useHardPreset;
-    j["isFixedMode"] = g.isFixedMode;
-    j["fixedModeChance"] = g.fixedModeChance;
-    j["tutorialFinished"] = g.tutorialFinished;
+    j["roundCount"] = g.game.roundCount;
+    j["useHardPreset"] = g.game.supply.useHardPreset;
+    j["isFixedMode"] = g.game.supply.isFixedMode;
+    j["fixedModeChance"] = g.game.supply.fixedModeChance;
+    j["tutorialFinished"] = g.game.tutorialFinished;
 
     json store = json::object();
     for (const auto& entry : engine::keyValueStore().entries()) {

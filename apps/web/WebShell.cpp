@@ -418,13 +418,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_state() {
         return;
     }
     nlohmann::json board = nlohmann::json::array();
-    for (const auto& row : pGameScene->board)
+    for (const auto& row : pGameScene->game.board.grid)
         board.push_back(nlohmann::json(std::vector<int>(row.begin(), row.end())));
     nlohmann::json state = {{"time", time},
                             {"board", board},
-                            {"score", pGameScene->score},
-                            {"gameState", static_cast<int>(pGameScene->gameState)},
-                            {"tutorialFinished", pGameScene->tutorialFinished}};
+                            {"score", pGameScene->game.score},
+                            {"gameState", static_cast<int>(pGameScene->game.state)},
+                            {"tutorialFinished", pGameScene->game.tutorialFinished}};
     // Where the screen shows the visible area and the board's cells, and the boxes asked for
     // (CSS pixels).
     const auto& director = engine::Director::instance();
@@ -500,9 +500,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_open_rating() {
 // For the browser tests, in virtual-time mode only: the game ends as on a full board, with no
 // continue offer, so that the result panel comes in.
 extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_end_game() {
-    if (!shell || !shell->isVirtualTime() || !pGameScene || pGameScene->gameState == GAME_OVER)
+    if (!shell || !shell->isVirtualTime() || !pGameScene || pGameScene->game.state == GAME_OVER)
         return;
-    pGameScene->isRelifeUsed = true;
+    pGameScene->game.reviveUsed = true;
     pGameScene->gameOver();
 }
 
@@ -636,7 +636,7 @@ void WebShell::installServices() {
     platform->side.onSubmitScore = [](int best) {
         // Every game's own score, as the game ends.
         const int day = static_cast<int>(engine::wallClock().nowSeconds() / 86400);
-        if (pGameScene) recordBestGame({pGameScene->score, pGameScene->roundCount, day});
+        if (pGameScene) recordBestGame({pGameScene->game.score, pGameScene->game.roundCount, day});
         engine::log("platform: leaderboard: best score %d", best);
     };
     platform->side.onShowLeaderboard = [] {

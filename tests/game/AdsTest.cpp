@@ -38,8 +38,8 @@ TEST_F(AdsTest, TheGameOverInterstitialAndTheRecordGift) {
     auto state = dump();
     EXPECT_EQ(state["events"], (std::vector<std::string>{"interstitial_ShSh"}));
     run("platform interstitial-ready 1");
-    game().score = 50;
-    game().highScore = 80;
+    game().game.score = 50;
+    game().game.highScore = 80;
     game().showGameOverAd();
     state = dump();
     EXPECT_EQ(state["events"],
@@ -48,7 +48,7 @@ TEST_F(AdsTest, TheGameOverInterstitialAndTheRecordGift) {
     const int tips = game().itemTip;
     run("callback interstitialClosed");  // below the best: nothing
     EXPECT_EQ(game().itemTip, tips);
-    game().score = 80;
+    game().game.score = 80;
     run("callback interstitialClosed");  // on the best: one hint and both animations
     state = dump();
     EXPECT_EQ(game().itemTip, tips + 1);
@@ -123,8 +123,8 @@ TEST_F(AdsTest, AReviveAdWatchedRevives) {
     setBoard(std::vector<std::string>(10, "22000000"));
     run("advance 0.2\npress continue Node_1/Node_2/btn_rewarded\ncallback rewardedClosed "
         "1\nadvance 1.5");
-    EXPECT_EQ(game().gameState, GAME_PLAYING);
-    EXPECT_TRUE(game().isRelifeUsed);
+    EXPECT_EQ(game().game.state, GAME_PLAYING);
+    EXPECT_TRUE(game().game.reviveUsed);
     EXPECT_FALSE(game().gameOverLayout->isVisible());
 }
 
@@ -137,17 +137,17 @@ TEST_F(AdsTest, ARewardIsPaidOncePerRequest) {
     // The revive, reported twice: the second report comes in the middle of play.
     setBoard(std::vector<std::string>(10, "22000000"));
     run("advance 0.2\npress continue Node_1/Node_2/btn_rewarded\ncallback rewardedClosed 1");
-    ASSERT_TRUE(game().isRelifeUsed);
+    ASSERT_TRUE(game().game.reviveUsed);
     run("advance 1.5");
     setBoard({"11111100", "22000000", "22000000", "22000000", "22000000"});
-    const Grid board = game().board;
+    const Grid board = game().game.board.grid;
     dump();
     run("callback rewardedClosed 1");
-    EXPECT_EQ(game().board, board);
+    EXPECT_EQ(game().game.board.grid, board);
     EXPECT_EQ(count(dump()["timelines"], "res/csb/reward.csb 375..385"), 0);
     // The watch button of an offer that is not up asks for nothing.
     run("press continue Node_1/Node_2/btn_rewarded\ncallback rewardedClosed 1");
-    EXPECT_EQ(game().board, board);
+    EXPECT_EQ(game().game.board.grid, board);
     EXPECT_EQ(count(dump()["calls"], "com.game.ad.AdSDK.showRewarded(4)"), 0);
 }
 

@@ -25,9 +25,9 @@ class AidsTest : public GameFixture {
 
     // A made move without going through the finger: the state a drop leaves behind.
     void fakeMove() {
-        game().lastStepBoard = game().board;
-        game().hasLastStep = true;
-        game().hasReturned = false;
+        game().game.lastStepGrid = game().game.board.grid;
+        game().game.hasLastStep = true;
+        game().game.hasReturned = false;
     }
 };
 
@@ -43,7 +43,7 @@ TEST_F(AidsTest, TheHintFindsTheFirstMoveThatCompletesARow) {
     EXPECT_EQ(game().promptArrow2->getPosition(), game().cellCenters[1][5]);
     EXPECT_EQ(bar->getPosition(), game().cellCenters[1][7]);  // back home, wiggling
     EXPECT_GT(bar->getNumberOfRunningActions(), 0u);
-    EXPECT_EQ(game().board[0][5], 0);  // the real grid is untouched
+    EXPECT_EQ(game().game.board.grid[0][5], 0);  // the real grid is untouched
 }
 
 TEST_F(AidsTest, TheHintReachesSevenCellsEachWay) {
@@ -115,8 +115,8 @@ TEST_F(AidsTest, TheScratchTwinsTouchOnlyTheScratchGrid) {
     GameScene& g = game();
     Block* floating = barAt(2, 2);
     Block* right = barAt(0, 7);
-    const Grid before = g.board;
-    g.copyedBoard = g.board;
+    const Grid before = g.game.board.grid;
+    g.copyedBoard = g.game.board.grid;
     g.copyedPickUpBlock(right);
     EXPECT_EQ(g.copyedBoard[0][7], 0);
     // Targets are where the bar's centre would go: free cells only, on the board.
@@ -133,7 +133,7 @@ TEST_F(AidsTest, TheScratchTwinsTouchOnlyTheScratchGrid) {
     EXPECT_EQ(g.copyedBoard[2][2], 0);
     EXPECT_EQ(floating->row, 2);
     EXPECT_EQ(floating->getPosition(), g.cellCenters[2][2]);
-    EXPECT_EQ(g.board, before);
+    EXPECT_EQ(g.game.board.grid, before);
 }
 
 TEST_F(AidsTest, TheHintReordersTheListEvenWhenItFindsNothing) {
@@ -204,7 +204,7 @@ TEST_F(AidsTest, EmptyCountersOfferAnAdvertisementBeforeAnyOtherTest) {
 TEST_F(AidsTest, TheRewardRefillsTheCounterWithoutUsingIt) {
     setBoard({"00010000", "00220000", "11101110"});
     fakeMove();
-    const Grid board = game().board;
+    const Grid board = game().game.board.grid;
     game().itemReturn = 0;
     game().itemTip = 0;
     engine::keyValueStore().setMany({{"item_return", 0}, {"item_tip", 0}});
@@ -217,8 +217,8 @@ TEST_F(AidsTest, TheRewardRefillsTheCounterWithoutUsingIt) {
     run("callback rewardedClosed 1");  // a second report of the same advertisement pays nothing
     EXPECT_EQ(game().itemReturn, 3);
     EXPECT_EQ(dump()["store"]["item_return"], 3);
-    EXPECT_FALSE(game().hasReturned);
-    EXPECT_EQ(game().board, board);
+    EXPECT_FALSE(game().game.hasReturned);
+    EXPECT_EQ(game().game.board.grid, board);
     EXPECT_FALSE(game().returnVideoIcon->isVisible());
     pressTip();
     run("callback rewardedClosed 7");
@@ -238,15 +238,15 @@ TEST_F(AidsTest, UndoRightAfterTheFirstMoveAndOnlyOnce) {
     // The real first move of the game, by the finger.
     Block* bar = barAt(1, 2);
     const engine::Vec2 p = bar->getPosition();
-    const Grid before = game().board;
+    const Grid before = game().game.board.grid;
     run("drag 1 2 2");
     settle();
-    const int score = game().score;
+    const int score = game().game.score;
     pressReturn();
-    EXPECT_EQ(game().board, before);
+    EXPECT_EQ(game().game.board.grid, before);
     EXPECT_EQ(game().itemReturn, 2);
     EXPECT_EQ(dump()["store"]["item_return"], 2);
-    EXPECT_EQ(game().score, score);
+    EXPECT_EQ(game().game.score, score);
     // The bars are rebuilt from the cells, coloured by their widths.
     Block* back = barAt(1, 2);
     ASSERT_NE(back, nullptr);
@@ -265,10 +265,10 @@ TEST_F(AidsTest, TheAidButtonsIgnoreABusyGame) {
     pressReturn();
     pressTip();
     game().isBreakingActinRunning = false;
-    game().gameState = GAME_TUTORIAL_02;
+    game().game.state = GAME_TUTORIAL_02;
     pressReturn();
     pressTip();
-    game().gameState = GAME_PLAYING;
+    game().game.state = GAME_PLAYING;
     game().isReliving = true;
     pressTip();
     game().isReliving = false;
@@ -312,11 +312,11 @@ TEST_F(AidsTest, TheNudgeStaysOnItsCellAndStopsWhenItsBarFalls) {
     Block* support = barAt(0, 7);
     game().removeFromBlocks(support);
     support->removeFromParent(true);
-    game().board[0][7] = 0;
+    game().game.board.grid[0][7] = 0;
     settle();
     EXPECT_EQ(bar->getPosition(), game().cellCenters[0][7]);
     EXPECT_EQ(bar->getNumberOfRunningActions(), 0u);
-    EXPECT_EQ(game().board[0][7], 1);
-    EXPECT_EQ(game().board[1][7], 1);
-    EXPECT_EQ(game().board[2][7], 0);
+    EXPECT_EQ(game().game.board.grid[0][7], 1);
+    EXPECT_EQ(game().game.board.grid[1][7], 1);
+    EXPECT_EQ(game().game.board.grid[2][7], 0);
 }

@@ -124,7 +124,7 @@ TEST_F(BoardTest, EveryWayOfMakingBarsGivesThemTheirCells) {
             for (int i = 0; i < b->width; ++i)
                 EXPECT_EQ(game().cellOf(b->cells[i]), (CellPosition{b->col + i, b->row})) << when;
         }
-        const rules::Decoded grid = rules::fromGrid(game().board, {});
+        const rules::Decoded grid = rules::fromGrid(game().game.board.grid, {});
         ASSERT_TRUE(grid.board) << when;
         for (const rules::Bar& bar : grid.board->bars)
             decoded.push_back({bar.row, bar.col, bar.width});
@@ -136,11 +136,11 @@ TEST_F(BoardTest, EveryWayOfMakingBarsGivesThemTheirCells) {
         "store savedata17 4");
     openGame();
     expectBarsOfTheGrid("restored");
-    game().lastStepBoard = game().board;
-    game().preData = {0, 11, 12, 0, 23, 23, 0, 0};
+    game().game.lastStepGrid = game().game.board.grid;
+    game().game.preview = {0, 11, 12, 0, 23, 23, 0, 0};
     game().addPreDataToBoard();
     runner->advance(0.3);
-    ASSERT_EQ(game().board[0], (Row{0, 1, 1, 0, 2, 2, 0, 0}));
+    ASSERT_EQ(game().game.board.grid[0], (Row{0, 1, 1, 0, 2, 2, 0, 0}));
     expectBarsOfTheGrid("pushed");
     game().returnToLastStep();
     expectBarsOfTheGrid("undone");

@@ -35,11 +35,11 @@ class ControlsTest : public GameFixture {
 
 TEST_F(ControlsTest, ThePauseMenuOpensOutsideTheTutorialStepsAndCloses) {
     for (GameState state : {GAME_TUTORIAL_01, GAME_TUTORIAL_02, GAME_TUTORIAL_03}) {
-        game().gameState = state;
+        game().game.state = state;
         run("press root ZZ/top_right/btn_pause");
         EXPECT_FALSE(game().isPaused) << state;
     }
-    game().gameState = GAME_OVER;  // on the result screen it opens
+    game().game.state = GAME_OVER;  // on the result screen it opens
     run("press root ZZ/top_right/btn_pause");
     auto state = dump();
     EXPECT_TRUE(game().isPaused);
@@ -70,7 +70,7 @@ TEST_F(ControlsTest, TheBackKeyClosesThePopUpOnTopAndResumesFromThePauseMenu) {
     EXPECT_EQ(game().onBackKey(), "pause nod_middle/btn_close");
     EXPECT_FALSE(game().isPaused);
     // The continue offer: the back key declines it.
-    game().gameState = GAME_OVER;
+    game().game.state = GAME_OVER;
     game().isContinueOfferOpen = true;
     EXPECT_EQ(game().onBackKey(), "continue Node_1/Node_2/btn_close");
     EXPECT_FALSE(game().isContinueOfferOpen);
@@ -78,7 +78,7 @@ TEST_F(ControlsTest, TheBackKeyClosesThePopUpOnTopAndResumesFromThePauseMenu) {
     EXPECT_EQ(game().onBackKey(), "");
     EXPECT_FALSE(game().isPaused);
     // In the tutorial's steps it presses pause, which does nothing there.
-    game().gameState = GAME_TUTORIAL_02;
+    game().game.state = GAME_TUTORIAL_02;
     game().onBackKey();
     EXPECT_FALSE(game().isPaused);
 }
@@ -109,7 +109,7 @@ TEST_F(ControlsTest, TheSwitchesAreStoredShownAndHeard) {
 }
 
 TEST_F(ControlsTest, TheResultPanelsButtons) {
-    game().score = 321;
+    game().game.score = 321;
     run("press gameover nod_middle/btn_rank");
     run("press gameover nod_middle/btn_share");
     const auto state = dump();

@@ -104,9 +104,9 @@ TEST_F(DesktopPlatformTest, ShareAndTheLeaderboardReachALivePlatformSidesOwnHand
         heard.push_back("best " + std::to_string(best));
     };
     run("advance 6");
-    game().score = 321;
+    game().game.score = 321;
     run("press gameover nod_middle/btn_share\npress gameover nod_middle/btn_rank");
-    game().highScore = 400;
+    game().game.highScore = 400;
     game().gameOver();
     EXPECT_EQ(heard, (std::vector<std::string>{"share 321", "leaderboard", "best 400"}));
 }

@@ -75,8 +75,8 @@ TEST_F(DragTest, ReleasingSnapsToTheNearestCellsAndOnlyAMoveCounts) {
     };
     for (const Case& k : cases) {
         setBoard({"00010000", "00220000", "11101110"});
-        game().isNeedAddPreData = false;
-        game().hasLastStep = false;
+        game().game.rowDue = false;
+        game().game.hasLastStep = false;
         dump();  // forget earlier sounds
         Block* bar = barAt(1, 2);
         ASSERT_NE(bar, nullptr);
@@ -84,7 +84,7 @@ TEST_F(DragTest, ReleasingSnapsToTheNearestCellsAndOnlyAMoveCounts) {
         const auto state = dump();
         EXPECT_EQ(game().cellOf(bar->cells.front()).col, k.landsAt) << k.dx;
         EXPECT_FLOAT_EQ(bar->getPosition().x, game().cellCenters[1][k.landsAt].x + 37.5f) << k.dx;
-        EXPECT_EQ(game().hasLastStep, k.isMove) << k.dx;
+        EXPECT_EQ(game().game.hasLastStep, k.isMove) << k.dx;
         bool dropSound = false;
         for (const auto& sound : state["sounds"])
             dropSound |= sound == "res/sound/block_drop.mp3";
@@ -95,31 +95,31 @@ TEST_F(DragTest, ReleasingSnapsToTheNearestCellsAndOnlyAMoveCounts) {
 
 TEST_F(DragTest, AMoveKeepsTheBoardOfBeforeForUndo) {
     setBoard({"00010000", "00220000", "11101110"});
-    const Grid before = game().board;
+    const Grid before = game().game.board.grid;
     Block* bar = barAt(1, 2);
     slide(bar, -150);
-    EXPECT_EQ(game().lastStepBoard, before);
-    EXPECT_FALSE(game().hasReturned);
-    EXPECT_EQ(game().board[1][0], 2);
-    EXPECT_EQ(game().board[1][3], 0);
+    EXPECT_EQ(game().game.lastStepGrid, before);
+    EXPECT_FALSE(game().game.hasReturned);
+    EXPECT_EQ(game().game.board.grid[1][0], 2);
+    EXPECT_EQ(game().game.board.grid[1][3], 0);
     // Dragging away and back again is no move at all.
-    game().hasLastStep = false;
+    game().game.hasLastStep = false;
     Block* other = barAt(2, 3);
     const engine::Vec2 p = other->getPosition();
     run(touch("down", p));
     run(touch("move", p + engine::Vec2{10, 0}));
     run(touch("move", p));
     run(touch("up", p));
-    EXPECT_FALSE(game().hasLastStep);
+    EXPECT_FALSE(game().game.hasLastStep);
 }
 
 TEST_F(DragTest, StackedBarsFallTogetherInOnePass) {
     setBoard({"00333000", "00100000", "00000000", "00000000", "11101110"});
     // Rows top first: bars in rows 4 and 3 over two empty rows.
     ASSERT_TRUE(game().check());
-    EXPECT_EQ(game().board[1][2], 1);
-    EXPECT_EQ(game().board[2][2], 3);
-    EXPECT_EQ(game().board[4][2], 0);
+    EXPECT_EQ(game().game.board.grid[1][2], 1);
+    EXPECT_EQ(game().game.board.grid[2][2], 3);
+    EXPECT_EQ(game().game.board.grid[4][2], 0);
     int falling = 0;
     for (Block* b : game().blocks)
         falling += b->isMoving;
@@ -139,8 +139,8 @@ TEST_F(DragTest, APictureOffItsCellsMovesNoCell) {
     Block* faller = barAt(1, 3);
     faller->setPositionX(faller->getPosition().x + 40);  // over the full cell (0, 4)
     ASSERT_TRUE(game().check());
-    EXPECT_EQ(game().board[0][3], 1);
-    EXPECT_EQ(game().board[1][3], 0);
+    EXPECT_EQ(game().game.board.grid[0][3], 1);
+    EXPECT_EQ(game().game.board.grid[1][3], 0);
     EXPECT_EQ(faller->row, 0);
     runner->advance(0.3);
     EXPECT_EQ(faller->getPosition().x, game().cellCenters[0][3].x);
@@ -149,22 +149,22 @@ TEST_F(DragTest, APictureOffItsCellsMovesNoCell) {
     Block* bar = barAt(1, 2);
     const engine::Vec2 home = bar->getPosition();
     bar->setPositionX(home.x - 40);  // over the width-1 bar's cell (1, 1)
-    game().boardBeforeTouch = game().board;
+    game().game.gridBeforeTouch = game().game.board.grid;
     game().pickUpBlock(bar);
-    EXPECT_EQ(game().board[1][1], 1);
-    EXPECT_EQ(game().board[1][2], 0);
-    EXPECT_EQ(game().board[1][3], 0);
+    EXPECT_EQ(game().game.board.grid[1][1], 1);
+    EXPECT_EQ(game().game.board.grid[1][2], 0);
+    EXPECT_EQ(game().game.board.grid[1][3], 0);
     game().dropBlock(bar);
     EXPECT_EQ(bar->getPosition(), home);
-    EXPECT_EQ(game().board[1][2], 2);
-    EXPECT_EQ(game().board[1][3], 2);
-    EXPECT_FALSE(game().hasLastStep);
+    EXPECT_EQ(game().game.board.grid[1][2], 2);
+    EXPECT_EQ(game().game.board.grid[1][3], 2);
+    EXPECT_FALSE(game().game.hasLastStep);
 }
 
 TEST_F(DragTest, ABarFallsOnlyWhenEveryCellIsFreeBelow) {
     setBoard({"00000000", "03330000", "01010000", "11111110"});
     EXPECT_FALSE(game().check());
-    EXPECT_EQ(game().board[2][1], 3);
+    EXPECT_EQ(game().game.board.grid[2][1], 3);
 }
 
 TEST_F(DragTest, TouchesAreRefusedWhileTheGameIsBusy) {
@@ -172,12 +172,12 @@ TEST_F(DragTest, TouchesAreRefusedWhileTheGameIsBusy) {
     const engine::Vec2 p = barAt(1, 2)->getPosition();
     const std::vector<std::pair<const char*, std::function<void(GameScene&, bool)>>> flags = {
         {"a bar falling", [this](GameScene&, bool on) { barAt(2, 3)->isMoving = on; }},
-        {"a row due", [](GameScene& g, bool on) { g.isNeedAddPreData = on; }},
-        {"two rows due", [](GameScene& g, bool on) { g.isNeedAddTwoPreData = on; }},
+        {"a row due", [](GameScene& g, bool on) { g.game.rowDue = on; }},
+        {"two rows due", [](GameScene& g, bool on) { g.game.twoRowsDue = on; }},
         {"a bomb clearing", [](GameScene& g, bool on) { g.isBreakingActinRunning = on; }},
         {"a revive", [](GameScene& g, bool on) { g.isReliving = on; }},
         {"the pause menu", [](GameScene& g, bool on) { g.isPaused = on; }},
-        {"game over", [](GameScene& g, bool on) { g.gameState = on ? GAME_OVER : GAME_PLAYING; }},
+        {"game over", [](GameScene& g, bool on) { g.game.state = on ? GAME_OVER : GAME_PLAYING; }},
     };
     for (const auto& [what, set] : flags) {
         set(game(), true);
@@ -188,7 +188,7 @@ TEST_F(DragTest, TouchesAreRefusedWhileTheGameIsBusy) {
     // A bar held by a finger that never let go (no lift, no cancel) keeps its hold: a new touch
     // does not take it over, nor the bar under it.
     Block* held = barAt(2, 3);
-    game().boardBeforeTouch = game().board;
+    game().game.gridBeforeTouch = game().game.board.grid;
     game().pickUpBlock(held);
     game().calEdge();
     EXPECT_FALSE(game().onTouchBegan(touchAt(p)));
@@ -206,9 +206,9 @@ TEST_F(DragTest, TouchesAreRefusedWhileTheGameIsBusy) {
 // its own.
 TEST_F(DragTest, ACancelledTouchPutsTheBarBackAndTheNextTouchIsItsOwn) {
     setBoard({"00010000", "00220000", "11101110"});
-    game().isNeedAddPreData = false;
-    game().hasLastStep = false;
-    const Grid before = game().board;
+    game().game.rowDue = false;
+    game().game.hasLastStep = false;
+    const Grid before = game().game.board.grid;
     Block* bar = barAt(1, 2);
     const engine::Vec2 home = bar->getPosition();
     run(finger("down", home));
@@ -219,13 +219,13 @@ TEST_F(DragTest, ACancelledTouchPutsTheBarBackAndTheNextTouchIsItsOwn) {
     dump();  // forget earlier sounds
     run("finger cancel\nframe");
     EXPECT_EQ(game().pressingBlock, nullptr);
-    EXPECT_EQ(game().board, before);
+    EXPECT_EQ(game().game.board.grid, before);
     EXPECT_EQ(bar->getPosition(), home);
     EXPECT_EQ(bar->getColor(), engine::Color3B::white());
     EXPECT_FALSE(game().columnHighlight->isVisible());
     EXPECT_FALSE(game().dragGhost->isVisible());
-    EXPECT_FALSE(game().isNeedAddPreData);
-    EXPECT_FALSE(game().hasLastStep);
+    EXPECT_FALSE(game().game.rowDue);
+    EXPECT_FALSE(game().game.hasLastStep);
     EXPECT_EQ(dump()["sounds"].size(), 0u);
 
     Block* other = barAt(2, 3);
@@ -277,9 +277,9 @@ TEST_F(DragTest, ARestartOrAnUndoEndsTheTouchInProgress) {
     };
     for (const auto& [what, press] : presses) {
         setBoard({"00010000", "00220000", "11101110"});
-        game().lastStepBoard = game().board;  // an undo to take back
-        game().hasLastStep = true;
-        game().hasReturned = false;
+        game().game.lastStepGrid = game().game.board.grid;  // an undo to take back
+        game().game.hasLastStep = true;
+        game().game.hasReturned = false;
         const engine::Vec2 p = barAt(1, 2)->getPosition();
         run(touch("down", p));
         ASSERT_NE(game().pressingBlock, nullptr) << what;
@@ -301,20 +301,20 @@ TEST_F(DragTest, ADropNeverLandsOnAnotherBar) {
     setBoard({"00010000", "00220000", "11101110"});
     Block* bar = barAt(1, 2);
     const engine::Vec2 home = bar->getPosition();
-    game().boardBeforeTouch = game().board;
+    game().game.gridBeforeTouch = game().game.board.grid;
     game().pickUpBlock(bar);
     game().calEdge();
     // A cell in the way after the limits were taken: the slide of two cells ends on it.
-    game().board[1][4] = 1;
+    game().game.board.grid[1][4] = 1;
     game().onTouchMoved(engine::Touch{home + engine::Vec2{150, 0}, home, home});
     dump();  // forget earlier lines
     game().dropBlock(bar);
     EXPECT_EQ(bar->getPosition(), home);
     EXPECT_EQ(bar->col, 2);
-    EXPECT_EQ(game().board[1][2], 2);
-    EXPECT_EQ(game().board[1][3], 2);
-    EXPECT_EQ(game().board[1][5], 0);
-    EXPECT_FALSE(game().hasLastStep);
+    EXPECT_EQ(game().game.board.grid[1][2], 2);
+    EXPECT_EQ(game().game.board.grid[1][3], 2);
+    EXPECT_EQ(game().game.board.grid[1][5], 0);
+    EXPECT_FALSE(game().game.hasLastStep);
     EXPECT_EQ(game().pressingBlock, nullptr);
     const auto log = dump()["log"];
     ASSERT_EQ(log.size(), 1u);

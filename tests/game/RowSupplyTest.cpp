@@ -22,18 +22,18 @@ class RowSupplyTest : public GameFixture {
     Row previewPattern() const {
         Row row{};
         for (int c = 0; c < kBoardCols; ++c)
-            row[c] = (pGameScene->preData[c] / 10) % 10;
+            row[c] = (pGameScene->game.preview[c] / 10) % 10;
         return row;
     }
 };
 
 TEST_F(RowSupplyTest, APresetIsNeverDrawnTwiceInARow) {
     GameScene& g = game();
-    g.isFixedMode = false;
-    g.fixedModeChance = 0;
-    g.loadPresetTable(false);
+    g.game.supply.isFixedMode = false;
+    g.game.supply.fixedModeChance = 0;
+    g.game.supply.useHardPreset = false;
     for (int score : {0, 100, 500, 900}) {
-        g.score = score;
+        g.game.score = score;
         Row previous = previewPattern();
         for (int i = 0; i < 300; ++i) {
             g.flushPreData();
@@ -49,17 +49,17 @@ TEST_F(RowSupplyTest, TheFirstDrawIsNeverTheFirstPattern) {
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         makeRunner(seed);
         openGame();
-        if (game().isFixedMode) continue;  // a fixed run took the first row
+        if (game().game.supply.isFixedMode) continue;  // a fixed run took the first row
         EXPECT_NE(previewPattern(), first) << "seed " << seed;
-        EXPECT_NE(game().lastPresetIndex, 0) << "seed " << seed;
+        EXPECT_NE(game().game.supply.lastPresetIndex, 0) << "seed " << seed;
     }
 }
 
 TEST_F(RowSupplyTest, LevelsDrawFromTheirPartOfTheTable) {
     GameScene& g = game();
-    g.fixedModeChance = 0;
-    g.isFixedMode = false;
-    g.loadPresetTable(false);
+    g.game.supply.fixedModeChance = 0;
+    g.game.supply.isFixedMode = false;
+    g.game.supply.useHardPreset = false;
     // Each level draws its own rows, and one time in ten a lower level's.
     struct Case {
         int score;
@@ -68,11 +68,11 @@ TEST_F(RowSupplyTest, LevelsDrawFromTheirPartOfTheTable) {
     };
     const Case cases[] = {{0, 0, 14}, {100, 15, 24}, {500, 25, 38}, {900, 39, 55}};
     for (const Case& k : cases) {
-        g.score = k.score;
+        g.game.score = k.score;
         std::map<int, int> draws;
         for (int i = 0; i < 2000; ++i) {
             g.flushPreData();
-            ++draws[g.lastPresetIndex];
+            ++draws[g.game.supply.lastPresetIndex];
         }
         EXPECT_EQ(draws.rbegin()->first, k.to) << "score " << k.score;
         for (int i = k.from; i <= k.to; ++i)
@@ -82,12 +82,11 @@ TEST_F(RowSupplyTest, LevelsDrawFromTheirPartOfTheTable) {
         EXPECT_LE(draws.begin()->first, 14) << "score " << k.score;  // down to the first level
     }
     std::set<int> seen;
-    g.useHardPreset = true;
-    g.loadPresetTable(true);
+    g.game.supply.useHardPreset = true;
     seen.clear();
     for (int i = 0; i < 2000; ++i) {
         g.flushPreData();
-        seen.insert(g.lastPresetIndex);
+        seen.insert(g.game.supply.lastPresetIndex);
     }
     EXPECT_EQ(*seen.rbegin(), 53);
 }
@@ -101,15 +100,13 @@ TEST_F(RowSupplyTest, TheFirstThreeGamesKeepTheNormalTableAndMoreFixedRuns) {
     const Case cases[] = {{3, false, 30}, {4, true, 10}};
     for (const Case& k : cases) {
         GameScene& g = game();
-        g.highScore = 2000;
-        g.score = 1500;  // near the best: the hard table from the fourth game on
-        g.fixedModeChance = 10;
-        g.roundCount = k.roundCount;
+        g.game.highScore = 2000;
+        g.game.score = 1500;  // near the best: the hard table from the fourth game on
+        g.game.supply.fixedModeChance = 10;
+        g.game.roundCount = k.roundCount;
         g.choosePresetTable();
-        EXPECT_EQ(g.useHardPreset, k.hard) << "game " << k.roundCount;
-        EXPECT_EQ(g.presetRows[0], (k.hard ? rules::presetTableHard : rules::presetTableNormal)[0])
-            << "game " << k.roundCount;
-        EXPECT_EQ(g.fixedModeChance, k.fixedModeChance) << "game " << k.roundCount;
+        EXPECT_EQ(g.game.supply.useHardPreset, k.hard) << "game " << k.roundCount;
+        EXPECT_EQ(g.game.supply.fixedModeChance, k.fixedModeChance) << "game " << k.roundCount;
     }
 }
 
@@ -127,43 +124,46 @@ TEST_F(RowSupplyTest, TheScriptedRowsEndAfterTheThirtySeventh) {
     };
     for (const Case& k : cases) {
         GameScene& g = game();
-        g.gameState = GAME_TUTORIAL_END;
-        g.isFixedMode = false;  // a fixed row would skip the scripted one
-        g.tutorialRowIndex = k.index;
+        g.game.state = GAME_TUTORIAL_END;
+        g.game.supply.isFixedMode = false;  // a fixed row would skip the scripted one
+        g.game.supply.tutorialRowIndex = k.index;
         g.flushPreData();
-        const Row expected = k.scripted ? g.tutorialRows[static_cast<std::size_t>(k.index)]
-                                        : g.presetRows[g.lastPresetIndex];
+        const Row expected =
+            k.scripted
+                ? rules::tutorialTable[static_cast<std::size_t>(k.index)]
+                : rules::presetTable(g.game.supply.useHardPreset)[g.game.supply.lastPresetIndex];
         EXPECT_EQ(previewPattern(), expected) << "index " << k.index;
-        EXPECT_EQ(g.tutorialRowIndex, k.scripted ? k.index + 1 : k.index);
-        EXPECT_EQ(g.gameState, k.stateAfter) << "index " << k.index;
+        EXPECT_EQ(g.game.supply.tutorialRowIndex, k.scripted ? k.index + 1 : k.index);
+        EXPECT_EQ(g.game.state, k.stateAfter) << "index " << k.index;
     }
 }
 
 TEST_F(RowSupplyTest, AFixedRunGivesFourRowsThenARandomOne) {
     GameScene& g = game();
-    g.fixedModeChance = 0;
-    g.isFixedMode = false;
+    g.game.supply.fixedModeChance = 0;
+    g.game.supply.isFixedMode = false;
     g.enterFixedMode();
-    const auto set = g.fixedRows;
+    const auto set = g.game.supply.fixedRows;
     for (int i = 0; i < 4; ++i) {
         g.flushPreData();
         EXPECT_EQ(previewPattern(), set[i]) << i;
-        EXPECT_TRUE(g.isFixedMode);
+        EXPECT_TRUE(g.game.supply.isFixedMode);
     }
-    g.fixedModeChance = 100;  // a new run cannot start in the call that ends one
+    g.game.supply.fixedModeChance = 100;  // a new run cannot start in the call that ends one
     g.flushPreData();
-    EXPECT_FALSE(g.isFixedMode);
-    EXPECT_EQ(g.fixedRowIndex, 0);
-    EXPECT_EQ(previewPattern(), g.presetRows[g.lastPresetIndex]);
+    EXPECT_FALSE(g.game.supply.isFixedMode);
+    EXPECT_EQ(g.game.supply.fixedRowIndex, 0);
+    EXPECT_EQ(previewPattern(),
+              rules::presetTable(g.game.supply.useHardPreset)[g.game.supply.lastPresetIndex]);
 }
 
 TEST_F(RowSupplyTest, BombsArePlainInTheTutorialAndInFixedRuns) {
     GameScene& g = game();
     setBoard({"11111110", "01111111", "11111110"});
     auto pushBomb = [&](GameState state, bool fixed) {
-        g.gameState = state;
-        g.isFixedMode = fixed;
-        g.preData = {144, 144, 144, 144, 0, 0, 0, 0};  // one bomb of width 4
+        g.game.state = state;
+        g.game.supply.isFixedMode = fixed;
+        g.game.preview = {144, 144, 144, 144, 0, 0, 0, 0};  // one bomb of width 4
         g.addPreDataToBoard();
         return g.blocks.front()->isBreakBlock;
     };
@@ -176,11 +176,11 @@ TEST_F(RowSupplyTest, BombsArePlainInTheTutorialAndInFixedRuns) {
 TEST_F(RowSupplyTest, ThePushLiftsEveryBarAndTheNewOnesReachRowZero) {
     setBoard({"33300000"});
     Block* old = barAt(0, 0);
-    game().preData = {21, 21, 0, 13, 0, 0, 0, 0};
+    game().game.preview = {21, 21, 0, 13, 0, 0, 0, 0};
     game().addPreDataToBoard();
-    EXPECT_EQ(game().board[1][0], 3);
-    EXPECT_EQ(game().board[0][0], 2);
-    EXPECT_EQ(game().board[0][3], 1);
+    EXPECT_EQ(game().game.board.grid[1][0], 3);
+    EXPECT_EQ(game().game.board.grid[0][0], 2);
+    EXPECT_EQ(game().game.board.grid[0][3], 1);
     // The new bars come first in the list, the row's last bar first of all.
     ASSERT_GE(game().blocks.size(), 3u);
     EXPECT_EQ(game().blocks[0]->width, 1);
@@ -205,10 +205,10 @@ TEST_F(RowSupplyTest, APushDuringALiftTakesEveryBarOnAndRestsItOnlyThere) {
         runner->onFrame = [&] {
             if (broke.empty()) broke = BoardChecker::checkGrid(game());
         };
-        game().preData = {21, 21, 0, 13, 0, 0, 0, 0};
+        game().game.preview = {21, 21, 0, 13, 0, 0, 0, 0};
         game().addPreDataToBoard();
         run(frame);
-        game().preData = {21, 21, 0, 13, 0, 0, 0, 0};
+        game().game.preview = {21, 21, 0, 13, 0, 0, 0, 0};
         game().addPreDataToBoard();
         for (int i = 0; i < 30 && broke.empty(); ++i)
             run(frame);
@@ -268,7 +268,7 @@ TEST_F(RowSupplyTest, TheAlarmSoundsWhenOneEmptyRowIsLeftAtMostEveryThirtySecond
     std::vector<std::string> rows(8, "11111110");
     setBoard(rows);  // eight rows: a push leaves one empty row
     dump();
-    g.preData = {11, 0, 0, 0, 0, 0, 0, 0};
+    g.game.preview = {11, 0, 0, 0, 0, 0, 0, 0};
     g.addPreDataToBoard();
     EXPECT_EQ(g.getEmptyRowCount(), 1);
     EXPECT_EQ(alarms(), 1);
@@ -293,21 +293,21 @@ TEST_F(RowSupplyTest, TheAlarmSoundsWhenOneEmptyRowIsLeftAtMostEveryThirtySecond
 // and a game played by the rules draw the same numbers in the same order.
 TEST_F(RowSupplyTest, TheRulesAloneMakeTheScenesPreviewRowsForTheSameSeed) {
     GameScene& g = game();
-    g.score = 420;
-    g.fixedModeChance = 20;
-    rules::SupplyState state{g.useHardPreset, g.lastPresetIndex, g.isFixedMode,     g.fixedRowIndex,
-                             g.fixedRows,     g.fixedModeChance, g.tutorialRowIndex};
+    g.game.score = 420;
+    g.game.supply.fixedModeChance = 20;
+    rules::SupplyState state = g.game.supply;
     engine::Random::shared().seed(77);
     rules::SeededGenerator gen(77);
-    const rules::SupplyTables tables{g.presetRows, g.fixedModeRows, g.tutorialRows};
-    const rules::SupplySituation now{g.getLevel(), g.tutorialFinished, g.gameState == GAME_PLAYING,
-                                     g.gameState < GAME_PLAYING};
+    const rules::SupplyTables tables{rules::presetTable(g.game.supply.useHardPreset),
+                                     rules::fixedModeTable, rules::tutorialTable};
+    const rules::SupplySituation now{g.getLevel(), g.game.tutorialFinished,
+                                     g.game.state == GAME_PLAYING, g.game.state < GAME_PLAYING};
     int runs = 0;
     for (int i = 0; i < 200; ++i) {
         g.flushPreData();
         const rules::Preview p = rules::drawPreview(state, tables, now, gen);
-        ASSERT_EQ(g.preData, p.cells) << "row " << i;
-        ASSERT_EQ(g.lastPresetIndex, state.lastPresetIndex) << "row " << i;
+        ASSERT_EQ(g.game.preview, p.cells) << "row " << i;
+        ASSERT_EQ(g.game.supply.lastPresetIndex, state.lastPresetIndex) << "row " << i;
         runs += p.fixedRunStarted;
     }
     EXPECT_GT(runs, 0);

@@ -70,7 +70,7 @@ TEST_F(RulesCoreTest, SettlingGivesTheScenesGridAndListOrder) {
         rules::Board board = *rules::fromGrid(grid, {}).board;
         const bool fell = game().check();
         EXPECT_EQ(!rules::settle(board).empty(), fell) << n;
-        ASSERT_EQ(game().board, board.grid) << n;
+        ASSERT_EQ(game().game.board.grid, board.grid) << n;
         ASSERT_EQ(sceneBars(), coreBars(board)) << n;
     }
 }
@@ -110,7 +110,7 @@ TEST_F(RulesCoreTest, FallsDragRangesAndSnapsAreTheScenes) {
             }
             game().onTouchMoved(engine::Touch{{home, y}, {x, y}, {x, y}});
             game().dropBlock(block);
-            ASSERT_EQ(game().board, grid) << n;
+            ASSERT_EQ(game().game.board.grid, grid) << n;
         }
     }
 }
@@ -129,16 +129,17 @@ TEST_F(RulesCoreTest, ClearingGivesTheScenesRowsPointsAndBars) {
             board.bars[i].bomb = percent(gen) < 15;
             if (board.bars[i].bomb) game().blocks[i]->setAsBreakBlock();
         }
-        game().score = 0;
-        game().highScore = 100000;
-        game().comboCount = 0;
-        game().eliminateRowCount = 0;
+        game().game.score = 0;
+        game().game.highScore = 100000;
+        game().game.comboCount = 0;
+        game().game.eliminateRowCount = 0;
         const int rows = game().checkElimination();
         const rules::Cleared cleared = rules::clearRows(board);
         ASSERT_EQ(rows, cleared.rows) << n;
-        EXPECT_EQ(game().score, rules::passPoints(cleared.rows, 0, 1, cleared.bonusWidth)) << n;
+        EXPECT_EQ(game().game.score, rules::passPoints(cleared.rows, 0, 1, cleared.bonusWidth))
+            << n;
         EXPECT_EQ(game().isBreakingActinRunning, cleared.bombFired) << n;
-        ASSERT_EQ(game().board, board.grid) << n;
+        ASSERT_EQ(game().game.board.grid, board.grid) << n;
         ASSERT_EQ(sceneBars(), coreBars(board)) << n;
         bombPasses += cleared.bonusWidth > 0;
         game().isBreakingActinRunning = false;

@@ -453,7 +453,7 @@ class ReplayTest : public gametest::GameFixture {
         runner->advance(1);  // the first rows come in
         std::vector<std::string> rows;
         std::size_t frame = 0;
-        for (int move = 0; move < moves && game().gameState != GAME_OVER; ++move) {
+        for (int move = 0; move < moves && game().game.state != GAME_OVER; ++move) {
             const std::string drag = slideOne(move);
             if (drag.empty()) break;
             run(drag);
@@ -463,11 +463,11 @@ class ReplayTest : public gametest::GameFixture {
                 elapsed += dt;
             }
             std::string row;
-            for (int cell : game().preData)
+            for (int cell : game().game.preview)
                 row += std::to_string(cell) + ",";
             rows.push_back(row);
         }
-        rows.push_back("score " + std::to_string(game().score));
+        rows.push_back("score " + std::to_string(game().game.score));
         return rows;
     }
 
@@ -477,7 +477,7 @@ class ReplayTest : public gametest::GameFixture {
         for (Block* bar : g.blocks) {
             const CellPosition first = g.cellOf(bar->cells.front());
             const int width = static_cast<int>(bar->cells.size());
-            const auto& row = g.board[static_cast<std::size_t>(first.row)];
+            const auto& row = g.game.board.grid[static_cast<std::size_t>(first.row)];
             const int right = first.col + width;
             const std::string at =
                 "drag " + std::to_string(first.row) + " " + std::to_string(first.col);

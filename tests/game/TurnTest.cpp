@@ -19,25 +19,25 @@ TEST_F(TurnTest, AHeldBarHoldsTheTurnBack) {
     Block* bar = barAt(1, 2);
     const engine::Vec2 p = bar->getPosition();
     ASSERT_TRUE(game().onTouchBegan(engine::Touch{p, p, p}));
-    game().isNeedAddPreData = true;
-    const Grid before = game().board;
+    game().game.rowDue = true;
+    const Grid before = game().game.board.grid;
     runner->advance(1);
-    EXPECT_EQ(game().board, before);
-    EXPECT_TRUE(game().isNeedAddPreData);
+    EXPECT_EQ(game().game.board.grid, before);
+    EXPECT_TRUE(game().game.rowDue);
     game().onTouchEnded(engine::Touch{p, p, p});
     runner->advance(0.15);
-    EXPECT_FALSE(game().isNeedAddPreData);
+    EXPECT_FALSE(game().game.rowDue);
 }
 
 TEST_F(TurnTest, OneDueRowOnAnEmptyBoardBringsThree) {
     setBoard({});
-    game().isNeedAddPreData = true;
+    game().game.rowDue = true;
     game().tick(0.1f);  // the due row, and a second one for the low board
     EXPECT_EQ(game().getMaxRow(), 2);
-    EXPECT_TRUE(game().isAddingPreData);
+    EXPECT_TRUE(game().game.rowOnItsWay);
     runner->advance(1.0 / 60);  // the third, 0.01 s later
     EXPECT_EQ(game().getMaxRow(), 3);
-    EXPECT_FALSE(game().isAddingPreData);
+    EXPECT_FALSE(game().game.rowOnItsWay);
 }
 
 TEST_F(TurnTest, PlayKeepsTheBoardThreeRowsHighAndTheTutorialPushesItsRows) {
@@ -55,27 +55,28 @@ TEST_F(TurnTest, PlayKeepsTheBoardThreeRowsHighAndTheTutorialPushesItsRows) {
     };
     for (const Case& k : cases) {
         setBoard(std::vector<std::string>(static_cast<std::size_t>(k.height), "10000000"));
-        game().gameState = k.state;
-        game().pendingRowCount = k.pendingRows;
+        game().game.state = k.state;
+        game().game.pendingRowCount = k.pendingRows;
         game().tick(0.1f);
         EXPECT_EQ(game().getMaxRow(), k.heightAfter) << k.state << " at height " << k.height;
-        EXPECT_EQ(game().pendingRowCount, k.pendingAfter) << k.state << " at height " << k.height;
+        EXPECT_EQ(game().game.pendingRowCount, k.pendingAfter)
+            << k.state << " at height " << k.height;
         runner->advance(0.3);  // let the lift end
     }
 }
 
 TEST_F(TurnTest, NoEmptyRowEndsTheGameEvenWithARowDue) {
     setBoard(std::vector<std::string>(10, "10000000"));
-    game().highScore = 77;
-    game().isNeedAddPreData = true;
+    game().game.highScore = 77;
+    game().game.rowDue = true;
     runner->advance(0.1);
     const auto state = dump();
     EXPECT_EQ(state["gameState"], GAME_OVER);
     EXPECT_EQ(state["store"]["highScore"], 77);
     // The board is frozen from now on.
-    const Grid frozen = game().board;
+    const Grid frozen = game().game.board.grid;
     runner->advance(2);
-    EXPECT_EQ(game().board, frozen);
+    EXPECT_EQ(game().game.board.grid, frozen);
 }
 
 TEST_F(TurnTest, PressureRowsComeLaterInTheFirstGames) {
@@ -92,11 +93,11 @@ TEST_F(TurnTest, PressureRowsComeLaterInTheFirstGames) {
     for (const Case& k : cases) {
         std::vector<std::string> rows(static_cast<std::size_t>(k.height), "10000000");
         setBoard(rows);
-        game().roundCount = k.roundCount;
-        game().score = k.score;
-        game().isNeedAddPreData = false;
+        game().game.roundCount = k.roundCount;
+        game().game.score = k.score;
+        game().game.rowDue = false;
         game().tick(0.1f);
-        EXPECT_EQ(game().isNeedAddPreData, k.isPressed)
+        EXPECT_EQ(game().game.rowDue, k.isPressed)
             << "game " << k.roundCount << ", score " << k.score << ", height " << k.height;
         // A low board (height 3) got no extra row in play: three is enough.
         EXPECT_EQ(game().getMaxRow(), k.height);
@@ -106,21 +107,21 @@ TEST_F(TurnTest, PressureRowsComeLaterInTheFirstGames) {
 
 TEST_F(TurnTest, EnteringAStateDropsDueRowsAndThePendingPush) {
     setBoard({});
-    game().isNeedAddPreData = true;
+    game().game.rowDue = true;
     game().tick(0.1f);
     ASSERT_TRUE(game().isScheduled("addPreDataToBoard1888"));
-    game().isNeedAddTwoPreData = true;
+    game().game.twoRowsDue = true;
     game().changeGameState(GAME_PLAYING);
     EXPECT_FALSE(game().isScheduled("addPreDataToBoard1888"));
-    EXPECT_FALSE(game().isAddingPreData);
-    EXPECT_FALSE(game().isNeedAddTwoPreData);
-    EXPECT_FALSE(game().isNeedAddPreData);
+    EXPECT_FALSE(game().game.rowOnItsWay);
+    EXPECT_FALSE(game().game.twoRowsDue);
+    EXPECT_FALSE(game().game.rowDue);
 }
 
 TEST_F(TurnTest, ThePauseMenuHoldsTheRowsWhileFallsAndClearingsFinish) {
     setBoard({"10000000", "10000000", "11111111"});
-    game().roundCount = 9;  // the pressure rows' rules of later games
-    game().score = 600;
+    game().game.roundCount = 9;  // the pressure rows' rules of later games
+    game().game.score = 600;
     run("press root ZZ/top_right/btn_pause");
     ASSERT_TRUE(game().isPaused);
     runner->advance(20);
@@ -128,13 +129,13 @@ TEST_F(TurnTest, ThePauseMenuHoldsTheRowsWhileFallsAndClearingsFinish) {
     std::vector<std::string> fallen(8, "00000000");
     fallen.insert(fallen.end(), {"10000000", "10000000"});
     EXPECT_EQ(gametest::rowsTopFirst(dump()["board"]), fallen);
-    EXPECT_FALSE(game().isNeedAddPreData);
+    EXPECT_FALSE(game().game.rowDue);
     // A row already due waits for the menu to close too.
-    game().isNeedAddPreData = true;
+    game().game.rowDue = true;
     runner->advance(5);
     EXPECT_EQ(game().getMaxRow(), 2);
-    EXPECT_TRUE(game().isNeedAddPreData);
-    EXPECT_EQ(game().gameState, GAME_PLAYING);
+    EXPECT_TRUE(game().game.rowDue);
+    EXPECT_EQ(game().game.state, GAME_PLAYING);
     run("press pause nod_middle/btn_close");
     runner->advance(0.15);  // the game goes on where it stood: the due row comes in
     EXPECT_GE(game().getMaxRow(), 3);

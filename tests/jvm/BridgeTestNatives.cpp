@@ -66,11 +66,16 @@ struct Game {
 };
 std::unique_ptr<Game> game;
 
-const std::map<std::string, int GameScene::*>& gameFields() {
-    static const std::map<std::string, int GameScene::*> fields = {
-        {"itemTip", &GameScene::itemTip},     {"itemReturn", &GameScene::itemReturn},
-        {"adKind", &GameScene::adKind},       {"score", &GameScene::score},
-        {"highScore", &GameScene::highScore}, {"pendingRewardKind", &GameScene::pendingRewardKind},
+// The scene's int values the Java side reads and sets, by name.
+using GameField = int& (*)(GameScene&);
+const std::map<std::string, GameField>& gameFields() {
+    static const std::map<std::string, GameField> fields = {
+        {"itemTip", [](GameScene& g) -> int& { return g.itemTip; }},
+        {"itemReturn", [](GameScene& g) -> int& { return g.itemReturn; }},
+        {"adKind", [](GameScene& g) -> int& { return g.adKind; }},
+        {"score", [](GameScene& g) -> int& { return g.game.score; }},
+        {"highScore", [](GameScene& g) -> int& { return g.game.highScore; }},
+        {"pendingRewardKind", [](GameScene& g) -> int& { return g.pendingRewardKind; }},
     };
     return fields;
 }
@@ -255,13 +260,13 @@ JNIEXPORT jint JNICALL Java_jvmtest_BridgeTest_gameValue(JNIEnv* env, jclass, js
     if (key == "hasGameScene") return pGameScene != nullptr;
     const auto found = gameFields().find(key);
     if (!pGameScene || found == gameFields().end()) return INT_MIN;
-    return pGameScene->*found->second;
+    return found->second(*pGameScene);
 }
 
 JNIEXPORT void JNICALL Java_jvmtest_BridgeTest_setGameValue(JNIEnv* env, jclass, jstring name,
                                                             jint value) {
     const auto found = gameFields().find(textOf(env, name));
-    if (pGameScene && found != gameFields().end()) pGameScene->*found->second = value;
+    if (pGameScene && found != gameFields().end()) found->second(*pGameScene) = value;
 }
 
 JNIEXPORT void JNICALL Java_jvmtest_BridgeTest_stopGame(JNIEnv* env, jclass) {

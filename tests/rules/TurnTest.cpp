@@ -163,35 +163,41 @@ TEST(RulesTick, AClearingPassAsksForRowsOnALowBoardAfterACombo) {
 // the grid is what the bars cover, and the stack is at least three rows high; and the same
 // seeds give the same game twice.
 TEST(RulesPlay, ASeededGameIsTheSameTwiceAndWaitsOnASettledBoard) {
+    struct Played {
+        Game game;
+        int moves = 0;
+    };
     auto play = [](std::uint32_t seed, std::string* fault) {
         SeededGenerator gen(seed);
         SeededGenerator player(seed + 1000);
-        Game game = newGame(gen);
-        while (!game.over && game.moves < 500) {
+        Played out{newGame(gen)};
+        Game& game = out.game;
+        while (game.state != GAME_OVER && out.moves < 500) {
             const std::optional<Move> move = randomMove(game.board, player);
             if (!move) break;
             if (!playMove(game, *move, gen)) *fault = "a random move was refused";
-            if (game.over) break;
+            ++out.moves;
+            if (game.state == GAME_OVER) break;
             const Board& b = game.board;
             if (anyBarFalls(b)) *fault = "a bar can fall";
             for (const Row& row : b.grid)
                 if (isFullRow(row)) *fault = "a full row is left";
             if (toGrid(b.bars) != b.grid) *fault = "the grid is not what the bars cover";
             if (maxRow(b.grid) < 3) *fault = "the stack is below three rows";
-            if (game.rowDue || game.twoRowsDue) *fault = "a row is still due";
+            if (game.rowDue || game.twoRowsDue || game.rowOnItsWay) *fault = "a row is still due";
             if (!fault->empty()) break;
         }
-        return game;
+        return out;
     };
     int moves = 0;
     for (std::uint32_t seed = 1; seed <= 60; ++seed) {
         std::string fault;
-        const Game first = play(seed, &fault);
+        const Played first = play(seed, &fault);
         EXPECT_EQ(fault, "") << "seed " << seed << " after " << first.moves << " moves";
         std::string again;
-        EXPECT_EQ(play(seed, &again), first) << "seed " << seed;
-        EXPECT_TRUE(first.over || first.moves == 500) << "seed " << seed;
-        EXPECT_EQ(first.highScore, first.score);
+        EXPECT_EQ(play(seed, &again).game, first.game) << "seed " << seed;
+        EXPECT_TRUE(first.game.state == GAME_OVER || first.moves == 500) << "seed " << seed;
+        EXPECT_EQ(first.game.highScore, first.game.score);
         moves += first.moves;
     }
     EXPECT_GT(moves, 600);
@@ -213,6 +219,6 @@ TEST(RulesPlay, OnlyAMoveWithinTheDragRangeIsPlayed) {
     if (range.left + range.right > 0) {
         const Move move{bar.id, range.left > 0 ? bar.col - range.left : bar.col + range.right};
         EXPECT_TRUE(playMove(game, move, gen));
-        EXPECT_EQ(game.moves, 1);
+        EXPECT_EQ(game.board.find(bar.id)->col == bar.col, false);
     }
 }

@@ -68,11 +68,11 @@ class GameFixture : public testing::Test {
         for (Block* b : g.blocks)
             b->removeFromParent(true);
         g.blocks.clear();
-        g.board = {};
+        g.game.board.grid = {};
         const int top = static_cast<int>(rowsTopFirst.size()) - 1;
         for (int i = 0; i <= top; ++i) {
             for (int c = 0; c < kBoardCols; ++c)
-                g.board[top - i][c] = rowsTopFirst[i][c] - '0';
+                g.game.board.grid[top - i][c] = rowsTopFirst[i][c] - '0';
         }
         g.initBlock();
     }
@@ -90,8 +90,8 @@ class GameFixture : public testing::Test {
         for (int i = 0; i < static_cast<int>(seconds * 10); ++i) {
             runner->advance(0.1);
             const GameScene& g = game();
-            if (!g.blocksIsRunningAction() && !g.isNeedAddPreData && !g.isNeedAddTwoPreData &&
-                !g.isAddingPreData && !g.isBreakingActinRunning) {
+            if (!g.blocksIsRunningAction() && !g.game.rowDue && !g.game.twoRowsDue &&
+                !g.game.rowOnItsWay && !g.isBreakingActinRunning) {
                 return;
             }
         }
