@@ -6,6 +6,11 @@
 #include "engine/ResourceArrival.h"
 #include "support/GameFixture.h"
 
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
 using gametest::GameFixture;
 
 namespace {
@@ -209,6 +214,27 @@ TEST_F(LoadingTest, TheRunnerPlaysFilesArrivingAsARecordingSaysTheyCame) {
     EXPECT_EQ(dump()["music"], (std::vector<std::string>{"play res/sound/background.mp3"}));
     EXPECT_FALSE(runner->runLine("arriving music", 99));
     EXPECT_NE(runner->errorMessage().find("arriving takes game or late"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The web build packs the files the game screen opens without by a list of its own; a file
+// missing from it would make the loading screen wait for it, one too many would never come.
+TEST(WebPackages, TheLatePackageHoldsTheFilesTheGameOpensWithout) {
+    std::ifstream in(std::string(RESOURCE_DIR) + "/../apps/web/CMakeLists.txt");
+    ASSERT_TRUE(in) << "no apps/web/CMakeLists.txt";
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto start = text.find("--late ");
+    ASSERT_NE(start, std::string::npos) << "no --late list in apps/web/CMakeLists.txt";
+    std::istringstream words(text.substr(start + 7));
+    std::set<std::string> packed;
+    for (std::string word; words >> word && word.rfind("--", 0) != 0;)
+        packed.insert(word);
+    const std::set<std::string> late(ResourceNames::lateFiles().begin(),
+                                     ResourceNames::lateFiles().end());
+    EXPECT_EQ(packed, late);
 }
 
 }  // namespace
