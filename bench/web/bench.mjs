@@ -500,7 +500,8 @@ function printReport(r) {
 async function main() {
   const began = Date.now();
   const files = fileSizes();
-  for (const name of ['index.html', 'zelvonic.js', 'zelvonic.wasm', 'zelvonic.data']) {
+  for (const name of ['index.html', 'zelvonic.js', 'zelvonic.wasm', 'zelvonic.data', 'zelvonic-game.data',
+                      'zelvonic-late.data']) {
     if (!files[name]) fail(`no ${name} in build/web (scripts/build-web makes it)`);
   }
   const runner = runnerGame();
