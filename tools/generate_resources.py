@@ -7,8 +7,9 @@ run gives the same bytes (fixed seeds, no dates, PNGs without ancillary chunks).
     python3 tools/generate_resources.py            # writes Resources/res/...
     python3 tools/generate_resources.py --preview  # also composes screens into tools/preview/
 
-Python 3 standard library only, Debian's zopflipng and pngquant for the PNGs and lame for the MP3s. The folders it writes are its
-own: they are emptied first, so a name dropped here disappears from the tree too.
+Python 3 standard library only, with Debian's zopflipng and pngquant for the PNGs and lame for
+the MP3s. The folders it writes are its own: they are emptied first, so a name dropped here
+disappears from the tree too.
 """
 
 import sys

@@ -1,8 +1,8 @@
 """Makes the drawn PNGs small for the web game's download. Every picture is recompressed without
-loss by Debian's zopflipng (the filters that its trials find best, zopfli's deflate); the pictures in QUANTISED
-are first reduced to a palette of at most 256 colours with transparency by Debian's pngquant,
-where the game's screenshots at the same seed and time show no difference (the PSNRs measured
-on them are in tools/README.md).
+loss by Debian's zopflipng (the filters its trials find best, zopfli's deflate); the pictures in
+QUANTISED are first reduced to a palette of at most 256 colours with transparency by Debian's
+pngquant, where the game's screenshots at the same seed and time show no difference (the PSNRs
+measured on them are in tools/README.md).
 
 Both tools give the same bytes for the same input; pngquant runs on one thread all the same, so
 that no thread count can change what it picks.
