@@ -1159,14 +1159,47 @@ def check_sizes(rep, tree, frames):
             rep.check(size.replace(" ", "") == "{%d,75}" % (w * 75), "%s is %s, not %d x 75" % (name, size, w * 75))
 
 
+def check_small_pngs(rep, res, drawn):
+    """Every PNG of the tree against the picture the generator drew: a lossless one decodes to
+    exactly its pixels, a quantised one (pngopt.QUANTISED, the generator's list) is on a palette
+    and keeps the PSNR stated for it."""
+    sys.path.insert(0, os.path.join(HERE, "resgen"))
+    import pngopt
+    from raster import decode_png
+    names = sorted(os.path.relpath(os.path.join(d, f), drawn) for d, _, fs in os.walk(drawn) for f in fs)
+    for rel in sorted(set(pngopt.QUANTISED) - set(names)):
+        rep.check(False, "%s is listed as quantised but the generator draws no such picture" % rel)
+    for rel in names:
+        stored = os.path.join(res, rel)
+        if not rep.check(os.path.exists(stored), "%s is drawn but not in the tree" % rel):
+            continue
+        with open(os.path.join(drawn, rel), "rb") as f:
+            w, h, want = decode_png(f.read())
+        with open(stored, "rb") as f:
+            data = f.read()
+        sw, sh, got = decode_png(data)
+        if not rep.check((sw, sh) == (w, h), "%s is %d x %d, drawn %d x %d" % (rel, sw, sh, w, h)):
+            continue
+        if rel not in pngopt.QUANTISED:
+            rep.check(got == want, "%s is not the drawn picture, yet it is not listed as quantised" % rel)
+            continue
+        rep.check(data[25] == 3, "%s is listed as quantised but holds no palette" % rel)
+        floor = pngopt.QUANTISED[rel]
+        value = pngopt.psnr(want, got)
+        rep.check(value >= floor, "%s: PSNR %.2f dB against the drawn picture, under its %.1f dB" % (rel, value, floor))
+
+
 def rerun_compare(rep, res):
     with tempfile.TemporaryDirectory() as tmp:
-        r = subprocess.run([sys.executable, os.path.join(HERE, "generate_resources.py"), "--out", tmp],
-                           capture_output=True, text=True)
-        if not rep.check(r.returncode == 0, "the generator failed: " + r.stderr[-500:]):
+        drawn = os.path.join(tmp, "drawn")
+        out = os.path.join(tmp, "out")
+        r = subprocess.run([sys.executable, os.path.join(HERE, "generate_resources.py"), "--out", out,
+                            "--drawn", drawn], capture_output=True, text=True)
+        if not rep.check(r.returncode == 0, "the generator failed: " + (r.stderr or r.stdout)[-500:]):
             return
+        check_small_pngs(rep, res, drawn)
         for sub in ("res/csb", "res/image", "res/particle", "res/fonts"):
-            a, b = os.path.join(res, sub), os.path.join(tmp, sub)
+            a, b = os.path.join(res, sub), os.path.join(out, sub)
             fa = sorted(os.path.relpath(os.path.join(d, f), a) for d, _, fs in os.walk(a) for f in fs)
             fb = sorted(os.path.relpath(os.path.join(d, f), b) for d, _, fs in os.walk(b) for f in fs)
             rep.check(fa == fb, "%s: a fresh run makes other files" % sub)

@@ -7,9 +7,9 @@ run gives the same bytes (fixed seeds, no dates, PNGs without ancillary chunks).
     python3 tools/generate_resources.py            # writes Resources/res/...
     python3 tools/generate_resources.py --preview  # also composes screens into tools/preview/
 
-Python 3 standard library, Debian's python3-fonttools for the Text nodes' font, and Debian's
-lame and python3-numpy for the MP3s. The folders it writes are its own: they are emptied
-first, so a name dropped here disappears from the tree too.
+Python 3 standard library, Debian's python3-fonttools for the Text nodes' font, zopflipng
+and pngquant for the PNGs, and lame and python3-numpy for the MP3s. The folders it writes are
+its own: they are emptied first, so a name dropped here disappears from the tree too.
 """
 
 import sys
@@ -32,6 +32,7 @@ import layoutkit  # noqa: E402
 import layouts  # noqa: E402
 import particles  # noqa: E402
 import plist  # noqa: E402
+import pngopt  # noqa: E402
 
 ROOT = os.path.dirname(HERE)
 RES = os.path.join(ROOT, "Resources")
@@ -92,6 +93,7 @@ class Writer:
     def __init__(self, root):
         self.root = root
         self.count = 0
+        self.pngs = {}  # res/... -> the drawn PNG, written small by write_small_pngs
 
     def path(self, rel):
         p = os.path.join(self.root, rel)
@@ -107,7 +109,8 @@ class Writer:
         self.bytes(rel, text.encode("utf-8"))
 
     def png(self, rel, canvas, opaque=False):
-        self.bytes(rel, canvas.png_bytes(opaque))
+        self.pngs[rel] = canvas.png_bytes(opaque)
+        self.bytes(rel, self.pngs[rel])
 
 
 def write_text_font(out, docs, log):
@@ -135,8 +138,44 @@ def have_tools():
     return True
 
 
-def generate(res_root, workers, log=print):
+def _optimise(item):
+    rel, data = item
+    return rel, pngopt.optimise(rel, data)
+
+
+def write_small_pngs(out, workers, drawn=None, log=print):
+    """Rewrites every PNG the run wrote as pngopt makes it (recompressed, some on a palette);
+    with `drawn` a folder, the PNGs as drawn go there too, for the resources check."""
     t0 = time.time()
+    items = sorted(out.pngs.items())
+    if drawn:
+        for rel, data in items:
+            path = os.path.join(drawn, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+    if workers <= 1:
+        small = [_optimise(i) for i in items]
+    else:
+        import multiprocessing
+        ctx = multiprocessing.get_context("fork")
+        # the largest first, so the pool stays busy
+        items.sort(key=lambda kv: -len(kv[1]))
+        with ProcessPoolExecutor(max_workers=workers, mp_context=ctx) as pool:
+            small = list(pool.map(_optimise, items, chunksize=1))
+    for rel, data in small:
+        with open(out.path(rel), "wb") as f:
+            f.write(data)
+    before = sum(len(d) for d in out.pngs.values())
+    after = sum(len(d) for _, d in small)
+    log("made %d PNGs small (%d to %d bytes) in %.1f s" % (len(small), before, after, time.time() - t0))
+
+
+def generate(res_root, workers, log=print, drawn=None):
+    t0 = time.time()
+    missing = pngopt.missing_tools()
+    if missing:
+        raise SystemExit("generate_resources: missing %s, which make the PNGs small" % ", ".join(missing))
     for rel in OWNED:
         shutil.rmtree(os.path.join(res_root, rel), ignore_errors=True)
     out = Writer(res_root)
@@ -194,6 +233,7 @@ def generate(res_root, workers, log=print):
         docs[rel] = fn(sizes)
         out.text(rel, layoutkit.dumps(docs[rel]))
     write_text_font(out, docs, log)
+    write_small_pngs(out, workers, drawn, log)
 
     # Sounds are synthesized and encoded with Debian's lame (only needed to regenerate them).
     if shutil.which("lame"):
@@ -211,10 +251,11 @@ def main(argv=None):
     ap.add_argument("--out", default=RES, help="resource folder to write (default: Resources/)")
     ap.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1), help="worker processes")
     ap.add_argument("--preview", action="store_true", help="also write screen previews to tools/preview/")
+    ap.add_argument("--drawn", metavar="DIR", help="also write the PNGs as drawn, before they are made small, to DIR")
     args = ap.parse_args(argv)
     if not have_tools():
         return 2
-    pictures, frames, docs, page = generate(args.out, args.jobs)
+    pictures, frames, docs, page = generate(args.out, args.jobs, drawn=args.drawn)
     if args.preview:
         import preview
         preview.write_all(os.path.join(HERE, "preview"), pictures, frames, docs, args.out)

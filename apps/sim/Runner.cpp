@@ -23,6 +23,8 @@
 #include "NetLogTool.h"
 #include "PlatformCallbacks.h"
 #include "ResourceNames.h"
+#include "Screenshot.h"
+#include "SoftRenderer.h"
 #include "engine/AudioEngine.h"
 #include "engine/CurlHttpClient.h"
 #include "engine/Director.h"
@@ -693,12 +695,36 @@ bool Runner::runLine(const std::string& line, int lineNumber) {
         recorder->clock->offset = offset + *seconds;
         return true;
     }
+    if (command == "screenshot") {
+        const std::string file = restAfterWords(line, 1);
+        if (file.empty()) return fail(lineNumber, line, "screenshot takes a file name");
+        std::string problem;
+        if (!takeScreenshot(file, problem)) return fail(lineNumber, line, problem);
+        return true;
+    }
     if (command == "dump") {
         out << dumpJson() << '\n';
         out.flush();
         return true;
     }
     return fail(lineNumber, line, "unknown command");
+}
+
+bool Runner::takeScreenshot(const std::string& file, std::string& problem) {
+    // The frame as the last step left it, drawn in memory; the runner draws nothing otherwise.
+    SoftRenderer soft;
+    engine::Director& director = engine::Director::instance();
+    engine::Renderer* previous = director.getRenderer();
+    director.setRenderer(&soft);
+    director.redraw();
+    director.setRenderer(previous);
+    for (const std::string& texture : soft.problems())
+        engine::log("zelvonic-sim: screenshot: cannot draw the picture '%s'", texture.c_str());
+    if (!writePng(file, soft.width(), soft.height(), soft.pixels(), problem)) {
+        problem = "the screenshot cannot be written: " + problem;
+        return false;
+    }
+    return true;
 }
 
 std::string Runner::dumpJson() {

@@ -51,6 +51,8 @@ class Runner {
     void beginAnotherRun();
     void advance(double seconds);
     std::string dumpJson();  // the state as one line of JSON, and resets the "since" lists
+    // Writes the frame as the last step left it as a PNG; false, with the reason, when it cannot.
+    bool takeScreenshot(const std::string& file, std::string& problem);
     // Called after every frame the runner steps (the bot checks the board there).
     std::function<void()> onFrame;
 

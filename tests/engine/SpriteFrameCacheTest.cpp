@@ -88,6 +88,14 @@ TEST_F(ImageDecoderTest, ReadsSizesAndRgbaPixels) {
     const auto grey = decodeImage(resources + "/grey.png");  // one channel in the file
     ASSERT_TRUE(grey.has_value());
     EXPECT_EQ(grey->rgba, (std::vector<std::uint8_t>{128, 128, 128, 255}));
+
+    // The shipped pictures are mostly palettes with transparency, two bits an index here;
+    // the last entry lies past the transparency list, so it is opaque.
+    const auto palette = decodeImage(resources + "/palette.png");
+    ASSERT_TRUE(palette.has_value());
+    EXPECT_EQ(palette->width, 2);
+    EXPECT_EQ(palette->rgba, (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 0, 0,
+                                                        0, 0, 255, 255}));
 }
 
 TEST_F(ImageDecoderTest, FaultsAreLoggedOnceNamingTheFile) {

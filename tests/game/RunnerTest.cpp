@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "PlatformBridge.h"
 #include "engine/AudioEngine.h"
+#include "engine/ImageDecoder.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
 #include "engine/TextField.h"
@@ -200,6 +202,9 @@ TEST(RunnerTest, ABadLineStopsTheRunAndNamesItsNumber) {
         {"start 0x600\n", "line 1"},
         {"start 720x1280 1\n", "line 1"},
         {"start wide\n", "line 1"},
+        // A screenshot needs a file it can write.
+        {"screenshot\n", "line 1"},
+        {"advance 1\nscreenshot /no/such/folder/shot.png\n", "line 2"},
     };
     for (const Case& k : cases) {
         const Result r = runSim({}, k.script);
@@ -207,6 +212,35 @@ TEST(RunnerTest, ABadLineStopsTheRunAndNamesItsNumber) {
         EXPECT_NE(r.err.find(k.line), std::string::npos) << r.err;
     }
     EXPECT_EQ(runSim({"--no-such-option"}, "").exitCode, 2);
+}
+
+// A screenshot is the frame the last step left, drawn in memory: the same script gives the
+// same pixels, and taking it changes nothing in the run.
+TEST(RunnerTest, AScreenshotShowsTheFrameAndChangesNothing) {
+    const std::string dir = testing::TempDir();
+    const std::string a = dir + "/runner-shot-a.png", b = dir + "/runner-shot-b.png";
+    const std::string play = "store tutorialFinished true\nadvance 6\ndrag 0 0 1\nadvance 0.5\n";
+    const Result plain = runSim({"--seed", "4", "--frame-size", "360x640"}, play + "dump\n");
+    const Result shot = runSim({"--seed", "4", "--frame-size", "360x640"},
+                               play + "screenshot " + a + "\ndump\nscreenshot " + b + "\n");
+    ASSERT_EQ(shot.exitCode, 0) << shot.err;
+    EXPECT_EQ(shot.out, plain.out);
+    const auto first = engine::decodeImage(a);
+    const auto second = engine::decodeImage(b);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->width, 360);
+    EXPECT_EQ(first->height, 640);
+    EXPECT_EQ(first->rgba, second->rgba);
+    // Opaque, and more than a cleared screen: the board, its bars and the header.
+    std::set<std::uint32_t> colours;
+    for (std::size_t i = 0; i < first->rgba.size(); i += 4) {
+        EXPECT_EQ(first->rgba[i + 3], 255) << "pixel " << i / 4;
+        if (first->rgba[i + 3] != 255) break;
+        colours.insert(first->rgba[i] << 16 | first->rgba[i + 1] << 8 | first->rgba[i + 2]);
+    }
+    EXPECT_GT(colours.size(), 1000u);
+    std::remove(a.c_str());
+    std::remove(b.c_str());
 }
 
 // Flags the runner refuses at once, with one line and nothing run: numbers only in the form the

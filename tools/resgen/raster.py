@@ -674,56 +674,129 @@ def encode_png(w, h, rgba, opaque=False):
 
 
 def decode_png(data):
-    """Reads back the PNGs this module writes (8-bit RGB or RGBA, any filter), for checks
+    """Reads back 8-bit or narrower PNGs of any colour type and filter (what this module writes,
+    and what the optimisers make of it: palettes with transparency, grey, fewer bits), for checks
     and previews. Returns (w, h, rgba bytes)."""
     assert data[:8] == b"\x89PNG\r\n\x1a\n"
     pos = 8
-    idat = b""
-    w = h = ctype = 0
+    idat = []
+    w = h = ctype = depth = 0
+    palette = b""
+    trns = b""
     while pos < len(data):
         (n,) = struct.unpack(">I", data[pos:pos + 4])
         tag = data[pos + 4:pos + 8]
         body = data[pos + 8:pos + 8 + n]
         pos += 12 + n
         if tag == b"IHDR":
-            w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
-            if depth != 8 or ctype not in (2, 6):
-                raise ValueError("unsupported PNG")
+            w, h, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", body[:13])
+            channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}.get(ctype)
+            if channels is None or depth > 8 or (channels > 1 and depth != 8) or interlace:
+                raise ValueError("unsupported PNG (depth %d, colour type %d)" % (depth, ctype))
+        elif tag == b"PLTE":
+            palette = body
+        elif tag == b"tRNS":
+            trns = body
         elif tag == b"IDAT":
-            idat += body
-    raw = zlib.decompress(idat)
-    bpp = 4 if ctype == 6 else 3
-    stride = w * bpp
-    out = bytearray(w * h * 4)
-    prev = bytearray(stride)
+            idat.append(body)
+    raw = zlib.decompress(b"".join(idat))
+    bits = channels * depth
+    bpp = max(1, bits // 8)
+    stride = (w * bits + 7) // 8
+    rows = []
+    prev = bytes(stride)
     p = 0
     for y in range(h):
         f = raw[p]
         line = bytearray(raw[p + 1:p + 1 + stride])
         p += 1 + stride
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if f == 1:
-                line[i] = (line[i] + a) & 255
-            elif f == 2:
-                line[i] = (line[i] + b) & 255
-            elif f == 3:
-                line[i] = (line[i] + ((a + b) >> 1)) & 255
-            elif f == 4:
+        if f == 1:
+            for i in range(bpp, stride):
+                line[i] = (line[i] + line[i - bpp]) & 255
+        elif f == 2:
+            for i in range(stride):
+                line[i] = (line[i] + prev[i]) & 255
+        elif f == 3:
+            for i in range(stride):
+                a = line[i - bpp] if i >= bpp else 0
+                line[i] = (line[i] + ((a + prev[i]) >> 1)) & 255
+        elif f == 4:
+            for i in range(stride):
+                if i >= bpp:
+                    a, c = line[i - bpp], prev[i - bpp]
+                else:
+                    a = c = 0
+                b = prev[i]
                 pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
-                pr = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-                line[i] = (line[i] + pr) & 255
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else (b if pb <= pc else c))) & 255
         prev = line
-        for x in range(w):
-            o = (y * w + x) * 4
-            if bpp == 4:
-                out[o:o + 4] = line[x * 4:x * 4 + 4]
+        rows.append(bytes(line))
+    return w, h, _to_rgba(w, h, rows, ctype, depth, palette, trns)
+
+
+def _samples(row, w, depth):
+    """The row's samples, one a byte, unpacked from 1, 2 or 4 bits."""
+    if depth == 8:
+        return row
+    per = 8 // depth
+    mask = (1 << depth) - 1
+    out = bytearray(len(row) * per)
+    for k in range(per):
+        shift = 8 - depth * (k + 1)
+        out[k::per] = bytes(row).translate(bytes((b >> shift) & mask for b in range(256)))
+    return bytes(out[:w])
+
+
+def _to_rgba(w, h, rows, ctype, depth, palette, trns):
+    out = bytearray(w * h * 4)
+    # a palette index to each channel, as byte translation tables
+    tables = [bytearray(256) for _ in range(4)]
+    tables[3][:] = b"\xff" * 256
+    for i in range(len(palette) // 3):
+        for k in range(3):
+            tables[k][i] = palette[i * 3 + k]
+        tables[3][i] = trns[i] if i < len(trns) else 255
+    tables = [bytes(t) for t in tables]
+    for y, row in enumerate(rows):
+        o = y * w * 4
+        if ctype == 6:
+            out[o:o + w * 4] = row
+            continue
+        if ctype == 3:
+            idx = _samples(row, w, depth)
+            line = bytearray(w * 4)
+            for k in range(4):
+                line[k::4] = idx.translate(tables[k])
+            out[o:o + w * 4] = line
+            continue
+        if ctype in (0, 4):
+            grey = _samples(row[0::2] if ctype == 4 else row, w, depth)
+            scale = 255 // ((1 << depth) - 1)
+            if scale != 1:
+                grey = bytes(v * scale for v in grey)
+            line = bytearray(w * 4)
+            line[0::4] = line[1::4] = line[2::4] = grey
+            if ctype == 4:
+                line[3::4] = row[1::2]
             else:
-                out[o:o + 3] = line[x * 3:x * 3 + 3]
-                out[o + 3] = 255
-    return w, h, bytes(out)
+                line[3::4] = b"\xff" * w
+                if len(trns) >= 2:
+                    key = struct.unpack(">H", trns[:2])[0]
+                    for x in range(w):
+                        if grey[x] == key * scale:
+                            line[x * 4 + 3] = 0
+            out[o:o + w * 4] = line
+            continue
+        line = bytearray(w * 4)
+        line[0::4], line[1::4], line[2::4] = row[0::3], row[1::3], row[2::3]
+        line[3::4] = b"\xff" * w
+        if len(trns) >= 6:
+            key = bytes(trns[1::2][:3])
+            for x in range(w):
+                if row[x * 3:x * 3 + 3] == key:
+                    line[x * 4 + 3] = 0
+        out[o:o + w * 4] = line
+    return bytes(out)
 
 
 def canvas_from_rgba(w, h, rgba):
