@@ -2,11 +2,12 @@
 """Replays the guard's runner scripts and compares every dump with its recording.
 
 Each tests/guard/scripts/NAME.script starts with "# seed N"; its recording is
-tests/guard/traces/NAME.trace, the runner's output line for line. A change that is meant to
-alter the game records the traces again:
+tests/guard/traces/NAME.trace, the runner's output line for line. Nothing passes unchecked: a
+script without its recording, a recording without its script, a script that dumps nothing and
+an empty scripts folder each fail. A change that is meant to alter the game records the traces
+again, by hand and never under CI (the ctest compares only):
 
     tests/guard/guard.py --sim build/release/apps/sim/zelvonic-sim --record
-    (or ZELVONIC_GUARD_RECORD=1 ctest --preset release -R GuardTraces)
 
 and the new traces are committed with the change, so the difference shows in review.
 """
@@ -54,25 +55,42 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--sim", required=True, help="the zelvonic-sim executable")
     parser.add_argument("--record", action="store_true",
-                        help="write the traces instead of comparing (also ZELVONIC_GUARD_RECORD=1)")
+                        help="write the traces instead of comparing (by hand only, never in CI)")
     parser.add_argument("names", nargs="*", help="scripts to replay (default: all)")
     args = parser.parse_args()
-    record = args.record or os.environ.get("ZELVONIC_GUARD_RECORD") == "1"
-    names = args.names or sorted(f[:-7] for f in os.listdir(SCRIPTS) if f.endswith(".script"))
+    if args.record and os.environ.get("CI", "").lower() not in ("", "0", "false"):
+        print("guard: --record rewrites the recordings, which a CI run never does", file=sys.stderr)
+        return 2
+    scripts = sorted(f[:-7] for f in os.listdir(SCRIPTS) if f.endswith(".script"))
+    failures = []
+    if args.names:
+        failures += [f"{n}: no script at {os.path.join(SCRIPTS, n + '.script')}"
+                     for n in args.names if n not in scripts]
+        names = [n for n in args.names if n in scripts]
+    else:
+        names = scripts
+        if not scripts:
+            failures.append(f"no scripts in {SCRIPTS}: the guard would check nothing")
+        # A recording whose script went would leave its game unguarded without a word.
+        if not args.record and os.path.isdir(TRACES):
+            failures += [f"{f[:-6]}: a recording at {os.path.join(TRACES, f)} has no script"
+                         for f in sorted(os.listdir(TRACES))
+                         if f.endswith(".trace") and f[:-6] not in scripts]
     with ThreadPoolExecutor(max_workers=3) as pool:
         results = list(pool.map(lambda n: (n, *replay(args.sim, n)), names))
-    failures = []
     for name, out, error in results:
         trace = os.path.join(TRACES, name + ".trace")
         if error:
             failures.append(error)
-        elif record:
+        elif not out:
+            failures.append(f"{name}: the script dumps nothing, so it proves nothing")
+        elif args.record:
             os.makedirs(TRACES, exist_ok=True)
             with open(trace, "w") as f:
                 f.write(out)
             print(f"{name}: recorded {out.count(chr(10))} dumps")
         elif not os.path.exists(trace):
-            failures.append(f"{name}: no recording at {trace} (record with --record)")
+            failures.append(f"{name}: no recording at {trace} (record by hand with --record)")
         else:
             with open(trace) as f:
                 want = f.read()
@@ -83,7 +101,6 @@ def main():
     for failure in failures:
         print(failure, file=sys.stderr)
     return 1 if failures else 0
-
 
 if __name__ == "__main__":
     sys.exit(main())
