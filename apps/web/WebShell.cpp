@@ -8,8 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -890,8 +888,7 @@ void WebShell::enterForeground() {
 // The file so far: every line is written through as it is recorded.
 void WebShell::downloadRecording() const {
     if (!record) return;
-    std::ifstream in(settings.recordFile, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = engine::FileUtils::readFile(settings.recordFile).value_or("");
     const std::string name = "zelvonic-" + std::to_string(seed) + ".txt";
     js_download(text.data(), static_cast<int>(text.size()), name.c_str());
 }
