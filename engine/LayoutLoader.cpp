@@ -16,6 +16,7 @@
 #include "BitmapLabel.h"
 #include "Button.h"
 #include "FileUtils.h"
+#include "JsonText.h"
 #include "Label.h"
 #include "Log.h"
 #include "ParticleSystem.h"
@@ -30,18 +31,6 @@ namespace engine {
 namespace {
 
 using nlohmann::json;
-
-// Builds the document as json::parse does, but keeps the parser's message instead of throwing
-// it: the web build cannot catch exceptions, and a broken file must not stop the game.
-struct QuietDomParser : nlohmann::detail::json_sax_dom_parser<json> {
-    explicit QuietDomParser(json& result) : json_sax_dom_parser(result, false) {}
-    std::string error;
-    template <class Exception>
-    bool parse_error(std::size_t, const std::string&, const Exception& e) {
-        error = e.what();
-        return false;
-    }
-};
 
 // --- The staged description --------------------------------------------------------------
 
@@ -684,9 +673,9 @@ std::shared_ptr<const StagedLayout> stageFile(const std::string& filename,
         return staged;
     }
     json document;
-    QuietDomParser parser(document);
-    if (!json::sax_parse(*text, &parser) || !parser.error.empty()) {
-        std::string what = parser.error;
+    std::string what;
+    document = parseJson(*text, &what);
+    if (document.is_discarded()) {
         if (auto bracket = what.find("] "); bracket != std::string::npos) {
             what = what.substr(bracket + 2);
         }
