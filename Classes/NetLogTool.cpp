@@ -6,9 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <climits>
-#include <locale>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 #include "Counting.h"
@@ -17,6 +15,7 @@
 #include "engine/HttpClient.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
+#include "engine/NumberText.h"
 #include "engine/WallClock.h"
 
 namespace {
@@ -73,12 +72,9 @@ std::string encode(const std::string& text) {
     return out;
 }
 
-// The default stream format: a whole pixel count has no decimal point.
+// The default "%g" form: a whole pixel count has no decimal point.
 std::string formatFloat(float value) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << value;
-    return out.str();
+    return engine::formatNumber(value);
 }
 
 std::string appVersion() {

@@ -1,8 +1,7 @@
 #include "FileUtils.h"
 
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "Log.h"
 
@@ -67,14 +66,24 @@ std::optional<std::string> FileUtils::getStringFromFile(const std::string& filen
         log("Error: file \"%s\" not found in the resource paths", filename.c_str());
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        log("Error: cannot read file \"%s\"", path.c_str());
-        return std::nullopt;
-    }
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
+    auto contents = readFile(path);
+    if (!contents) log("Error: cannot read file \"%s\"", path.c_str());
+    return contents;
+}
+
+std::optional<std::string> FileUtils::readFile(const std::string& path) {
+    // C stdio rather than a file stream: the streams and their locales would weigh on the web.
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return std::nullopt;
+    std::string contents;
+    char buffer[16384];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        contents.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return std::nullopt;
+    return contents;
 }
 
 std::string FileUtils::directoryOf(const std::string& filename) {

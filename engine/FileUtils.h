@@ -31,6 +31,9 @@ class FileUtils {
     // The whole file, or nothing (and an error line naming the file) when it cannot be read.
     std::optional<std::string> getStringFromFile(const std::string& filename) const;
 
+    // The whole file at a path (no search), or nothing when it cannot be opened or read.
+    static std::optional<std::string> readFile(const std::string& path);
+
     // The directory part of a name, with its trailing slash ("res/csb/" for "res/csb/a.csb").
     static std::string directoryOf(const std::string& filename);
 

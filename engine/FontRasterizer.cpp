@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 
+#include "FileUtils.h"
 #include "Log.h"
 
 // The TrueType implementation lives here with internal linkage (as stb_image does in
@@ -226,13 +225,13 @@ const FontRasterizer* FontRasterizer::forFile(const std::string& path) {
     if (auto it = loaded.find(path); it != loaded.end()) return it->second.get();
     auto& slot = loaded[path];
 
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const auto bytes = FileUtils::readFile(path);
+    if (!bytes) {
         log("Error: font \"%s\": cannot be read", path.c_str());
         return nullptr;
     }
     auto face = std::make_unique<Face>();
-    face->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    face->data.assign(bytes->begin(), bytes->end());
     // Only plain TrueType/OpenType files: a collection's extra offsets are not checked above.
     if (!tableDirectoryFits(face->data) || stbtt_GetFontOffsetForIndex(face->data.data(), 0) != 0 ||
         !stbtt_InitFont(&face->info, face->data.data(), 0)) {

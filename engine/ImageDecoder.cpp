@@ -8,6 +8,10 @@
 // Debian's libstb: the web build has no such library, and nothing else can clash with it.
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
+// The game's images are all PNG: the web build carries that decoder alone, to download less.
+#ifdef __EMSCRIPTEN__
+#define STBI_ONLY_PNG
+#endif
 // clang-format off
 #include "ThirdPartyWarningsOff.h"
 #include <stb_image.h>

@@ -1,4 +1,5 @@
-// Reads image files (PNG, JPEG and the other formats stb_image knows) from the file system.
+// Reads image files (PNG, JPEG and the other formats stb_image knows; the web build PNG only)
+// from the file system.
 // Free functions; the caller owns the pixels it gets back. TextureCache reads only sizes, so
 // headless runs never decode; renderer backends decode when they upload a texture.
 #pragma once

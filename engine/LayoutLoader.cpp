@@ -16,6 +16,7 @@
 #include "BitmapLabel.h"
 #include "Button.h"
 #include "FileUtils.h"
+#include "JsonText.h"
 #include "Label.h"
 #include "Log.h"
 #include "ParticleSystem.h"
@@ -672,10 +673,9 @@ std::shared_ptr<const StagedLayout> stageFile(const std::string& filename,
         return staged;
     }
     json document;
-    try {
-        document = json::parse(*text);
-    } catch (const json::exception& e) {
-        std::string what = e.what();
+    std::string what;
+    document = parseJson(*text, &what);
+    if (document.is_discarded()) {
         if (auto bracket = what.find("] "); bracket != std::string::npos) {
             what = what.substr(bracket + 2);
         }

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <locale>
 #include <set>
-#include <sstream>
 #include <utility>
 
 #include "FileUtils.h"
 #include "Log.h"
+#include "NumberText.h"
 #include "PropertyList.h"
 #include "Random.h"
 #include "Renderer.h"
@@ -107,10 +106,9 @@ class FieldReader {
         if (value.isNumber()) {
             out = value.asDouble();
         } else if (value.isString()) {
-            std::istringstream in(value.asString());
-            in.imbue(std::locale::classic());
-            in >> out;
-            if (in.fail() || !(in >> std::ws).eof()) return false;
+            const auto number = readWholeNumber(value.asString());
+            if (!number) return false;
+            out = *number;
         } else {
             return false;
         }

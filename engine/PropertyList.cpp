@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <limits>
-#include <locale>
 #include <pugixml.hpp>
-#include <sstream>
 
 #include "FileUtils.h"
 #include "Log.h"
+#include "NumberText.h"
 
 namespace engine {
 
@@ -201,15 +199,12 @@ class Reader {
     }
 
     bool readReal(pugi::xml_node node, std::string_view text, Value& out) {
-        std::istringstream in{std::string(text)};
-        in.imbue(std::locale::classic());
-        double number = 0;
-        in >> number;
-        if (text.empty() || in.fail() || !(in >> std::ws).eof()) {
+        const auto number = readWholeNumber(text);
+        if (!number) {
             fail(node, "<real> \"" + std::string(text) + "\" is not a number");
             return false;
         }
-        out = Value(number);
+        out = Value(*number);
         return true;
     }
 };
@@ -255,14 +250,12 @@ std::optional<ValueMap> readPropertyList(const std::string& filename, std::strin
         report(filename, "not found in the resource paths", error);
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream contents;
-    if (in) contents << in.rdbuf();
-    if (!in || in.bad()) {
+    const auto contents = FileUtils::readFile(path);
+    if (!contents) {
         report(filename, "cannot read " + path, error);
         return std::nullopt;
     }
-    return readPropertyListFromString(contents.str(), filename, error);
+    return readPropertyListFromString(*contents, filename, error);
 }
 
 }  // namespace engine

@@ -1,15 +1,16 @@
 #include "SpriteFrameCache.h"
 
+#include <cmath>
 #include <filesystem>
-#include <locale>
+#include <limits>
 #include <optional>
-#include <sstream>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "FileUtils.h"
 #include "Log.h"
+#include "NumberText.h"
 #include "PropertyList.h"
 #include "TextureCache.h"
 #include "Value.h"
@@ -57,10 +58,9 @@ class BraceReader {
             ++length;
         }
         if (length == 0) return false;
-        std::istringstream in{std::string(text.substr(0, length))};
-        in.imbue(std::locale::classic());
-        in >> out;
-        if (in.fail() || !in.eof()) return false;
+        const auto number = readWholeNumber(text.substr(0, length));
+        if (!number || std::fabs(*number) > std::numeric_limits<float>::max()) return false;
+        out = static_cast<float>(*number);
         text.remove_prefix(length);
         return true;
     }

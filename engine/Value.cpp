@@ -3,34 +3,25 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
-#include <locale>
-#include <sstream>
+
+#include "NumberText.h"
 
 namespace engine {
 
 namespace {
 
-// Streams with the classic locale, so "2.5" means the same wherever the program runs.
+// No number at all, or one out of range, reads as 0.
 double parseNumber(const std::string& text) {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    double number = 0;
-    in >> number;
-    if (in.fail()) return 0;  // no number at all, or one out of range
-    return number;
+    return readNumberPrefix(text).value_or(0);
 }
 
-std::string formatNumber(double number) {
+std::string formatShortest(double number) {
     if (std::isnan(number)) return "nan";
     if (std::isinf(number)) return number > 0 ? "inf" : "-inf";
     // The shortest precision that reads back as the same double.
     std::string text;
     for (int precision = 1; precision <= 17; ++precision) {
-        std::ostringstream out;
-        out.imbue(std::locale::classic());
-        out.precision(precision);
-        out << number;
-        text = out.str();
+        text = formatNumber(number, precision);
         if (parseNumber(text) == number) break;
     }
     return text;
@@ -114,7 +105,7 @@ std::string Value::asString() const {
         case Type::Integer:
             return std::to_string(std::get<int>(data));
         case Type::Double:
-            return formatNumber(std::get<double>(data));
+            return formatShortest(std::get<double>(data));
         case Type::String:
             return std::get<std::string>(data);
         default:

@@ -3,6 +3,7 @@
 #include <climits>
 #include <nlohmann/json.hpp>
 
+#include "JsonText.h"
 #include "Log.h"
 
 namespace engine {
@@ -102,12 +103,12 @@ std::string WebKeyValueStore::encode(const std::map<std::string, StoredValue>& v
         all[entry.first] = std::move(typed);
     }
     for (const auto& [key, json] : unreadable)
-        all[key] = nlohmann::json::parse(json, nullptr, false);
+        all[key] = parseJson(json);
     return nlohmann::json{{"format", kFormat}, {"values", std::move(all)}}.dump();
 }
 
 bool WebKeyValueStore::decode(const std::string& text, Decoded& decoded, std::string& error) {
-    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    const nlohmann::json doc = parseJson(text);
     if (doc.is_discarded() || !doc.is_object()) {
         error = "not a JSON object";
         return false;

@@ -8,8 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -24,6 +22,7 @@
 #include "WebServices.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/JsonText.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Label.h"
 #include "engine/Log.h"
@@ -366,7 +365,7 @@ nlohmann::json cssBox(engine::Vec2 low, engine::Vec2 high) {
 // as the runner's press names it, then the node's path); null for a node that is not there.
 nlohmann::json askedRects() {
     char* text = js_test_rects_asked();
-    const nlohmann::json asked = nlohmann::json::parse(text, nullptr, false);
+    const nlohmann::json asked = engine::parseJson(text);
     std::free(text);
     nlohmann::json rects = nlohmann::json::object();
     if (!asked.is_array()) return rects;
@@ -573,7 +572,7 @@ void WebShell::followArrivals(bool isStart) {
         dynamic_cast<const LoadingScene*>(engine::Director::instance().getRunningScene());
     const bool isShownByGame = loading && LoadingScene::gameFilesArriving().isWaiting;
     char* text = js_poll_arrivals(isShownByGame, isStart);
-    const nlohmann::json packages = nlohmann::json::parse(text, nullptr, false);
+    const nlohmann::json packages = engine::parseJson(text);
     std::free(text);
     if (!packages.is_object()) {
         engine::log("zelvonic: the page's downloads cannot be followed; the game waits for none");
@@ -890,8 +889,7 @@ void WebShell::enterForeground() {
 // The file so far: every line is written through as it is recorded.
 void WebShell::downloadRecording() const {
     if (!record) return;
-    std::ifstream in(settings.recordFile, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = engine::FileUtils::readFile(settings.recordFile).value_or("");
     const std::string name = "zelvonic-" + std::to_string(seed) + ".txt";
     js_download(text.data(), static_cast<int>(text.size()), name.c_str());
 }

@@ -193,7 +193,7 @@ TEST_F(LayoutTest, UnreadableFilesGiveEmptyNodesAndTimelines) {
     };
     const Case cases[] = {
         {"nowhere.csb", "not found"},
-        {"bad/broken.csb", "not valid JSON"},
+        {"bad/broken.csb", "not valid JSON (parse error at line 1, column"},
         {"bad/array.csb", "top level should be an object"},
         {"guide.csb", "no node tree"},  // a timeline-only file has no tree to give
     };
