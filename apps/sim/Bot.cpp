@@ -469,22 +469,22 @@ class Session {
         ++tally.games;
         tally.moves += record.moves;
         tally.gameSeconds += record.seconds;
-        const GameSnapshot g = game().snapshot();
+        const GameSnapshot now = game().snapshot();
         if (gameCsv) {
-            *gameCsv << start.seed << ',' << start.botSeed << ',' << g.game.roundCount << ','
+            *gameCsv << start.seed << ',' << start.botSeed << ',' << now.game.roundCount << ','
                      << start.best << ',' << start.undos << ',' << start.hints << ','
-                     << start.records << ',' << record.score << ',' << g.game.highScore << ','
+                     << start.records << ',' << record.score << ',' << now.game.highScore << ','
                      << record.moves << ',' << record.seconds << ',' << record.hints << ','
                      << record.undos << ',' << record.revives << ',' << record.mostCombo << ','
-                     << record.rowsCleared << ',' << heightOf(g.game.board.grid) << ','
+                     << record.rowsCleared << ',' << heightOf(now.game.board.grid) << ','
                      << record.isCapped << ',' << record.bombs << ',' << record.fixedRuns << '\n';
         }
         // The player's next game starts from what this one left in the store.
         nextStart = start;
-        nextStart.game = g.game.roundCount + 1;
-        nextStart.best = g.game.highScore;
-        nextStart.undos = g.itemReturn;
-        nextStart.hints = g.itemTip;
+        nextStart.game = now.game.roundCount + 1;
+        nextStart.best = now.game.highScore;
+        nextStart.undos = now.itemReturn;
+        nextStart.hints = now.itemTip;
         nextStart.records = engine::keyValueStore().getInt("highScoreCount", 0);
         // A new game on the same screen, until its first rows are in.
         if (record.isCapped) {
@@ -509,7 +509,7 @@ class Session {
         int idleDrags = 0;
         while (true) {
             const GameScene& scene = game();
-            const GameSnapshot g = scene.snapshot();
+            const GameSnapshot now = scene.snapshot();
             if (isRatingOpen(scene)) {
                 // As a player would: a few give three to five stars, most close it.
                 if (chance(kRatingGivenRate)) {
@@ -522,9 +522,9 @@ class Session {
                 if (!send("advance 0.5")) return false;
                 continue;
             }
-            if (g.game.state == GAME_OVER) {
+            if (now.game.state == GAME_OVER) {
                 if (stretch) note(record, *stretch), stretch.reset();
-                if (g.isContinueOfferOpen && !g.game.reviveUsed) {
+                if (now.isContinueOfferOpen && !now.game.reviveUsed) {
                     if (chance(kReviveRate)) {
                         const bool earned = chance(kRewardEarnedRate);
                         if (!send("press continue Node_1/Node_2/btn_rewarded") ||
@@ -570,7 +570,7 @@ class Session {
                     return false;
                 continue;
             }
-            if (chance(kUndoRate) && g.game.hasLastStep && !g.game.hasReturned) {
+            if (chance(kUndoRate) && now.game.hasLastStep && !now.game.hasReturned) {
                 stretch = begin("undo");
                 if (!send("press root ZZ/btn_return")) return false;
                 if (!answerReward()) return false;
@@ -579,7 +579,7 @@ class Session {
             }
             std::optional<Move> move;
             bool isHint = false;
-            if (chance(kHintRate) && !g.isTipShown) {
+            if (chance(kHintRate) && !now.isTipShown) {
                 if (!send("press root ZZ/btn_tip")) return false;
                 // No hint left: the button offered an advertisement; its reward refills them.
                 if (game().snapshot().pendingReward == RewardKind::Hint) {
@@ -633,19 +633,19 @@ class Session {
     }
 
     Stretch begin(const char* kind) {
-        const GameSnapshot g = game().snapshot();
+        const GameSnapshot now = game().snapshot();
         return Stretch{
-            kind,     std::nullopt, g.game.score, g.game.comboCount, g.game.eliminateRowCount,
+            kind,     std::nullopt, now.game.score, now.game.comboCount, now.game.eliminateRowCount,
             gameBombs};
     }
 
     // A move's line, or a line of its own kind for what came outside the moves: every point,
     // bomb and preset row of the game is on one line.
     void note(GameRecord& record, const Stretch& s) {
-        const GameSnapshot g = game().snapshot();
-        const int points = g.game.score - s.score;
-        const int combo = std::max(0, g.game.comboCount - s.combo);
-        const int rows = std::max(0, g.game.eliminateRowCount - s.rows);
+        const GameSnapshot now = game().snapshot();
+        const int points = now.game.score - s.score;
+        const int combo = std::max(0, now.game.comboCount - s.combo);
+        const int rows = std::max(0, now.game.eliminateRowCount - s.rows);
         const int bombs = gameBombs - s.bombs;
         std::string presets;
         presets.swap(presetsDrawn);
@@ -653,32 +653,32 @@ class Session {
         record.mostCombo = std::max(record.mostCombo, combo);
         record.rowsCleared += rows;
         if (!moveCsv) return;
-        *moveCsv << start.seed << ',' << g.game.roundCount << ',' << record.moves << ',' << s.kind
+        *moveCsv << start.seed << ',' << now.game.roundCount << ',' << record.moves << ',' << s.kind
                  << ',';
         if (s.move)
             *moveCsv << s.move->row << ',' << s.move->col << ',' << s.move->cells;
         else
             *moveCsv << ",,";
         *moveCsv << ',' << points << ',' << combo << ',' << rows << ','
-                 << heightOf(g.game.board.grid) << ',' << g.game.supply.isFixedMode << ','
-                 << g.game.supply.useHardPreset << ',' << bombs << ',' << presets << '\n';
+                 << heightOf(now.game.board.grid) << ',' << now.game.supply.isFixedMode << ','
+                 << now.game.supply.useHardPreset << ',' << bombs << ',' << presets << '\n';
     }
 
     // Counts, frame by frame, what the game does between the bot's lines: bombs set off when a
     // clearing pass takes full rows, fixed runs started and preset patterns drawn.
     void watch(const GameScene& scene) {
-        const GameSnapshot g = scene.snapshot();
-        const int due = bombsDue(g);
+        const GameSnapshot now = scene.snapshot();
+        const int due = bombsDue(now);
         if (lastBombsDue > 0 && due == 0) gameBombs += lastBombsDue;
         lastBombsDue = due;
-        if (g.game.supply.isFixedMode && !wasFixedMode) ++gameFixedRuns;
-        wasFixedMode = g.game.supply.isFixedMode;
+        if (now.game.supply.isFixedMode && !wasFixedMode) ++gameFixedRuns;
+        wasFixedMode = now.game.supply.isFixedMode;
         // A draw never repeats the pattern drawn last, so each one moves the index.
-        if (g.game.supply.lastPresetIndex != lastPreset) {
+        if (now.game.supply.lastPresetIndex != lastPreset) {
             if (!presetsDrawn.empty()) presetsDrawn += ';';
-            presetsDrawn += (g.game.supply.useHardPreset ? "h" : "") +
-                            std::to_string(g.game.supply.lastPresetIndex);
-            lastPreset = g.game.supply.lastPresetIndex;
+            presetsDrawn += (now.game.supply.useHardPreset ? "h" : "") +
+                            std::to_string(now.game.supply.lastPresetIndex);
+            lastPreset = now.game.supply.lastPresetIndex;
         }
     }
 
