@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "GameScene.h"
+#include "CellGeometry.h"
 #include "ResourceNames.h"
 #include "engine/Director.h"
 #include "engine/EaseActions.h"
@@ -17,11 +17,13 @@ constexpr float kBurstDelay = 0.23333333f;
 constexpr int kMovementTag = 4242;
 }  // namespace
 
-engine::Ptr<Block> Block::create(int width, int color) {
-    return engine::Ptr<Block>(new Block(width, color));
+engine::Ptr<Block> Block::create(int width, int color,
+                                 std::shared_ptr<const BurstSettings> bursts) {
+    return engine::Ptr<Block>(new Block(width, color, std::move(bursts)));
 }
 
-Block::Block(int barWidth, int barColor) : width(barWidth), color(barColor) {
+Block::Block(int barWidth, int barColor, std::shared_ptr<const BurstSettings> bursts)
+    : width(barWidth), color(barColor), burstSettings(std::move(bursts)) {
     setAnchorPoint({0.5f, 0.5f});
     setSpriteFrame(ResourceNames::blockFrame(width, color));
     setContentSize({cellsToPoints(width), kCell});
@@ -79,19 +81,19 @@ Block* Block::getReady() {
 }
 
 // Fog, pieces and stars of the bar's colour at every covered cell, from the settings the scene
-// parsed at creation, so no file is read while the game runs.
+// this bar was given.
 void Block::addParticleBurst() {
     engine::Scene* running = engine::Director::instance().getRunningScene();
-    if (!pGameScene || !running) return;
+    if (!burstSettings || !running) return;
     const std::string files[3] = {ResourceNames::particleFog(color),
                                   ResourceNames::particlePiece(color),
                                   ResourceNames::particleStar(color)};
     const int zOrders[3] = {color + 110, color + 120, color + 130};
     for (engine::Sprite* marker : cells) {
-        const engine::Vec2 at = worldPosition(marker);
+        const engine::Vec2 at = convertToWorldSpace(marker->getPosition());
         for (int k = 0; k < 3; ++k) {
-            auto found = pGameScene->emitterSettingMap.find(files[k]);
-            if (found == pGameScene->emitterSettingMap.end()) continue;
+            auto found = burstSettings->find(files[k]);
+            if (found == burstSettings->end()) continue;
             auto particles = engine::ParticleSystem::create(found->second);
             particles->setPosition(at);
             particles->setAutoRemoveOnFinish(true);

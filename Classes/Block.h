@@ -5,16 +5,28 @@
 // pressingBlock only refer to it. It removes itself from its parent when it has faded out.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Action.h"
+#include "engine/ParticleSystem.h"
 #include "engine/Sprite.h"
 #include "rules/Board.h"
 
+// The particle settings a cleared bar's burst draws, by file name: read and checked once by
+// whoever makes the bars, so no file is read while the game runs. A file missing from it shows
+// nothing.
+using BurstSettings =
+    std::unordered_map<std::string, std::shared_ptr<const engine::ParticleSettings>>;
+
 class Block : public engine::Sprite {
   public:
-    static engine::Ptr<Block> create(int width, int color);
-    Block(int width, int color);
+    // `bursts` may be null: the bar then disappears without particles.
+    static engine::Ptr<Block> create(int width, int color,
+                                     std::shared_ptr<const BurstSettings> bursts);
+    Block(int width, int color, std::shared_ptr<const BurstSettings> bursts);
     ~Block() override;
 
     void eliminate();                      // fade out and go, with the particle burst
@@ -40,4 +52,5 @@ class Block : public engine::Sprite {
 
   private:
     void addParticleBurst();
+    std::shared_ptr<const BurstSettings> burstSettings;
 };

@@ -67,8 +67,54 @@ engine::Vec2 worldPosition(const engine::Node* node);
 // Scales a layout's backdrop, centred on the visible area, until it covers all of it.
 void coverVisibleArea(engine::Node* backdrop);
 
+// The full-screen advertisement last asked for; its ad break and its close act on it.
+enum class AdKind { None = 0, Opening = 1, GameOver = 2, Background = 3 };
+// What the rewarded advertisement being watched pays for.
+enum class RewardKind { None = 0, Undo = 1, Hint = 2, Revive = 3 };
+
+// The game and the screen at one moment, as the runner's dump prints them: what the runner, the
+// bot and the shells read, in one call.
+struct GameSnapshot {
+    // A bar as the player sees it: its cells as the rules have them, and the column its first
+    // cell is shown in (a bar sliding or nudged by the hint is shown elsewhere).
+    struct Bar {
+        int width = 0;
+        int color = 0;
+        int row = 0;
+        int col = 0;
+        int shownCol = 0;
+        bool isBomb = false;
+        bool isMoving = false;
+        bool isHeld = false;
+    };
+    rules::Game game;       // the board, preview, supply, score, counters, flags and state
+    std::vector<Bar> bars;  // the live bars, in the scene's order
+    int itemReturn = 0;
+    int itemTip = 0;
+    bool isPaused = false;
+    bool isTipShown = false;
+    bool isContinueOfferOpen = false;  // the continue offer is up and its watch button acts
+    RewardKind pendingReward = RewardKind::None;
+    std::uint64_t gamesBegun = 0;
+    // Where the board's cells are on the screen, in design points.
+    engine::Rect boardRect;
+    std::array<std::array<engine::Vec2, kBoardCols>, kBoardRows> cellCenters{};
+};
+
 class GameScene : public engine::Scene {
   public:
+    GameSnapshot snapshot() const;
+    // What the runner's and the browser tests' shortcuts do: the feedback form as a rating of
+    // `stars` opens it; the rating pop-up as it stands once it has come in (false when there is
+    // none yet); the game ended as on a full board, with no continue offer (false when it has
+    // ended already).
+    void openFeedback(int stars);
+    bool showRatePrompt();
+    bool endWithoutOffer();
+    // Sees every alert shown from now on (for a runner's trace), in place of any earlier one.
+    void watchAlerts(std::function<void(const std::string& text)> watcher);
+    bool watchesAlerts() const { return static_cast<bool>(onAlertShown); }
+
     static engine::Ptr<GameScene> create();  // nullptr when the set-up fails
     GameScene();
     ~GameScene() override;
@@ -232,62 +278,64 @@ class GameScene : public engine::Scene {
     engine::Node* continueLayout = nullptr;
     engine::Node* itemRewardLayout = nullptr;
     engine::Node* rateLayout = nullptr;
-    engine::Ptr<engine::Timeline> rootTimeline, pauseTimeline, gameOverTimeline, alarmLightTimeline,
-        continueTimeline, itemRewardTimeline, rateTimeline, tipGuideTimeline, returnGuideTimeline,
-        newRecordTimeline;
-    engine::BitmapLabel* bestLabel = nullptr;
-    engine::BitmapLabel* scoreLabel = nullptr;
+    engine::Ptr<engine::Timeline> gameOverTimeline, continueTimeline, rateTimeline;
     engine::Button* musicButton = nullptr;
     engine::Button* soundButton = nullptr;
     bool isMuteMusic = false;
     bool isMuteEffect = false;
-    engine::Node* boardNode = nullptr;
     engine::Node* gameOverLayout = nullptr;
     bool isPaused = false;
     engine::Sprite* promptArrow = nullptr;
     engine::Sprite* promptArrow2 = nullptr;
-    engine::Node* scoreEffectNode = nullptr;
-    engine::Ptr<engine::Timeline> scoreEffectTimeline;
-    int pendingRewardKind = 0;
+    RewardKind pendingRewardKind = RewardKind::None;
     int itemReturn = 0;
     int itemTip = 0;
     engine::BitmapLabel* returnCountLabel = nullptr;
-    engine::BitmapLabel* tipCountLabel = nullptr;
-    bool isMoveUnsaved = false;  // a move was made; the board is saved once it has settled
     engine::Node* returnVideoIcon = nullptr;
-    engine::Node* tipVideoIcon = nullptr;
     engine::Node* comboLayout = nullptr;
-    engine::Ptr<engine::Timeline> comboTimeline;
-    engine::Button* returnButton = nullptr;
-    engine::Button* tipButton = nullptr;
     engine::Sprite* tutorialMask1 = nullptr;
     engine::Sprite* tutorialMask2 = nullptr;
     engine::Sprite* tutorialMask3 = nullptr;
     engine::Node* adLayout = nullptr;
-    engine::Label* adTipText = nullptr;
-    engine::Ptr<engine::Timeline> adTimeline;
-    int adKind = 0;
+    AdKind adKind = AdKind::None;
     bool isReliving = false;
     bool isBreakingActinRunning = false;
     bool isTipShown = false;
-    // Each burst effect's settings, read and checked once when the scene is made.
-    std::unordered_map<std::string, std::shared_ptr<const engine::ParticleSettings>>
-        emitterSettingMap;
+    // Each burst effect's settings, read and checked once when the scene is made and handed to
+    // every bar it makes.
+    std::shared_ptr<BurstSettings> emitterSettingMap = std::make_shared<BurstSettings>();
     float leftEdge = 0;
     float rightEdge = 0;
-    // How far the finger has slid the held bar from where it was taken, kept between the edges.
-    float dragOffset = 0;
     bool canPlayAlarm = true;
     int pendingScoreShow = 0;
     // Games this scene has begun: the stored count stops at its largest value, this does not.
     std::uint64_t gamesBegun = 0;
     int rateStars = 0;
-    // The ad break playing announces an opening or background advertisement, which its end
-    // requests; the restart's break requests its own and leaves this alone.
-    bool adBreakRequestsAd = false;
     bool isContinueOfferOpen = false;        // the continue offer is up and its watch button acts
     engine::Node* feedbackLayout = nullptr;  // the feedback form while it is open
 
+  private:
+    // The screen's nodes and timelines that only the scene's own methods use.
+    engine::Ptr<engine::Timeline> rootTimeline, pauseTimeline, alarmLightTimeline,
+        itemRewardTimeline, tipGuideTimeline, returnGuideTimeline, newRecordTimeline;
+    engine::BitmapLabel* bestLabel = nullptr;
+    engine::BitmapLabel* scoreLabel = nullptr;
+    engine::Node* boardNode = nullptr;
+    engine::Node* scoreEffectNode = nullptr;
+    engine::Ptr<engine::Timeline> scoreEffectTimeline;
+    engine::BitmapLabel* tipCountLabel = nullptr;
+    bool isMoveUnsaved = false;  // a move was made; the board is saved once it has settled
+    engine::Node* tipVideoIcon = nullptr;
+    engine::Ptr<engine::Timeline> comboTimeline;
+    engine::Button* returnButton = nullptr;
+    engine::Button* tipButton = nullptr;
+    engine::Label* adTipText = nullptr;
+    engine::Ptr<engine::Timeline> adTimeline;
+    // How far the finger has slid the held bar from where it was taken, kept between the edges.
+    float dragOffset = 0;
+    // The ad break playing announces an opening or background advertisement, which its end
+    // requests; the restart's break requests its own and leaves this alone.
+    bool adBreakRequestsAd = false;
     // Sees every alert shown (for a runner's trace); empty in the game.
     std::function<void(const std::string& text)> onAlertShown;
 };

@@ -13,7 +13,7 @@ void GameScene::showLoadingAd() {
     if (!isInterstitialReady() || loadingHasShowed) return;
     engine::log("GameScene::showLoadingAd");
     loadingHasShowed = true;
-    adKind = 1;
+    adKind = AdKind::Opening;
     adBreakRequestsAd = true;
     adTimeline->gotoFrameAndPlay(201, 275, false);
 }
@@ -25,7 +25,7 @@ void GameScene::showGameOverAd() {
         return;
     }
     engine::log("GameScene::showGameOverAd(), isGameOverAdReady true");
-    adKind = 2;
+    adKind = AdKind::GameOver;
     showInterstitial();
     logFireBaseEvent("interstitial_SuSh");
     NetLogTool::getInstance()->onEventInterstitial();
@@ -34,7 +34,7 @@ void GameScene::showGameOverAd() {
 void GameScene::showBackgroundAd() {
     logFireBaseEvent("interstitial_ShSh");
     if (!isBackgroundReady()) return;
-    adKind = 3;
+    adKind = AdKind::Background;
     adBreakRequestsAd = true;
     adTimeline->gotoFrameAndPlay(201, 275, false);
     logFireBaseEvent("interstitial_SuSh");
@@ -58,10 +58,10 @@ void GameScene::onAdFrameEvent(const std::string& event) {
 
 void GameScene::adBreakPlayOver() {
     if (!std::exchange(adBreakRequestsAd, false)) return;
-    if (adKind == 1 || adKind == 2) {
+    if (adKind == AdKind::Opening || adKind == AdKind::GameOver) {
         showInterstitial();
         NetLogTool::getInstance()->onEventInterstitial();
-    } else if (adKind == 3) {
+    } else if (adKind == AdKind::Background) {
         showBackground();
     }
 }
@@ -70,7 +70,7 @@ void GameScene::onRewardedButton() {
     engine::log("===: btn_rewarded");
     // Only the open offer of a lost game can ask for a revive.
     if (!isContinueOfferOpen || game.state != GAME_OVER) return;
-    pendingRewardKind = 3;
+    pendingRewardKind = RewardKind::Revive;
     showRewarded();
     continueTimeline->pause();  // the countdown halts while the advertisement plays
 }
@@ -78,7 +78,7 @@ void GameScene::onRewardedButton() {
 // A request pays once: a platform side that reports twice gets nothing the second time. A
 // revive is paid only while the offer that asked for it is still open on the lost game.
 void GameScene::rewardedClosed(bool earned) {
-    const bool isOfferWaiting = pendingRewardKind == 3 && isContinueOfferOpen &&
+    const bool isOfferWaiting = pendingRewardKind == RewardKind::Revive && isContinueOfferOpen &&
                                 game.state == GAME_OVER && !game.reviveUsed;
     if (!earned) {
         engine::log("===: GameScene::rewardedClosed false 不用奖励玩家");
@@ -86,32 +86,32 @@ void GameScene::rewardedClosed(bool earned) {
         return;
     }
     engine::log("===: GameScene::rewardedClosed true 奖励玩家钱");
-    switch (std::exchange(pendingRewardKind, 0)) {
-        case 3:
+    switch (std::exchange(pendingRewardKind, RewardKind::None)) {
+        case RewardKind::Revive:
             if (isOfferWaiting) {
                 reLife();
             } else {
                 engine::log("GameScene::rewardedClosed: no continue offer is open, no revive");
             }
             break;
-        case 2:
+        case RewardKind::Hint:
             changeItemCount(itemTip, "item_tip", 5);
             showItemCounts();
             itemRewardTimeline->gotoFrameAndPlay(150, 300, false);
             break;
-        case 1:
+        case RewardKind::Undo:
             changeItemCount(itemReturn, "item_return", 3);
             showItemCounts();
             itemRewardTimeline->gotoFrameAndPlay(0, 150, false);
             break;
-        default:
+        case RewardKind::None:
             break;
     }
 }
 
 // A record game's game-over interstitial leaves a gift hint.
 void GameScene::interstitialClosed() {
-    if (adKind != 2 || game.score != game.highScore) return;
+    if (adKind != AdKind::GameOver || game.score != game.highScore) return;
     changeItemCount(itemTip, "item_tip", 1);
     showItemCounts();
     adTimeline->gotoFrameAndPlay(0, 200, false);

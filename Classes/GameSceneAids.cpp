@@ -176,7 +176,7 @@ void GameScene::onReturnButton() {
     // The counter is tested first: an empty one offers an advertisement.
     if (itemReturn < 1) {
         if (isRewardedReady()) {
-            pendingRewardKind = 1;
+            pendingRewardKind = RewardKind::Undo;
             showRewarded();
         } else {
             showAlertText("No ad loaded");
@@ -213,7 +213,7 @@ void GameScene::onTipButton() {
     // An empty counter offers an advertisement.
     if (itemTip < 1) {
         if (isRewardedReady()) {
-            pendingRewardKind = 2;
+            pendingRewardKind = RewardKind::Hint;
             showRewarded();
         } else {
             showAlertText("No ad loaded");
@@ -244,7 +244,7 @@ void GameScene::returnToLastStep() {
     // New bars from the cells, coloured by their widths.
     for (int r = 0; r < kBoardRows; ++r) {
         for (const rules::BarStart& bar : rules::decodeRow(game.board.grid[r])) {
-            auto block = Block::create(bar.width, bar.width);
+            auto block = Block::create(bar.width, bar.width, emitterSettingMap);
             block->setPosition(barCenter(r, bar.col, bar.width));
             block->row = r;
             block->col = bar.col;

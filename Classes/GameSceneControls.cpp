@@ -215,3 +215,48 @@ void GameScene::closeFeedBack(engine::Node* form) {
     if (feedbackLayout == form) feedbackLayout = nullptr;
     form->removeFromParent(true);
 }
+
+GameSnapshot GameScene::snapshot() const {
+    GameSnapshot s;
+    s.game = game;
+    s.bars.reserve(blocks.size());
+    for (const Block* b : blocks) {
+        s.bars.push_back({b->width, b->color, b->row, b->col, cellOf(b->cells.front()).col,
+                          b->isBreakBlock, b->isMoving, b == pressingBlock});
+    }
+    s.itemReturn = itemReturn;
+    s.itemTip = itemTip;
+    s.isPaused = isPaused;
+    s.isTipShown = isTipShown;
+    s.isContinueOfferOpen = isContinueOfferOpen;
+    s.pendingReward = pendingRewardKind;
+    s.gamesBegun = gamesBegun;
+    s.boardRect = boardRect;
+    for (int r = 0; r < kBoardRows; ++r) {
+        for (int c = 0; c < kBoardCols; ++c)
+            s.cellCenters[r][c] = cellCenters[r][c];
+    }
+    return s;
+}
+
+void GameScene::openFeedback(int stars) {
+    rateStars = stars;
+    showFeedBack();
+}
+
+bool GameScene::showRatePrompt() {
+    if (!rateTimeline) return false;
+    rateTimeline->gotoFrameAndPlay(300, 300, false);
+    return true;
+}
+
+bool GameScene::endWithoutOffer() {
+    if (game.state == GAME_OVER) return false;
+    game.reviveUsed = true;
+    gameOver();
+    return true;
+}
+
+void GameScene::watchAlerts(std::function<void(const std::string& text)> watcher) {
+    onAlertShown = std::move(watcher);
+}

@@ -31,7 +31,7 @@ void GameScene::initEmitterSettingMap() {
             const auto description = engine::readPropertyList(file);
             if (!description) continue;
             if (auto settings = engine::ParticleSystem::readSettings(*description, file))
-                emitterSettingMap[file] = std::move(settings);
+                (*emitterSettingMap)[file] = std::move(settings);
         }
     }
 }

@@ -145,7 +145,7 @@ void GameScene::cancelEndedGame() {
     // The offer goes back to its rest pose at once, without the closing that leads to a result.
     isContinueOfferOpen = false;
     if (continueTimeline) continueTimeline->gotoFrameAndPause(0);
-    if (pendingRewardKind == 3) pendingRewardKind = 0;
+    if (pendingRewardKind == RewardKind::Revive) pendingRewardKind = RewardKind::None;
     // The revive's bars have left the list already; its flash and its sound are what is left.
     unschedule("guanggmang");
     unschedule("relifeSound");

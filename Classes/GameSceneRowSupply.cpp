@@ -68,7 +68,7 @@ void GameScene::addPreDataToBoard() {
     // The new bars start one row below the board, left to right.
     for (const int id : added) {
         const rules::Bar& bar = *value.find(id);
-        auto block = Block::create(bar.width, bar.color);
+        auto block = Block::create(bar.width, bar.color, emitterSettingMap);
         block->setPosition(boardNode->convertToNodeSpace(
             cellCenters[0][bar.col] + engine::Vec2{barCenterOffset(bar.width), -kCell}));
         block->col = bar.col;

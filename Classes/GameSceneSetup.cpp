@@ -212,7 +212,7 @@ void GameScene::initBlock() {
     // Row by row from the bottom, each bar with a colour drawn in turn.
     for (int r = 0; r < kBoardRows; ++r) {
         for (const rules::BarStart& bar : rules::decodeRow(game.board.grid[r])) {
-            auto block = Block::create(bar.width, engine::random(1, 5));
+            auto block = Block::create(bar.width, engine::random(1, 5), emitterSettingMap);
             block->setPosition(barCenter(r, bar.col, bar.width));
             block->row = r;
             block->col = bar.col;

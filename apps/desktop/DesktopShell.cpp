@@ -430,7 +430,8 @@ void DesktopShell::handleWindowEvent(const SDL_WindowEvent& event) {
 // Keys no text field took.
 void DesktopShell::handleKey(const SDL_KeyboardEvent& event) {
     // Escape is the phone's back key: it closes what is open, or pauses.
-    if (event.keysym.sym != SDLK_ESCAPE || event.repeat || !pGameScene || !pGameScene->rootLayout) {
+    if (event.keysym.sym != SDLK_ESCAPE || event.repeat || !pGameScene ||
+        !pGameScene->layoutNamed("root")) {
         return;
     }
     const std::string pressed = pGameScene->onBackKey();

@@ -115,13 +115,13 @@ void SessionRecord::frameSize(engine::Size pixels) {
 
 void SessionRecord::typed(const engine::TextField& field) {
     if (!pGameScene) return;
-    const struct {
+    struct Layout {
         const char* name;
         engine::Node* root;
-    } layouts[] = {
-        {"root", pGameScene->rootLayout},         {"pause", pGameScene->pauseLayout},
-        {"gameover", pGameScene->gameOverLayout}, {"continue", pGameScene->continueLayout},
-        {"rate", pGameScene->rateLayout},         {"feedback", pGameScene->feedbackLayout}};
+    };
+    std::vector<Layout> layouts;
+    for (const char* name : {"root", "pause", "gameover", "continue", "rate", "feedback"})
+        layouts.push_back({name, pGameScene->layoutNamed(name)});
     std::vector<const engine::Node*> chain;
     for (const engine::Node* node = &field; node; node = node->getParent()) {
         for (const auto& layout : layouts) {

@@ -57,8 +57,11 @@ bool isGameOnScreen() {
 
 // Nothing in motion or due: a player's touch would take a bar now.
 bool isReadyForATouch(const GameScene& g) {
-    return !g.gameIsBusy() && !g.pressingBlock && !g.game.rowOnItsWay && !g.isPaused &&
-           g.game.state != GAME_OVER;
+    const GameSnapshot now = g.snapshot();
+    return !g.gameIsBusy() &&
+           std::none_of(now.bars.begin(), now.bars.end(),
+                        [](const GameSnapshot::Bar& b) { return b.isHeld; }) &&
+           !now.game.rowOnItsWay && !now.isPaused && now.game.state != GAME_OVER;
 }
 
 // The turn is through: ready for a touch, and the next tick has nothing to do (no fall, clearing
@@ -67,10 +70,11 @@ bool isSettled(const GameScene& g) {
     if (!isReadyForATouch(g) || g.blocksIsRunningAction()) return false;
     if (rules::tickStep(rules::TickFlags{}, g.rulesBoard()) != rules::TickStep::NoRowDue)
         return false;
-    const bool keepsBoardHigh = g.game.state == GAME_PLAYING || g.game.state == GAME_TUTORIAL_END;
+    const rules::Game game = g.snapshot().game;
+    const bool keepsBoardHigh = game.state == GAME_PLAYING || game.state == GAME_TUTORIAL_END;
     const int height = g.getMaxRow();
-    return rules::topUp(keepsBoardHigh, g.game.pendingRowCount, height) == rules::TopUp::None &&
-           !rules::pressure(g.game.score, g.game.roundCount, height);
+    return rules::topUp(keepsBoardHigh, game.pendingRowCount, height) == rules::TopUp::None &&
+           !rules::pressure(game.score, game.roundCount, height);
 }
 
 // The rating pop-up is up (coming in, or waiting for stars) and covers the board.
@@ -88,15 +92,15 @@ bool isFullRow(const Row& row) {
 
 // The bombs the next clearing pass sets off: those in full rows that are still full when it
 // reaches them (a bomb under a full row takes bars of it, so that row is no longer full).
-int bombsDue(const GameScene& g) {
+int bombsDue(const GameSnapshot& now) {
     int due = 0;
     bool isBelowBombed = false;
     for (int r = 0; r < kBoardRows; ++r) {
-        const bool isCleared = isFullRow(g.game.board.grid[r]) && !isBelowBombed;
+        const bool isCleared = isFullRow(now.game.board.grid[r]) && !isBelowBombed;
         int bombs = 0;
         if (isCleared) {
-            for (const Block* b : g.blocks)
-                bombs += b->row == r && b->isBreakBlock ? 1 : 0;
+            for (const GameSnapshot::Bar& b : now.bars)
+                bombs += b.row == r && b.isBomb ? 1 : 0;
         }
         due += bombs;
         isBelowBombed = bombs > 0;
@@ -186,18 +190,19 @@ std::string BoardChecker::checkRestingBars(const GameScene& g) {
 }
 
 std::string BoardChecker::check(const GameScene& g, bool isFrame) {
+    const GameSnapshot now = g.snapshot();
     // A restart begins a new game; only then may the score go back.
-    if (!hasSeenGame || g.gamesBegun != lastGame) {
+    if (!hasSeenGame || now.gamesBegun != lastGame) {
         hasSeenGame = true;
-        lastGame = g.gamesBegun;
-        lastScore = g.game.score;
+        lastGame = now.gamesBegun;
+        lastScore = now.game.score;
         busyFrames = 0;
     }
-    if (g.game.score < lastScore) {
+    if (now.game.score < lastScore) {
         return "the score fell from " + std::to_string(lastScore) + " to " +
-               std::to_string(g.game.score) + " within a game";
+               std::to_string(now.game.score) + " within a game";
     }
-    lastScore = g.game.score;
+    lastScore = now.game.score;
     // A hold ends with its finger; one that outlives it leaves a bar off the grid for good.
     if (g.pressingBlock && !engine::Director::instance().getTouchDispatcher().isTouchActive())
         return describe(g.pressingBlock) + " is held with no finger down";
@@ -207,20 +212,20 @@ std::string BoardChecker::check(const GameScene& g, bool isFrame) {
     // of busy and quiet frames.
     if (isFrame && !engine::Director::instance().isAnimating()) isFrame = false;
     if (isFrame) {
-        const bool isBusy = g.gameIsBusy() && g.game.state != GAME_OVER && !g.isPaused;
+        const bool isBusy = g.gameIsBusy() && now.game.state != GAME_OVER && !now.isPaused;
         busyFrames = isBusy ? busyFrames + 1 : 0;
         if (busyFrames > kBusyFramesAllowed) return "the game has been busy for more than 30 s";
     }
     // Settled: ready for a touch, with the same board, for more than two ticks of frames.
-    if (!isReadyForATouch(g) || g.game.board.grid != lastBoard) {
+    if (!isReadyForATouch(g) || now.game.board.grid != lastBoard) {
         quietFrames = 0;
     } else if (isFrame) {
         ++quietFrames;
     }
-    lastBoard = g.game.board.grid;
+    lastBoard = now.game.board.grid;
     if (quietFrames >= kQuietFramesToSettle) {
         for (int r = 0; r < kBoardRows; ++r) {
-            if (std::all_of(g.game.board.grid[r].begin(), g.game.board.grid[r].end(),
+            if (std::all_of(now.game.board.grid[r].begin(), now.game.board.grid[r].end(),
                             [](int v) { return v != 0; }))
                 return "row " + std::to_string(r) + " is full on a settled board";
         }
@@ -228,7 +233,7 @@ std::string BoardChecker::check(const GameScene& g, bool isFrame) {
             if (b->row <= 0 || b == g.pressingBlock) continue;
             bool isHeld = false;
             for (int c = std::max(0, b->col); c < std::min(kBoardCols, b->col + b->width); ++c) {
-                if (g.game.board.grid[b->row - 1][c] != 0) isHeld = true;
+                if (now.game.board.grid[b->row - 1][c] != 0) isHeld = true;
             }
             if (!isHeld) return describe(b) + " floats over empty cells on a settled board";
         }
@@ -312,15 +317,16 @@ struct Move {
 };
 
 // Every slide a finger could make: each bar at rest, any distance into the free cells beside it.
-std::vector<Move> legalMoves(const GameScene& g) {
+std::vector<Move> legalMoves(const GameSnapshot& now) {
     std::vector<Move> moves;
-    for (const Block* b : g.blocks) {
-        if (b->isMoving || b->row < 0 || b->row >= kBoardRows) continue;
-        const rules::DragRange range = rules::dragRange(g.game.board.grid, b->asBar(0));
+    for (const GameSnapshot::Bar& b : now.bars) {
+        if (b.isMoving || b.row < 0 || b.row >= kBoardRows) continue;
+        const rules::DragRange range =
+            rules::dragRange(now.game.board.grid, {0, b.row, b.col, b.width, b.color, b.isBomb});
         for (int k = 1; k <= range.left; ++k)
-            moves.push_back({b->row, b->col, -k});
+            moves.push_back({b.row, b.col, -k});
         for (int k = 1; k <= range.right; ++k)
-            moves.push_back({b->row, b->col, k});
+            moves.push_back({b.row, b.col, k});
     }
     return moves;
 }
@@ -328,7 +334,8 @@ std::vector<Move> legalMoves(const GameScene& g) {
 // The move a shown hint points at: the bar whose leading end carries the arrow, as far as the
 // highlight stands from it.
 std::optional<Move> shownHint(const GameScene& g) {
-    if (!g.isTipShown || !g.promptArrow || !g.promptArrow->isVisible() || !g.promptArrow2) {
+    if (!g.snapshot().isTipShown || !g.promptArrow || !g.promptArrow->isVisible() ||
+        !g.promptArrow2) {
         return std::nullopt;
     }
     const int direction = g.promptArrow->getScaleX() < 0 ? -1 : 1;
@@ -462,22 +469,22 @@ class Session {
         ++tally.games;
         tally.moves += record.moves;
         tally.gameSeconds += record.seconds;
-        const GameScene& g = game();
+        const GameSnapshot now = game().snapshot();
         if (gameCsv) {
-            *gameCsv << start.seed << ',' << start.botSeed << ',' << g.game.roundCount << ','
+            *gameCsv << start.seed << ',' << start.botSeed << ',' << now.game.roundCount << ','
                      << start.best << ',' << start.undos << ',' << start.hints << ','
-                     << start.records << ',' << record.score << ',' << g.game.highScore << ','
+                     << start.records << ',' << record.score << ',' << now.game.highScore << ','
                      << record.moves << ',' << record.seconds << ',' << record.hints << ','
                      << record.undos << ',' << record.revives << ',' << record.mostCombo << ','
-                     << record.rowsCleared << ',' << heightOf(g.game.board.grid) << ','
+                     << record.rowsCleared << ',' << heightOf(now.game.board.grid) << ','
                      << record.isCapped << ',' << record.bombs << ',' << record.fixedRuns << '\n';
         }
         // The player's next game starts from what this one left in the store.
         nextStart = start;
-        nextStart.game = g.game.roundCount + 1;
-        nextStart.best = g.game.highScore;
-        nextStart.undos = g.itemReturn;
-        nextStart.hints = g.itemTip;
+        nextStart.game = now.game.roundCount + 1;
+        nextStart.best = now.game.highScore;
+        nextStart.undos = now.itemReturn;
+        nextStart.hints = now.itemTip;
         nextStart.records = engine::keyValueStore().getInt("highScoreCount", 0);
         // A new game on the same screen, until its first rows are in.
         if (record.isCapped) {
@@ -501,8 +508,9 @@ class Session {
         std::optional<Stretch> stretch = Stretch{};
         int idleDrags = 0;
         while (true) {
-            const GameScene& g = game();
-            if (isRatingOpen(g)) {
+            const GameScene& scene = game();
+            const GameSnapshot now = scene.snapshot();
+            if (isRatingOpen(scene)) {
                 // As a player would: a few give three to five stars, most close it.
                 if (chance(kRatingGivenRate)) {
                     if (!send("press rate Node_1/Node_2/Button_" + std::to_string(3 + pick(3))) ||
@@ -514,9 +522,9 @@ class Session {
                 if (!send("advance 0.5")) return false;
                 continue;
             }
-            if (g.game.state == GAME_OVER) {
+            if (now.game.state == GAME_OVER) {
                 if (stretch) note(record, *stretch), stretch.reset();
-                if (g.isContinueOfferOpen && !g.game.reviveUsed) {
+                if (now.isContinueOfferOpen && !now.game.reviveUsed) {
                     if (chance(kReviveRate)) {
                         const bool earned = chance(kRewardEarnedRate);
                         if (!send("press continue Node_1/Node_2/btn_rewarded") ||
@@ -531,7 +539,8 @@ class Session {
                     }
                     continue;
                 }
-                if (g.gameOverLayout && g.gameOverLayout->isVisible()) break;
+                const engine::Node* result = scene.layoutNamed("gameover");
+                if (result && result->isVisible()) break;
                 waitedForResult += 0.5;
                 if (waitedForResult > 30) {
                     return findsBreak("the result panel did not show within 30 s of the loss");
@@ -541,7 +550,7 @@ class Session {
             }
             // A player moves once the turn is through: the last move's rows are in and the next
             // tick has nothing left to do.
-            if (!isSettled(g)) {
+            if (!isSettled(scene)) {
                 waitedToSettle += 0.1;
                 if (waitedToSettle > 60) return findsBreak("the board did not settle within 60 s");
                 if (!send("advance 0.1")) return false;
@@ -561,7 +570,7 @@ class Session {
                     return false;
                 continue;
             }
-            if (chance(kUndoRate) && g.game.hasLastStep && !g.game.hasReturned) {
+            if (chance(kUndoRate) && now.game.hasLastStep && !now.game.hasReturned) {
                 stretch = begin("undo");
                 if (!send("press root ZZ/btn_return")) return false;
                 if (!answerReward()) return false;
@@ -570,10 +579,10 @@ class Session {
             }
             std::optional<Move> move;
             bool isHint = false;
-            if (chance(kHintRate) && !g.isTipShown) {
+            if (chance(kHintRate) && !now.isTipShown) {
                 if (!send("press root ZZ/btn_tip")) return false;
                 // No hint left: the button offered an advertisement; its reward refills them.
-                if (game().pendingRewardKind == 2) {
+                if (game().snapshot().pendingReward == RewardKind::Hint) {
                     if (!answerReward() || !send("press root ZZ/btn_tip")) return false;
                 }
                 move = shownHint(game());
@@ -583,7 +592,7 @@ class Session {
                 }
             }
             if (!move) {
-                const std::vector<Move> moves = legalMoves(game());
+                const std::vector<Move> moves = legalMoves(game().snapshot());
                 if (moves.empty()) {
                     if (!send("advance 0.1")) return false;
                     continue;
@@ -595,21 +604,22 @@ class Session {
             stretch->move = move;
             stretch->combo = 0;
             stretch->rows = 0;
-            const Grid before = game().game.board.grid;
+            const Grid before = game().snapshot().game.board.grid;
             if (!send("drag " + std::to_string(move->row) + " " + std::to_string(move->col) + " " +
                       std::to_string(move->cells))) {
                 return false;
             }
             ++record.moves;
-            idleDrags =
-                isReadyForATouch(game()) && game().game.board.grid == before ? idleDrags + 1 : 0;
+            idleDrags = isReadyForATouch(game()) && game().snapshot().game.board.grid == before
+                            ? idleDrags + 1
+                            : 0;
             if (idleDrags >= kMostIdleDrags) {
                 return findsBreak(std::to_string(idleDrags) +
                                   " legal drags in a row moved nothing");
             }
         }
         if (stretch) note(record, *stretch);
-        record.score = game().game.score;
+        record.score = game().snapshot().game.score;
         record.seconds = runner->seconds() - startSeconds;
         record.bombs = gameBombs;
         record.fixedRuns = gameFixedRuns;
@@ -618,24 +628,24 @@ class Session {
 
     // A pressed aid that asked for a rewarded advertisement gets it, watched to the end.
     bool answerReward() {
-        if (game().pendingRewardKind == 0) return true;
+        if (game().snapshot().pendingReward == RewardKind::None) return true;
         return send("callback rewardedClosed 1");
     }
 
     Stretch begin(const char* kind) {
-        const GameScene& g = game();
+        const GameSnapshot now = game().snapshot();
         return Stretch{
-            kind,     std::nullopt, g.game.score, g.game.comboCount, g.game.eliminateRowCount,
+            kind,     std::nullopt, now.game.score, now.game.comboCount, now.game.eliminateRowCount,
             gameBombs};
     }
 
     // A move's line, or a line of its own kind for what came outside the moves: every point,
     // bomb and preset row of the game is on one line.
     void note(GameRecord& record, const Stretch& s) {
-        const GameScene& g = game();
-        const int points = g.game.score - s.score;
-        const int combo = std::max(0, g.game.comboCount - s.combo);
-        const int rows = std::max(0, g.game.eliminateRowCount - s.rows);
+        const GameSnapshot now = game().snapshot();
+        const int points = now.game.score - s.score;
+        const int combo = std::max(0, now.game.comboCount - s.combo);
+        const int rows = std::max(0, now.game.eliminateRowCount - s.rows);
         const int bombs = gameBombs - s.bombs;
         std::string presets;
         presets.swap(presetsDrawn);
@@ -643,31 +653,32 @@ class Session {
         record.mostCombo = std::max(record.mostCombo, combo);
         record.rowsCleared += rows;
         if (!moveCsv) return;
-        *moveCsv << start.seed << ',' << g.game.roundCount << ',' << record.moves << ',' << s.kind
+        *moveCsv << start.seed << ',' << now.game.roundCount << ',' << record.moves << ',' << s.kind
                  << ',';
         if (s.move)
             *moveCsv << s.move->row << ',' << s.move->col << ',' << s.move->cells;
         else
             *moveCsv << ",,";
         *moveCsv << ',' << points << ',' << combo << ',' << rows << ','
-                 << heightOf(g.game.board.grid) << ',' << g.game.supply.isFixedMode << ','
-                 << g.game.supply.useHardPreset << ',' << bombs << ',' << presets << '\n';
+                 << heightOf(now.game.board.grid) << ',' << now.game.supply.isFixedMode << ','
+                 << now.game.supply.useHardPreset << ',' << bombs << ',' << presets << '\n';
     }
 
     // Counts, frame by frame, what the game does between the bot's lines: bombs set off when a
     // clearing pass takes full rows, fixed runs started and preset patterns drawn.
-    void watch(const GameScene& g) {
-        const int due = bombsDue(g);
+    void watch(const GameScene& scene) {
+        const GameSnapshot now = scene.snapshot();
+        const int due = bombsDue(now);
         if (lastBombsDue > 0 && due == 0) gameBombs += lastBombsDue;
         lastBombsDue = due;
-        if (g.game.supply.isFixedMode && !wasFixedMode) ++gameFixedRuns;
-        wasFixedMode = g.game.supply.isFixedMode;
+        if (now.game.supply.isFixedMode && !wasFixedMode) ++gameFixedRuns;
+        wasFixedMode = now.game.supply.isFixedMode;
         // A draw never repeats the pattern drawn last, so each one moves the index.
-        if (g.game.supply.lastPresetIndex != lastPreset) {
+        if (now.game.supply.lastPresetIndex != lastPreset) {
             if (!presetsDrawn.empty()) presetsDrawn += ';';
-            presetsDrawn += (g.game.supply.useHardPreset ? "h" : "") +
-                            std::to_string(g.game.supply.lastPresetIndex);
-            lastPreset = g.game.supply.lastPresetIndex;
+            presetsDrawn += (now.game.supply.useHardPreset ? "h" : "") +
+                            std::to_string(now.game.supply.lastPresetIndex);
+            lastPreset = now.game.supply.lastPresetIndex;
         }
     }
 

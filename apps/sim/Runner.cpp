@@ -396,8 +396,8 @@ void Runner::stepFrame(std::optional<double> seconds) {
     }
     recorder->clock->virtualSeconds = virtualSeconds();
     engine::Director::instance().step(seconds ? static_cast<float>(*seconds) : kFrame);
-    if (pGameScene && !pGameScene->onAlertShown) {
-        pGameScene->onAlertShown = [this](const std::string& text) { recorder->alerts.add(text); };
+    if (pGameScene && !pGameScene->watchesAlerts()) {
+        pGameScene->watchAlerts([this](const std::string& text) { recorder->alerts.add(text); });
     }
     recorder->collectWhenLarge();
     if (onFrame) onFrame();
@@ -599,11 +599,10 @@ bool Runner::runLine(const std::string& line, int lineNumber) {
                 lineNumber, line,
                 "drag moves at most " + std::to_string(kMaxDragCells) + " cells either way");
         if (!pGameScene) return fail(lineNumber, line, "the game screen is not open");
-        Block* found = nullptr;
+        std::optional<GameSnapshot::Bar> found;
         if (*row >= 0 && *row < kBoardRows && *col >= 0 && *col < kBoardCols) {
-            for (Block* block : pGameScene->blocks) {
-                if (block->row == *row && *col >= block->col && *col < block->col + block->width)
-                    found = block;
+            for (const GameSnapshot::Bar& bar : pGameScene->snapshot().bars) {
+                if (bar.row == *row && *col >= bar.col && *col < bar.col + bar.width) found = bar;
             }
         }
         if (!found) return fail(lineNumber, line, "no bar covers that cell");
@@ -729,45 +728,45 @@ bool Runner::takeScreenshot(const std::string& file, std::string& problem) {
 
 std::string Runner::dumpJson() {
     using json = nlohmann::ordered_json;
-    const GameScene& g = pGameScene ? *pGameScene : *recorder->defaults;
+    const GameSnapshot s = (pGameScene ? *pGameScene : *recorder->defaults).snapshot();
+    const rules::Game& g = s.game;
     json j;
     j["time"] = virtualSeconds();
     engine::Scene* running = engine::Director::instance().getRunningScene();
     j["scene"] = dynamic_cast<GameScene*>(running) ? "game" : "loading";
-    j["gameState"] = static_cast<int>(g.game.state);
-    j["score"] = g.game.score;
-    j["highScore"] = g.game.highScore;
+    j["gameState"] = static_cast<int>(g.state);
+    j["score"] = g.score;
+    j["highScore"] = g.highScore;
     j["board"] = json::array();
-    for (const Row& row : g.game.board.grid)
+    for (const Row& row : g.board.grid)
         j["board"].push_back(row);
-    j["preData"] = g.game.preview;
+    j["preData"] = g.preview;
     j["blocks"] = json::array();
-    for (const Block* b : g.blocks) {
-        const CellPosition first = g.cellOf(b->cells.front());
-        j["blocks"].push_back({{"width", b->width},
-                               {"color", b->color},
-                               {"row", b->row},
-                               {"col", first.col},
-                               {"isBreakBlock", b->isBreakBlock},
-                               {"isMoving", b->isMoving}});
+    for (const GameSnapshot::Bar& b : s.bars) {
+        j["blocks"].push_back({{"width", b.width},
+                               {"color", b.color},
+                               {"row", b.row},
+                               {"col", b.shownCol},
+                               {"isBreakBlock", b.isBomb},
+                               {"isMoving", b.isMoving}});
     }
-    j["itemReturn"] = g.itemReturn;
-    j["itemTip"] = g.itemTip;
-    j["comboCount"] = g.game.comboCount;
-    j["eliminateRowCount"] = g.game.eliminateRowCount;
-    j["isNeedAddPreData"] = g.game.rowDue;
-    j["isNeedAddTwoPreData"] = g.game.twoRowsDue;
-    j["isAddingPreData"] = g.game.rowOnItsWay;
-    j["isPaused"] = g.isPaused;
-    j["isRelifeUsed"] = g.game.reviveUsed;
-    j["hasLastStep"] = g.game.hasLastStep;
-    j["hasReturned"] = g.game.hasReturned;
-    j["isTipShown"] = g.isTipShown;
-    j["roundCount"] = g.game.roundCount;
-    j["useHardPreset"] = g.game.supply.useHardPreset;
-    j["isFixedMode"] = g.game.supply.isFixedMode;
-    j["fixedModeChance"] = g.game.supply.fixedModeChance;
-    j["tutorialFinished"] = g.game.tutorialFinished;
+    j["itemReturn"] = s.itemReturn;
+    j["itemTip"] = s.itemTip;
+    j["comboCount"] = g.comboCount;
+    j["eliminateRowCount"] = g.eliminateRowCount;
+    j["isNeedAddPreData"] = g.rowDue;
+    j["isNeedAddTwoPreData"] = g.twoRowsDue;
+    j["isAddingPreData"] = g.rowOnItsWay;
+    j["isPaused"] = s.isPaused;
+    j["isRelifeUsed"] = g.reviveUsed;
+    j["hasLastStep"] = g.hasLastStep;
+    j["hasReturned"] = g.hasReturned;
+    j["isTipShown"] = s.isTipShown;
+    j["roundCount"] = g.roundCount;
+    j["useHardPreset"] = g.supply.useHardPreset;
+    j["isFixedMode"] = g.supply.isFixedMode;
+    j["fixedModeChance"] = g.supply.fixedModeChance;
+    j["tutorialFinished"] = g.tutorialFinished;
 
     json store = json::object();
     for (const auto& entry : engine::keyValueStore().entries()) {

@@ -416,28 +416,28 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_state() {
         js_set_test_state(state.dump().c_str());
         return;
     }
+    const GameSnapshot game = pGameScene->snapshot();
     nlohmann::json board = nlohmann::json::array();
-    for (const auto& row : pGameScene->game.board.grid)
+    for (const auto& row : game.game.board.grid)
         board.push_back(nlohmann::json(std::vector<int>(row.begin(), row.end())));
     nlohmann::json state = {{"time", time},
                             {"board", board},
-                            {"score", pGameScene->game.score},
-                            {"gameState", static_cast<int>(pGameScene->game.state)},
-                            {"tutorialFinished", pGameScene->game.tutorialFinished}};
+                            {"score", game.game.score},
+                            {"gameState", static_cast<int>(game.game.state)},
+                            {"tutorialFinished", game.game.tutorialFinished}};
     // Where the screen shows the visible area and the board's cells, and the boxes asked for
     // (CSS pixels).
     const auto& director = engine::Director::instance();
     const engine::Vec2 origin = director.getVisibleOrigin();
     const engine::Size visible = director.getVisibleSize();
     state["visible"] = cssBox(origin, origin + engine::Vec2{visible.width, visible.height});
-    const engine::Rect& cells = pGameScene->boardRect;
+    const engine::Rect& cells = game.boardRect;
     state["boardCells"] =
         cssBox(cells.origin, cells.origin + engine::Vec2{cells.size.width, cells.size.height});
     state["rects"] = askedRects();
     // The feedback form's send button, where a finger taps it (CSS pixels).
-    if (pGameScene->feedbackLayout && shell) {
-        if (auto* send =
-                pGameScene->feedbackLayout->getChildByPath("ScrollView_1/Node_bg/Button_send")) {
+    if (engine::Node* feedback = pGameScene->layoutNamed("feedback"); feedback && shell) {
+        if (auto* send = feedback->getChildByPath("ScrollView_1/Node_bg/Button_send")) {
             const engine::Size size = send->getContentSize();
             const engine::Vec2 centre =
                 shell->cssPoint(send->convertToWorldSpace({size.width / 2, size.height / 2}));
@@ -447,7 +447,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_state() {
     // Where each cell's centre is on the page (CSS pixels), row 0 first, for any screen shape.
     if (shell) {
         nlohmann::json cells = nlohmann::json::array();
-        for (const auto& row : pGameScene->cellCenters) {
+        for (const auto& row : game.cellCenters) {
             nlohmann::json points = nlohmann::json::array();
             for (const engine::Vec2& centre : row) {
                 const engine::Vec2 point = shell->cssPoint(centre);
@@ -484,25 +484,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE double zelvonic_frames_drawn() {
 // For the browser tests, in virtual-time mode only: the feedback form opened as the rating
 // pop-up opens it for a rating of `stars`.
 extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_open_feedback(int stars) {
-    if (!shell || !shell->isVirtualTime() || !pGameScene || pGameScene->feedbackLayout) return;
-    pGameScene->rateStars = stars;
-    pGameScene->showFeedBack();
+    if (!shell || !shell->isVirtualTime() || !pGameScene || pGameScene->layoutNamed("feedback"))
+        return;
+    pGameScene->openFeedback(stars);
 }
 
 // For the browser tests, in virtual-time mode only: the rating pop-up shown as it stands once
 // it has come in, as the third record game shows it.
 extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_open_rating() {
-    if (!shell || !shell->isVirtualTime() || !pGameScene || !pGameScene->rateTimeline) return;
-    pGameScene->rateTimeline->gotoFrameAndPlay(300, 300, false);
+    if (shell && shell->isVirtualTime() && pGameScene) pGameScene->showRatePrompt();
 }
 
 // For the browser tests, in virtual-time mode only: the game ends as on a full board, with no
 // continue offer, so that the result panel comes in.
 extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_end_game() {
-    if (!shell || !shell->isVirtualTime() || !pGameScene || pGameScene->game.state == GAME_OVER)
-        return;
-    pGameScene->game.reviveUsed = true;
-    pGameScene->gameOver();
+    if (shell && shell->isVirtualTime() && pGameScene) pGameScene->endWithoutOffer();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_field_typed(int index, const char* text) {
@@ -635,7 +631,10 @@ void WebShell::installServices() {
     platform->side.onSubmitScore = [](int best) {
         // Every game's own score, as the game ends.
         const int day = static_cast<int>(engine::wallClock().nowSeconds() / 86400);
-        if (pGameScene) recordBestGame({pGameScene->game.score, pGameScene->game.roundCount, day});
+        if (pGameScene) {
+            const rules::Game game = pGameScene->snapshot().game;
+            recordBestGame({game.score, game.roundCount, day});
+        }
         engine::log("platform: leaderboard: best score %d", best);
     };
     platform->side.onShowLeaderboard = [] {

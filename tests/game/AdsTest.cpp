@@ -26,7 +26,7 @@ TEST_F(AdsTest, TheOpeningInterstitialComesOncePerRun) {
     auto state = dump();
     EXPECT_EQ(count(state["timelines"], "res/csb/ad.csb 201..275"), 1);
     EXPECT_EQ(count(state["calls"], "com.game.ad.AdSDK.showInterstitial(2)"), 1);
-    EXPECT_EQ(game().adKind, 1);
+    EXPECT_EQ(game().adKind, AdKind::Opening);
     run("callback interstitialLoaded\nadvance 2");
     state = dump();
     EXPECT_EQ(count(state["timelines"], "res/csb/ad.csb 201..275"), 0);
@@ -55,14 +55,14 @@ TEST_F(AdsTest, TheGameOverInterstitialAndTheRecordGift) {
     EXPECT_EQ(state["store"]["item_tip"], tips + 1);
     EXPECT_EQ(count(state["timelines"], "res/csb/ad.csb 0..200"), 1);
     EXPECT_EQ(count(state["timelines"], "res/csb/daoju.csb 300..450"), 1);
-    game().adKind = 3;
+    game().adKind = AdKind::Background;
     run("callback interstitialClosed");
     EXPECT_EQ(game().itemTip, tips + 1);
 }
 
 TEST_F(AdsTest, TheRestartAdBreakAsksForOneInterstitial) {
     run("platform interstitial-ready 1");
-    game().adKind = 2;  // whatever the previous full-screen advertisement was
+    game().adKind = AdKind::GameOver;  // whatever the previous full-screen advertisement was
     run("press root ZZ/top_right/btn_pause\npress pause nod_middle/btn_restart\nadvance 2");
     const auto state = dump();
     EXPECT_EQ(count(state["timelines"], "res/csb/ad.csb 201..275"), 1);
@@ -89,7 +89,7 @@ TEST_F(AdsTest, AnAdBreakOverlappingTheRestartsKeepsItsEnd) {
     // The opening interstitial loaded during the restart's break.
     run(restart + "advance 0.3\ncallback interstitialLoaded\nadvance 3");
     const auto state = dump();
-    EXPECT_EQ(game().adKind, 1);
+    EXPECT_EQ(game().adKind, AdKind::Opening);
     EXPECT_EQ(count(state["calls"], "com.game.ad.AdSDK.showInterstitial(2)"), 2);
 }
 
@@ -102,14 +102,14 @@ TEST_F(AdsTest, TheBackgroundAdComesAfterMoreThanTwoSeconds) {
     run("background\nwallclock 3\nforeground\nadvance 2");
     const auto state = dump();
     EXPECT_EQ(count(state["calls"], "com.game.ad.AdSDK.showBackground(3)"), 1);
-    EXPECT_EQ(game().adKind, 3);
+    EXPECT_EQ(game().adKind, AdKind::Background);
 }
 
 TEST_F(AdsTest, AReviveAdClosedEarlyEndsTheGame) {
     run("platform rewarded-ready 1");
     setBoard(std::vector<std::string>(10, "22000000"));
     run("advance 0.2\npress continue Node_1/Node_2/btn_rewarded");
-    EXPECT_EQ(game().pendingRewardKind, 3);
+    EXPECT_EQ(game().pendingRewardKind, RewardKind::Revive);
     EXPECT_FALSE(game().continueTimeline->isPlaying());  // the countdown halts
     run("callback rewardedClosed 0\nadvance 1");
     const auto state = dump();

@@ -192,12 +192,12 @@ TEST_F(AidsTest, EmptyCountersOfferAnAdvertisementBeforeAnyOtherTest) {
     run("platform rewarded-ready 1");
     pressReturn();
     auto state = dump();
-    EXPECT_EQ(game().pendingRewardKind, 1);
+    EXPECT_EQ(game().pendingRewardKind, RewardKind::Undo);
     EXPECT_NE(std::find(state["calls"].begin(), state["calls"].end(),
                         "com.game.ad.AdSDK.showRewarded(4)"),
               state["calls"].end());
     pressTip();
-    EXPECT_EQ(game().pendingRewardKind, 2);
+    EXPECT_EQ(game().pendingRewardKind, RewardKind::Hint);
     EXPECT_TRUE(alerts().empty());
 }
 

@@ -1,4 +1,5 @@
 // A bar: its markers, its pictures and how it disappears.
+#include "ResourceNames.h"
 #include "support/GameFixture.h"
 
 using gametest::GameFixture;
@@ -13,8 +14,8 @@ class BlockTest : public GameFixture {
         setBoard({});
     }
 
-    Block* addBar(int width, int color) {
-        auto bar = Block::create(width, color);
+    Block* addBar(int width, int color, std::shared_ptr<const BurstSettings> bursts = nullptr) {
+        auto bar = Block::create(width, color, bursts ? bursts : game().emitterSettingMap);
         bar->setPosition(game().cellCenters[5][0] + engine::Vec2{(width - 1) * 37.5f, 0});
         game().addChild(bar, 10);
         return bar.get();
@@ -89,6 +90,30 @@ TEST_F(BlockTest, ABarRemovedBeforeItsDelayNeverDisappearsLater) {
     runner->advance(1);
     EXPECT_EQ(bar->getParent(), &game());
     EXPECT_EQ(bar->getOpacity(), 255);
+}
+
+// A bar draws the bursts it was given, whoever made it: none without settings, and only the
+// files its settings hold.
+TEST_F(BlockTest, ABarBurstsWithTheSettingsItWasGiven) {
+    const std::string fog = ResourceNames::particleFog(2);
+    auto onlyFog = std::make_shared<BurstSettings>();
+    (*onlyFog)[fog] = game().emitterSettingMap->at(fog);
+    struct Case {
+        std::shared_ptr<const BurstSettings> bursts;
+        std::size_t systems;
+    };
+    for (const Case& c : {Case{std::make_shared<BurstSettings>(), 0}, Case{onlyFog, 2}}) {
+        Block* bar = addBar(2, 2, c.bursts);
+        engine::Ptr<Block> watch(bar);
+        bar->eliminate();
+        runner->advance(0.25);
+        std::size_t systems = 0;
+        for (const auto& child : game().getChildren()) {
+            if (dynamic_cast<engine::ParticleSystem*>(child.get())) ++systems;
+        }
+        EXPECT_EQ(systems, c.systems);
+        runner->advance(3);
+    }
 }
 
 }  // namespace

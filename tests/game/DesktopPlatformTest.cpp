@@ -43,7 +43,7 @@ TEST_F(DesktopPlatformTest, TheServiceIsReadyOnceStartedAndTheOpeningAdFollows) 
     ASSERT_NE(pGameScene, nullptr);  // the loading screen started the service and went on
     EXPECT_TRUE(engine::staticCalls().callBool("com/game/ad/AdSDK", "isRewardedReady", "()Z"));
     run("advance 1.1");  // the first interstitial "loads" and the opening ad break begins
-    EXPECT_EQ(game().adKind, 1);
+    EXPECT_EQ(game().adKind, AdKind::Opening);
     run("advance 1.5");  // the break ends and asks for the interstitial: a house ad
     ASSERT_NE(houseAd(), nullptr);
     run("advance 3.1");
@@ -84,7 +84,7 @@ TEST_F(DesktopPlatformTest, TheHouseAdKeepsItsPiecesInItsPanelBelowTheRibbon) {
 
 TEST_F(DesktopPlatformTest, ARewardedHouseAdPaysOnlyWhenWatchedToTheEnd) {
     run("advance 6");
-    game().pendingRewardKind = 2;
+    game().pendingRewardKind = RewardKind::Hint;
     engine::staticCalls().callVoid("com/game/ad/AdSDK", "showRewarded", "(I)V", 4);
     ASSERT_NE(houseAd(), nullptr);
     houseAd()->close(false);  // closed early

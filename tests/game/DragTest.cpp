@@ -268,8 +268,6 @@ TEST_F(DragTest, NullBarsAreReportedAndIgnored) {
     EXPECT_EQ(reports, 3);
 }
 
-}  // namespace
-
 TEST_F(DragTest, ARestartOrAnUndoEndsTheTouchInProgress) {
     const std::pair<const char*, const char*> presses[] = {
         {"the pause menu's restart", "press pause nod_middle/btn_restart"},
@@ -322,3 +320,35 @@ TEST_F(DragTest, ADropNeverLandsOnAnotherBar) {
               "Error: a bar of width 2 was dropped on cells that are not free; it goes "
               "back to row 1, column 2");
 }
+
+// The snapshot the runner and the shells read shows a held bar where the finger has it and
+// where the rules still have it, and the bar's new cells once it is dropped.
+TEST_F(DragTest, TheSnapshotShowsAHeldBarWhereTheFingerHasIt) {
+    setBoard({"01000000", "01022000", "11111110"});
+    Block* bar = barAt(1, 3);
+    ASSERT_NE(bar, nullptr);
+    const auto barOf = [this](int row, int width) {
+        for (const GameSnapshot::Bar& b : game().snapshot().bars) {
+            if (b.row == row && b.width == width) return b;
+        }
+        ADD_FAILURE() << "no bar of width " << width << " in row " << row;
+        return GameSnapshot::Bar{};
+    };
+    const engine::Vec2 p = bar->getPosition();
+    run(touch("down", p));
+    for (int i = 1; i <= 15; ++i)
+        run(touch("move", p + engine::Vec2{10.0f * static_cast<float>(i), 0}));
+    const GameSnapshot::Bar held = barOf(1, 2);
+    EXPECT_TRUE(held.isHeld);
+    EXPECT_EQ(held.col, 3);
+    EXPECT_EQ(held.shownCol, 5);
+    run(touch("up", p + engine::Vec2{150, 0}));
+    runner->advance(1);
+    const GameSnapshot::Bar dropped = barOf(1, 2);
+    EXPECT_FALSE(dropped.isHeld);
+    EXPECT_EQ(dropped.col, 5);
+    EXPECT_EQ(dropped.shownCol, 5);
+    EXPECT_EQ(game().snapshot().game.board.grid[1][5], 2);
+}
+
+}  // namespace

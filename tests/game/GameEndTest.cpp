@@ -189,7 +189,7 @@ TEST_F(GameEndTest, StoredCountersAndTheScoreStopAtTheTop) {
     openGame(false);
     runner->advance(0.05);
     EXPECT_EQ(game().game.roundCount, INT_MAX);
-    for (const int kind : {1, 2}) {
+    for (const RewardKind kind : {RewardKind::Undo, RewardKind::Hint}) {
         game().pendingRewardKind = kind;
         run("callback rewardedClosed 1");
     }

@@ -66,16 +66,31 @@ struct Game {
 };
 std::unique_ptr<Game> game;
 
-// The scene's int values the Java side reads and sets, by name.
-using GameField = int& (*)(GameScene&);
+// The scene's values the Java side reads and sets as ints, by name; a kind as its number.
+struct GameField {
+    int (*get)(const GameScene&);
+    void (*set)(GameScene&, int);
+};
 const std::map<std::string, GameField>& gameFields() {
     static const std::map<std::string, GameField> fields = {
-        {"itemTip", [](GameScene& g) -> int& { return g.itemTip; }},
-        {"itemReturn", [](GameScene& g) -> int& { return g.itemReturn; }},
-        {"adKind", [](GameScene& g) -> int& { return g.adKind; }},
-        {"score", [](GameScene& g) -> int& { return g.game.score; }},
-        {"highScore", [](GameScene& g) -> int& { return g.game.highScore; }},
-        {"pendingRewardKind", [](GameScene& g) -> int& { return g.pendingRewardKind; }},
+        {"itemTip",
+         {[](const GameScene& g) { return g.itemTip; },
+          [](GameScene& g, int v) { g.itemTip = v; }}},
+        {"itemReturn",
+         {[](const GameScene& g) { return g.itemReturn; },
+          [](GameScene& g, int v) { g.itemReturn = v; }}},
+        {"adKind",
+         {[](const GameScene& g) { return static_cast<int>(g.adKind); },
+          [](GameScene& g, int v) { g.adKind = static_cast<AdKind>(v); }}},
+        {"score",
+         {[](const GameScene& g) { return g.game.score; },
+          [](GameScene& g, int v) { g.game.score = v; }}},
+        {"highScore",
+         {[](const GameScene& g) { return g.game.highScore; },
+          [](GameScene& g, int v) { g.game.highScore = v; }}},
+        {"pendingRewardKind",
+         {[](const GameScene& g) { return static_cast<int>(g.pendingRewardKind); },
+          [](GameScene& g, int v) { g.pendingRewardKind = static_cast<RewardKind>(v); }}},
     };
     return fields;
 }
@@ -260,13 +275,13 @@ JNIEXPORT jint JNICALL Java_jvmtest_BridgeTest_gameValue(JNIEnv* env, jclass, js
     if (key == "hasGameScene") return pGameScene != nullptr;
     const auto found = gameFields().find(key);
     if (!pGameScene || found == gameFields().end()) return INT_MIN;
-    return found->second(*pGameScene);
+    return found->second.get(*pGameScene);
 }
 
 JNIEXPORT void JNICALL Java_jvmtest_BridgeTest_setGameValue(JNIEnv* env, jclass, jstring name,
                                                             jint value) {
     const auto found = gameFields().find(textOf(env, name));
-    if (pGameScene && found != gameFields().end()) found->second(*pGameScene) = value;
+    if (pGameScene && found != gameFields().end()) found->second.set(*pGameScene, value);
 }
 
 JNIEXPORT void JNICALL Java_jvmtest_BridgeTest_stopGame(JNIEnv* env, jclass) {
