@@ -224,16 +224,12 @@ void GameScene::sortBlocksByRow() {
 bool GameScene::check() {
     // One settling pass: lowest bars first, each falling as far as it can onto settled ones;
     // a bar already falling waits for the next pass.
-    rules::Board value = rulesBoard();
-    const std::vector<Block*> listed = blocks;
-    const std::vector<rules::Fall> falls = rules::settle(value, [&listed](const rules::Bar& bar) {
-        return !listed[static_cast<std::size_t>(bar.id)]->isMoving;
-    });
-    orderLike(blocks, value.bars);
-    game.board.grid = value.grid;
-    for (const rules::Fall& fall : falls)
-        moveDown(listed[static_cast<std::size_t>(fall.id)], fall.rows);
-    return !falls.empty();
+    rules::Settle settle;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        // The turn gives a bar the id one past its place in the list.
+        if (blocks[i]->isMoving) settle.moving.push_back(static_cast<int>(i) + 1);
+    }
+    return !playTurn(settle).falls.empty();
 }
 
 bool GameScene::blocksIsRunningAction() const {
