@@ -63,6 +63,7 @@ rules::Events GameScene::playTurn(const rules::Input& input) {
         byId.push_back(block);
     }
     game.board.nextId = static_cast<int>(byId.size());
+    const bool tutorialFinished = game.tutorialFinished;
     GameGenerator gen;
     const rules::Events events = rules::play(game, input, gen);
     byId.resize(static_cast<std::size_t>(game.board.nextId), nullptr);
@@ -81,6 +82,24 @@ rules::Events GameScene::playTurn(const rules::Input& input) {
             byId[static_cast<std::size_t>(id)] = block.get();
         }
     }
+    // Bars gone outside a clearing: the undo's go now, the revive's flash away a second later.
+    for (const int id : events.removed) {
+        Block* block = byId[static_cast<std::size_t>(id)];
+        if (std::holds_alternative<rules::Revive>(input)) {
+            block->scheduleOnce([block](float) { block->eliminate(); }, 1.0f, "blinking");
+        } else {
+            block->isMoving = true;
+            block->removeFromParent(true);
+        }
+    }
+    // The undo's bars, coloured by their widths, stand on their cells at once.
+    for (const int id : events.made) {
+        const rules::Bar& bar = *game.board.find(id);
+        auto block = Block::create(bar.width, bar.color);
+        block->setPosition(barCenter(bar.row, bar.col, bar.width));
+        addChild(block, 10);
+        byId[static_cast<std::size_t>(id)] = block.get();
+    }
     if (events.pass) showPass(*events.pass, byId);
     // The list takes the value's order and every sprite its bar's cells.
     blocks.clear();
@@ -96,6 +115,11 @@ rules::Events GameScene::playTurn(const rules::Input& input) {
         showPush(pushed);
     for (const GameState state : events.states)
         showState(state);
+    // The tutorial's last step played, it counts as played on this store.
+    if (!tutorialFinished && game.tutorialFinished) {
+        engine::keyValueStore().setBool("tutorialFinished", true);
+        showBanner();
+    }
     // The row that comes a moment later; a state change calls it off.
     if (events.rowSoon != rules::RowSoon::None) {
         scheduleOnce(
