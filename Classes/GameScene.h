@@ -338,6 +338,15 @@ class GameScene : public engine::Scene {
     bool adBreakRequestsAd = false;
     // Sees every alert shown (for a runner's trace); empty in the game.
     std::function<void(const std::string& text)> onAlertShown;
+
+  private:
+    // One input played on the game value: the bars go in under ids one past their place in
+    // the list, and what happened is played on their sprites.
+    rules::Events playTurn(const rules::Input& input);
+    void showPass(const rules::Pass& pass, const std::vector<Block*>& byId);
+    void showPush(const rules::Pushed& pushed);
+    void showState(GameState state);  // what a state change shows
+    void showPreview();
 };
 
 // The live game scene, set during its set-up and never cleared.

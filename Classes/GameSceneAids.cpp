@@ -232,26 +232,10 @@ void GameScene::onTipButton() {
 }
 
 void GameScene::returnToLastStep() {
-    // The bars are made anew: a bar still under a finger is let go first.
+    // The bars are made anew from the grid of the move before: a bar still under a finger is
+    // let go first.
     cancelHold();
-    game.board.grid = game.lastStepGrid;
-    // The bars are made anew from the grid of the move before.
-    for (Block* block : blocks) {
-        block->isMoving = true;
-        block->removeFromParent(true);
-    }
-    blocks.clear();
-    // New bars from the cells, coloured by their widths.
-    for (int r = 0; r < kBoardRows; ++r) {
-        for (const rules::BarStart& bar : rules::decodeRow(game.board.grid[r])) {
-            auto block = Block::create(bar.width, bar.width, emitterSettingMap);
-            block->setPosition(barCenter(r, bar.col, bar.width));
-            block->row = r;
-            block->col = bar.col;
-            addChild(block, 10);
-            blocks.push_back(block.get());
-        }
-    }
+    playTurn(rules::Undo{});
 }
 
 // --- Alerts --------------------------------------------------------------------------------

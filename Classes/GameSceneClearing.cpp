@@ -34,8 +34,22 @@ int GameScene::checkElimination() {
     rules::Board value = rulesBoard();
     const rules::Cleared cleared = rules::clearRows(value);
     if (cleared.rows == 0) return 0;
+    // The board's ids are the bars' places in the list; the bars left keep their order.
+    game.board.grid = value.grid;
     const std::vector<Block*> listed = blocks;
-    const auto blockOf = [&listed](int id) { return listed[static_cast<std::size_t>(id)]; };
+    GameGenerator gen;
+    showPass(rules::scorePass(game, cleared, gen), listed);
+    blocks.clear();
+    for (const rules::Bar& bar : value.bars)
+        blocks.push_back(listed[static_cast<std::size_t>(bar.id)]);
+    return cleared.rows;
+}
+
+// A clearing pass as the player sees it: bombs go off, the bars taken fade, the points, the
+// combo banner and the sounds. `byId` gives the sprite of a bar id.
+void GameScene::showPass(const rules::Pass& pass, const std::vector<Block*>& byId) {
+    const rules::Cleared& cleared = pass.cleared;
+    const auto blockOf = [&byId](int id) { return byId[static_cast<std::size_t>(id)]; };
     // Touches and the turn wait while an explosion plays.
     if (cleared.bombFired) isBreakingActinRunning = true;
     for (const int id : cleared.bombs) {
@@ -46,7 +60,7 @@ int GameScene::checkElimination() {
             bomb->runAction(engine::Animate::create(animation));
         }
     }
-    // The bars a bomb took are let go of, fade a little later and leave the list.
+    // The bars a bomb took are let go of and fade a little later.
     for (const int id : cleared.blasted) {
         Block* hit = blockOf(id);
         pickUpBlock(hit);
@@ -54,7 +68,6 @@ int GameScene::checkElimination() {
         hit->eliminateWithDelay(0.4f);
         hit->getReady();
     }
-    std::erase_if(blocks, [](Block* b) { return b->isReady; });
     if (isBreakingActinRunning) {
         scheduleOnce([this](float) { isBreakingActinRunning = false; }, 0.7f,
                      "reset isBreakingActinRunning");
@@ -67,13 +80,8 @@ int GameScene::checkElimination() {
         } else {
             block->eliminate();
         }
-        removeFromBlocks(block);
     }
-    game.board.grid = value.grid;
     const int rowsCleared = cleared.rows;
-    // Counters, points at the level of the score before them, and the rows the pass asks for.
-    GameGenerator gen;
-    const rules::Pass pass = rules::scorePass(game, cleared, gen);
     showPoints(pass.points, pass.credit);
     engine::log("本次消除了%d行, 连续次数为%d, 得分%d", rowsCleared, game.comboCount, pass.points);
     // Combo banner; a single row on the first pass shows none.
@@ -92,7 +100,6 @@ int GameScene::checkElimination() {
             scheduleOnce([this, good](float) { playEffect(good); }, delay, "block_eliminate_good");
         }
     }
-    return rowsCleared;
 }
 
 void GameScene::addScore(int points) {

@@ -29,14 +29,19 @@ bool GameScene::onTouchBegan(const engine::Touch& touch) {
     if (pressingBlock) return false;
     // The first bar under the finger.
     const engine::Vec2 p = touch.location;
-    for (Block* block : blocks) {
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        Block* block = blocks[i];
         if (!block->getBoundingBox().containsPoint(p)) continue;
         if (!mayTakeInTutorial(block)) return false;
-        game.gridBeforeTouch = game.board.grid;
-        pickUpBlock(block);
+        // The rules take it (the turn gives a bar the id one past its place in the list); the
+        // finger holds the sprite where it stands, and no lift or fall goes on under it.
+        playTurn(rules::Lift{static_cast<int>(i) + 1});
+        stopNudge(block);
+        block->stopMovement();
+        pressingBlock = block;
+        block->setColor(kHeldTint);
+        dragOffset = 0;
         calEdge();
-        game.comboCount = 0;
-        game.eliminateRowCount = 0;
         columnHighlight->setContentSize(
             {pressingBlock->getContentSize().width, columnHighlight->getContentSize().height});
         columnHighlight->setPositionX(pressingBlock->getPosition().x);
@@ -130,33 +135,24 @@ int GameScene::dropColumn() const {
 void GameScene::dropBlock(Block* block) {
     if (!engine::assertReport(block != nullptr, "pressingBlock must not be nullptr")) return;
     block->setColor(engine::Color3B::white());
-    rules::Bar landed = block->asBar(0);
-    landed.row = game.pickUpRow;
-    landed.col = dropColumn();
-    // Cells that are not free (off the board, or another bar's) send the bar back where it was
-    // taken: the drag limits should never allow it, and a bar on a bar would break the grid.
-    if (!rules::canPlace(game.board.grid, landed)) {
+    // The rules land it on the row it was taken from; cells that are not free (off the board,
+    // or another bar's) send it back where it was taken.
+    const int col = dropColumn();
+    const rules::Events events = playTurn(rules::Drop{col});
+    if (!events.moved && col != game.pickUpCol) {
         engine::log(
             "Error: a bar of width %d was dropped on cells that are not free; it goes "
             "back to row %d, column %d",
             block->width, game.pickUpRow, game.pickUpCol);
-        landed.col = game.pickUpCol;
     }
-    const int row = landed.row;
-    const int col = landed.col;
-    // A bar that landed elsewhere is a move.
-    if (col != game.pickUpCol) {
-        const std::optional<GameState> next = rules::recordMove(game);
+    if (events.moved) {
         if (!isMuteEffect) playEffect(ResourceNames::dropSound);
         isMoveUnsaved = true;
-        if (next) changeGameState(*next);
     }
-    // The bar takes its cells and centres on them.
-    block->col = col;
-    rules::placeBar(game.board.grid, landed);
+    // The bar centres on its cells.
     block->stopMovement();
-    if (isOnBoard(row, col) && isOnBoard(row, col + block->width - 1))
-        block->setPosition(barCenter(row, col, block->width));
+    if (isOnBoard(block->row, block->col) && isOnBoard(block->row, block->col + block->width - 1))
+        block->setPosition(barCenter(block->row, block->col, block->width));
     // The hold is over.
     pressingBlock = nullptr;
     dragOffset = 0;
@@ -167,16 +163,13 @@ void GameScene::dropBlock(Block* block) {
 void GameScene::cancelHold() {
     Block* block = pressingBlock;
     if (!block) return;
+    const bool putBack = playTurn(rules::CancelHold{}).putBack;
     pressingBlock = nullptr;
     dragOffset = 0;
     block->setColor(engine::Color3B::white());
-    rules::Bar taken = block->asBar(0);
-    taken.row = game.pickUpRow;
-    taken.col = game.pickUpCol;
-    if (rules::canPlace(game.board.grid, taken)) {
+    if (putBack) {
         block->stopMovement();
         block->setPosition(barCenter(game.pickUpRow, game.pickUpCol, block->width));
-        rules::placeBar(game.board.grid, taken);
     }
     columnHighlight->setVisible(false);
     dragGhost->setVisible(false);
@@ -224,16 +217,12 @@ void GameScene::sortBlocksByRow() {
 bool GameScene::check() {
     // One settling pass: lowest bars first, each falling as far as it can onto settled ones;
     // a bar already falling waits for the next pass.
-    rules::Board value = rulesBoard();
-    const std::vector<Block*> listed = blocks;
-    const std::vector<rules::Fall> falls = rules::settle(value, [&listed](const rules::Bar& bar) {
-        return !listed[static_cast<std::size_t>(bar.id)]->isMoving;
-    });
-    orderLike(blocks, value.bars);
-    game.board.grid = value.grid;
-    for (const rules::Fall& fall : falls)
-        moveDown(listed[static_cast<std::size_t>(fall.id)], fall.rows);
-    return !falls.empty();
+    rules::Settle settle;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        // The turn gives a bar the id one past its place in the list.
+        if (blocks[i]->isMoving) settle.moving.push_back(static_cast<int>(i) + 1);
+    }
+    return !playTurn(settle).falls.empty();
 }
 
 bool GameScene::blocksIsRunningAction() const {

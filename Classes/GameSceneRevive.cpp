@@ -1,5 +1,4 @@
 // GameScene: the revive, once per game: the bottom four rows blow away and play goes on.
-#include "GameGenerator.h"
 #include "GameScene.h"
 #include "ResourceNames.h"
 #include "engine/InstantActions.h"
@@ -9,16 +8,8 @@ void GameScene::reLife() {
     // One revive a game: the offer closes and play resumes, the turn held until the flash ends.
     isReliving = true;
     closeContinueOffer();
-    // The rules empty rows 0..3; their bars leave the list now and flash away a second later.
-    GameGenerator gen;
-    rules::play(game, rules::Revive{}, gen);
-    for (int r = 0; r <= 3; ++r) {
-        for (Block* block : std::vector<Block*>(blocks)) {
-            if (block->row != r) continue;
-            block->scheduleOnce([block](float) { block->eliminate(); }, 1.0f, "blinking");
-            removeFromBlocks(block);
-        }
-    }
+    // The rules empty rows 0..3; their bars flash away a second later.
+    playTurn(rules::Revive{});
     // The blast over the cleared area.
     scheduleOnce(
         [this](float) {

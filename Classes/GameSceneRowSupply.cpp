@@ -33,7 +33,11 @@ void GameScene::flushPreData() {
     const rules::NextPreview made = rules::makePreview(game, gen);
     if (made.fixedRunStarted) engine::log("GameScene::enterFixedMode()");
     if (made.tutorialRowsEnd) changeGameState(GAME_PLAYING);
-    // Show it: each bar's picture starts at its first column and extends right.
+    showPreview();
+}
+
+// Each of the preview's bars shows from its first column, extending right.
+void GameScene::showPreview() {
     for (engine::Sprite* sprite : preBlockSprites)
         sprite->setVisible(false);
     Row widths{};
@@ -56,33 +60,9 @@ void GameScene::enterFixedMode() {
     rules::startFixedRun(game.supply, rules::fixedModeTable, gen);
 }
 
-void GameScene::addPreDataToBoard() {
-    // Everything moves up one row and the preview's bars come in as row 0, at the front of the
-    // list; bombs only in ordinary play.
-    rules::Board value = rulesBoard();
-    const std::vector<int> added =
-        rules::pushRow(value, game.preview, game.state >= GAME_PLAYING && !game.supply.isFixedMode);
-    // A bar's id is its place in the list before the push; the new ones follow.
-    std::vector<Block*> byId = blocks;
-    byId.resize(static_cast<std::size_t>(value.nextId));
-    // The new bars start one row below the board, left to right.
-    for (const int id : added) {
-        const rules::Bar& bar = *value.find(id);
-        auto block = Block::create(bar.width, bar.color, emitterSettingMap);
-        block->setPosition(boardNode->convertToNodeSpace(
-            cellCenters[0][bar.col] + engine::Vec2{barCenterOffset(bar.width), -kCell}));
-        block->col = bar.col;
-        if (bar.bomb) block->setAsBreakBlock();
-        boardNode->addChild(block, 10);
-        byId[static_cast<std::size_t>(id)] = block.get();
-    }
-    game.board.grid = value.grid;
-    blocks.clear();
-    for (const rules::Bar& bar : value.bars) {
-        Block* block = byId[static_cast<std::size_t>(bar.id)];
-        block->row = bar.row;
-        blocks.push_back(block);
-    }
+// A pushed row as the player sees it: the bars lift to their rows, a warning when one empty row
+// is left, and the next preview row.
+void GameScene::showPush(const rules::Pushed& pushed) {
     // Every bar lifts to its new row; a hint's wiggle ends first. A bar still on its way from
     // an earlier push or a fall goes on from where it is, to the row it is in now.
     for (Block* block : blocks) {
@@ -97,7 +77,7 @@ void GameScene::addPreDataToBoard() {
         },
         kLiftTime, "play_add_sfx");
     // One empty row left: the warning light, and the alarm at most every 30 s.
-    if (getEmptyRowCount() == 1) {
+    if (pushed.emptyRows == 1) {
         if (alarmLightTimeline) alarmLightTimeline->gotoFrameAndPlay(0, 80, false);
         if (!isMuteEffect && canPlayAlarm) {
             playEffect(ResourceNames::alarmSound);
@@ -105,6 +85,6 @@ void GameScene::addPreDataToBoard() {
             scheduleOnce([this](float) { canPlayAlarm = true; }, 30.0f, "resetCanPlayAlarm");
         }
     }
-    // The next preview row.
-    flushPreData();
+    if (pushed.fixedRunStarted) engine::log("GameScene::enterFixedMode()");
+    showPreview();
 }

@@ -1,4 +1,5 @@
 // GameScene: the 0.1 s tick that drives whole turns, the game states and the tutorial.
+#include "GameGenerator.h"
 #include "GameScene.h"
 #include "PlatformBridge.h"
 #include "ResourceNames.h"
@@ -40,77 +41,108 @@ engine::Ptr<engine::Action> fingerGesture(engine::Ptr<engine::FiniteTimeAction> 
 }  // namespace
 
 void GameScene::tick(float) {
-    const rules::TickFlags flags{isBreakingActinRunning,
-                                 game.state == GAME_OVER,
-                                 pressingBlock != nullptr,
-                                 blocksIsRunningAction(),
-                                 game.rowOnItsWay,
-                                 isReliving,
-                                 game.rowDue,
-                                 game.twoRowsDue,
-                                 isPaused};
-    const rules::TickStep step = rules::tickStep(flags, rulesBoard());
-    if (step == rules::TickStep::Wait) return;
-    // The gravity pass runs on every tick that goes on: it also sorts the list by row.
-    check();
-    switch (step) {
-        case rules::TickStep::Fall:
-            return;
-        case rules::TickStep::Clear:
-            checkElimination();
-            return;
-        case rules::TickStep::GameOver:
-            gameOver();
-            return;
-        case rules::TickStep::PushTwoRows:
-            // One now, one a moment later.
-            game.twoRowsDue = false;
-            game.rowDue = false;
-            addPreDataToBoardSoon(kSecondPushTimer);
-            addPreDataToBoard();
-            return;
-        case rules::TickStep::PushRowDue:
-            // A board left very low gets a second row a moment later.
-            game.rowDue = false;
-            addPreDataToBoard();
-            if (rules::wantsSecondRow(getMaxRow())) addPreDataToBoardSoon(kLowBoardPushTimer);
-            break;
-        default:
-            break;
-    }
-    // The push above may have ended the tutorial rows, so the state is read now.
-    const bool keepsBoardHigh = game.state == GAME_PLAYING || game.state == GAME_TUTORIAL_END;
-    const rules::TopUp topUp = rules::topUp(keepsBoardHigh, game.pendingRowCount, getMaxRow());
-    switch (topUp) {
-        case rules::TopUp::KeepHigh:
-            addPreDataToBoard();
-            break;
-        case rules::TopUp::PendingRow:
-            --game.pendingRowCount;
-            addPreDataToBoard();
-            break;
-        case rules::TopUp::None:
-            break;
-    }
-    if (rules::pressure(game.score, game.roundCount, getMaxRow())) game.rowDue = true;
+    const rules::Events events = playTurn(
+        rules::Tick{blocksIsRunningAction(), isBreakingActinRunning, isReliving, isPaused});
+    if (events.gameOver) gameOver();
     // A move has settled (its clears, falls and rows are in): the board is saved, so a game
     // killed in the foreground loses nothing but the move under way.
-    if (isMoveUnsaved && step == rules::TickStep::NoRowDue && topUp == rules::TopUp::None) {
+    if (isMoveUnsaved && events.settled) {
         isMoveUnsaved = false;
         saveGame();
     }
+}
+
+rules::Events GameScene::playTurn(const rules::Input& input) {
+    std::vector<Block*> byId{nullptr};
+    game.board.bars.clear();
+    game.held = 0;
+    for (Block* block : blocks) {
+        const int id = static_cast<int>(byId.size());
+        if (block == pressingBlock) game.held = id;
+        game.board.bars.push_back(block->asBar(id));
+        byId.push_back(block);
+    }
+    game.board.nextId = static_cast<int>(byId.size());
+    const bool tutorialFinished = game.tutorialFinished;
+    GameGenerator gen;
+    const rules::Events events = rules::play(game, input, gen);
+    byId.resize(static_cast<std::size_t>(game.board.nextId), nullptr);
+    // Falls move the sprites from the rows they had.
+    for (const rules::Fall& fall : events.falls)
+        moveDown(byId[static_cast<std::size_t>(fall.id)], fall.rows);
+    // A pushed bar starts one row below the board.
+    for (const rules::Pushed& pushed : events.pushes) {
+        for (const int id : pushed.added) {
+            const rules::Bar& bar = *game.board.find(id);
+            auto block = Block::create(bar.width, bar.color, emitterSettingMap);
+            block->setPosition(boardNode->convertToNodeSpace(
+                cellCenters[0][bar.col] + engine::Vec2{barCenterOffset(bar.width), -kCell}));
+            if (bar.bomb) block->setAsBreakBlock();
+            boardNode->addChild(block, 10);
+            byId[static_cast<std::size_t>(id)] = block.get();
+        }
+    }
+    // Bars gone outside a clearing: the undo's go now, the revive's flash away a second later.
+    for (const int id : events.removed) {
+        Block* block = byId[static_cast<std::size_t>(id)];
+        if (std::holds_alternative<rules::Revive>(input)) {
+            block->scheduleOnce([block](float) { block->eliminate(); }, 1.0f, "blinking");
+        } else {
+            block->isMoving = true;
+            block->removeFromParent(true);
+        }
+    }
+    // The undo's bars, coloured by their widths, stand on their cells at once.
+    for (const int id : events.made) {
+        const rules::Bar& bar = *game.board.find(id);
+        auto block = Block::create(bar.width, bar.color, emitterSettingMap);
+        block->setPosition(barCenter(bar.row, bar.col, bar.width));
+        addChild(block, 10);
+        byId[static_cast<std::size_t>(id)] = block.get();
+    }
+    if (events.pass) showPass(*events.pass, byId);
+    // The list takes the value's order and every sprite its bar's cells.
+    blocks.clear();
+    for (const rules::Bar& bar : game.board.bars) {
+        Block* block = byId[static_cast<std::size_t>(bar.id)];
+        block->row = bar.row;
+        block->col = bar.col;
+        blocks.push_back(block);
+    }
+    game.board.bars.clear();
+    game.held = 0;
+    for (const rules::Pushed& pushed : events.pushes)
+        showPush(pushed);
+    for (const GameState state : events.states)
+        showState(state);
+    // The tutorial's last step played, it counts as played on this store.
+    if (!tutorialFinished && game.tutorialFinished) {
+        engine::keyValueStore().setBool("tutorialFinished", true);
+        showBanner();
+    }
+    // The row that comes a moment later; a state change calls it off.
+    if (events.rowSoon != rules::RowSoon::None) {
+        scheduleOnce(
+            [this](float) { playTurn(rules::PushRow{}); }, 0.01f,
+            events.rowSoon == rules::RowSoon::SecondOfTwo ? kSecondPushTimer : kLowBoardPushTimer);
+    }
+    return events;
 }
 
 // A row pushed a moment after this tick, under `key` (a state change cancels it); the turn waits
 // for it.
 void GameScene::addPreDataToBoardSoon(const std::string& key) {
     game.rowOnItsWay = true;
-    scheduleOnce(
-        [this](float) {
-            addPreDataToBoard();
-            game.rowOnItsWay = false;
-        },
-        0.01f, key);
+    scheduleOnce([this](float) { playTurn(rules::PushRow{}); }, 0.01f, key);
+}
+
+// A row pushed now, outside the turn's timers: a row already on its way stays so, unless the
+// push changed the state.
+void GameScene::addPreDataToBoard() {
+    const bool onItsWay = game.rowOnItsWay;
+    game.rowOnItsWay = true;
+    const rules::Events events = playTurn(rules::PushRow{});
+    if (events.states.empty()) game.rowOnItsWay = onItsWay;
 }
 
 const TutorialStep* tutorialStepOf(GameState state) {
@@ -132,8 +164,12 @@ bool GameScene::mayTakeInTutorial(const Block* block) const {
 }
 
 void GameScene::changeGameState(GameState state) {
-    // Every state change drops the rows due and the hint arrow.
     rules::setState(game, state);
+    showState(state);
+}
+
+void GameScene::showState(GameState state) {
+    // Every state change drops the rows due and the hint arrow.
     unschedule(kSecondPushTimer);
     unschedule(kLowBoardPushTimer);
     if (promptArrow) {

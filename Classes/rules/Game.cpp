@@ -126,14 +126,16 @@ void drop(Game& game, const Drop& input, Events& events) {
     placeBar(game.board.grid, landed);
 }
 
-void cancelHold(Game& game) {
+bool cancelHold(Game& game) {
     Bar* bar = game.board.find(game.held);
     game.held = 0;
-    if (!bar) return;
+    if (!bar) return false;
     Bar taken = *bar;
     taken.row = game.pickUpRow;
     taken.col = game.pickUpCol;
-    if (canPlace(game.board.grid, taken)) placeBar(game.board.grid, taken);
+    if (!canPlace(game.board.grid, taken)) return false;
+    placeBar(game.board.grid, taken);
+    return true;
 }
 
 void revive(Game& game, Events& events) {
@@ -314,7 +316,7 @@ Events play(Game& game, const Input& input, Generator& gen) {
             } else if constexpr (std::is_same_v<T, Drop>) {
                 drop(game, in, events);
             } else if constexpr (std::is_same_v<T, CancelHold>) {
-                cancelHold(game);
+                events.putBack = cancelHold(game);
             } else if constexpr (std::is_same_v<T, Tick>) {
                 tick(game, in, events, gen);
             } else if constexpr (std::is_same_v<T, PushRow>) {

@@ -129,6 +129,7 @@ struct Events {
     bool moved = false;               // a drop that landed elsewhere: a move
     bool settled = false;             // the tick found nothing to do
     bool gameOver = false;
+    bool putBack = false;  // a bar let go of went back on the cells it was taken from
 };
 
 // Plays what happened on the game.

@@ -178,3 +178,34 @@ TEST_F(CoreGameTest, TheCoresGamesAreTheRunnersMoveForMove) {
 }
 
 }  // namespace
+
+// A bar let go of without a drop goes back on its cells only when they are still free; the
+// scene moves its sprite back only when it did.
+TEST(GameTurnTest, ALetGoBarGoesBackOnlyOntoFreeCells) {
+    struct Case {
+        const char* name;
+        bool cellsTaken;
+    };
+    for (const Case& c : {Case{"free", false}, Case{"taken", true}}) {
+        SCOPED_TRACE(c.name);
+        rules::Game game;
+        game.board.grid[0] = {2, 2, 0, 0, 0, 0, 0, 0};
+        game.board.bars.push_back({1, 0, 0, 2, 3, false});
+        game.board.nextId = 2;
+        struct NoDraws : rules::Generator {
+            int draw(int lo, int) override { return lo; }
+        } gen;
+        rules::play(game, rules::Lift{1}, gen);
+        ASSERT_EQ(game.held, 1);
+        if (c.cellsTaken) game.board.grid[0][1] = 1;
+        const rules::Grid before = game.board.grid;
+        const rules::Events events = rules::play(game, rules::CancelHold{}, gen);
+        EXPECT_EQ(events.putBack, !c.cellsTaken);
+        EXPECT_EQ(game.held, 0);
+        if (c.cellsTaken) {
+            EXPECT_EQ(game.board.grid, before);
+        } else {
+            EXPECT_EQ(game.board.grid[0], (rules::Row{2, 2, 0, 0, 0, 0, 0, 0}));
+        }
+    }
+}
