@@ -98,6 +98,13 @@ MUTATIONS = {
     "revive-clears-three-rows": (R + "Game.cpp", "for (int r = 0; r <= 3; ++r) {", "for (int r = 0; r <= 2; ++r) {"),
     "revive-clears-five-rows": (R + "Game.cpp", "for (int r = 0; r <= 3; ++r) {", "for (int r = 0; r <= 4; ++r) {"),
     "tutorial-second-step-four-rows": (R + "Game.cpp", "game.pendingRowCount = 5;", "game.pendingRowCount = 4;"),
+    # The scene's side of the turn, where it still keeps its own steps.
+    "scene-revive-keeps-a-row-of-bars": ("Classes/GameSceneRevive.cpp", "for (int r = 0; r <= 3; ++r) {",
+                                         "for (int r = 0; r <= 2; ++r) {"),
+    "scene-pending-rows-never-end": ("Classes/GameSceneTurn.cpp", "            --game.pendingRowCount;\n", ""),
+    "scene-low-board-no-second-row": ("Classes/GameSceneTurn.cpp",
+                                      "if (rules::wantsSecondRow(getMaxRow())) addPreDataToBoardSoon(kLowBoardPushTimer);",
+                                      ";"),
 }
 
 # The fast tests: the rules' program, the game programs about the turn, and the guard.
@@ -134,9 +141,9 @@ def run_tests():
             raise SystemExit(f"no test program {program} under {BUILD}")
         try:
             done = subprocess.run([str(exe)], cwd=exe.parent, capture_output=True, text=True, env=env,
-                                  timeout=600)
+                                  timeout=120)
         except subprocess.TimeoutExpired:
-            return program, ["(timed out)"]
+            return program, ["(hangs: no answer in 120 s)"]
         if done.returncode != 0:
             return program, failed_tests(done.stdout) or [f"(exit {done.returncode})"]
     sim = next(p for p in BUILD.rglob("zelvonic-sim") if p.is_file())
