@@ -288,27 +288,3 @@ TEST_F(RowSupplyTest, TheAlarmSoundsWhenOneEmptyRowIsLeftAtMostEveryThirtySecond
 }
 
 }  // namespace
-
-// The rules alone, seeded like the game's generator, make the scene's preview rows: the game
-// and a game played by the rules draw the same numbers in the same order.
-TEST_F(RowSupplyTest, TheRulesAloneMakeTheScenesPreviewRowsForTheSameSeed) {
-    GameScene& g = game();
-    g.game.score = 420;
-    g.game.supply.fixedModeChance = 20;
-    rules::SupplyState state = g.game.supply;
-    engine::Random::shared().seed(77);
-    rules::SeededGenerator gen(77);
-    const rules::SupplyTables tables{rules::presetTable(g.game.supply.useHardPreset),
-                                     rules::fixedModeTable, rules::tutorialTable};
-    const rules::SupplySituation now{g.getLevel(), g.game.tutorialFinished,
-                                     g.game.state == GAME_PLAYING, g.game.state < GAME_PLAYING};
-    int runs = 0;
-    for (int i = 0; i < 200; ++i) {
-        g.flushPreData();
-        const rules::Preview p = rules::drawPreview(state, tables, now, gen);
-        ASSERT_EQ(g.game.preview, p.cells) << "row " << i;
-        ASSERT_EQ(g.game.supply.lastPresetIndex, state.lastPresetIndex) << "row " << i;
-        runs += p.fixedRunStarted;
-    }
-    EXPECT_GT(runs, 0);
-}

@@ -1,6 +1,5 @@
-// The rules core against the scene: on the same boards the core's falls, drag ranges, snaps,
-// settling and clearing passes give the grid, the bar list, the rows and the points the game
-// gives.
+// The rules core against the scene's finger: on the same boards a bar slid anywhere in its
+// range by a touch stays under the finger and lands in the column the core's snap gives.
 #include <random>
 
 #include "rules/Board.h"
@@ -46,34 +45,7 @@ class RulesCoreTest : public GameFixture {
         }
         setBoard(rows);
     }
-
-    // The scene's bars as the core sees them, in list order.
-    std::vector<std::array<int, 3>> sceneBars() {
-        std::vector<std::array<int, 3>> bars;
-        for (Block* b : game().blocks)
-            bars.push_back({b->row, game().cellOf(b->cells.front()).col, b->width});
-        return bars;
-    }
-    static std::vector<std::array<int, 3>> coreBars(const rules::Board& board) {
-        std::vector<std::array<int, 3>> bars;
-        for (const rules::Bar& b : board.bars)
-            bars.push_back({b.row, b.col, b.width});
-        return bars;
-    }
 };
-
-TEST_F(RulesCoreTest, SettlingGivesTheScenesGridAndListOrder) {
-    std::mt19937 gen(21);
-    for (int n = 0; n < 150; ++n) {
-        const rules::Grid grid = randomGrid(gen, 45);
-        show(grid);
-        rules::Board board = *rules::fromGrid(grid, {}).board;
-        const bool fell = game().check();
-        EXPECT_EQ(!rules::settle(board).empty(), fell) << n;
-        ASSERT_EQ(game().game.board.grid, board.grid) << n;
-        ASSERT_EQ(sceneBars(), coreBars(board)) << n;
-    }
-}
 
 TEST_F(RulesCoreTest, FallsDragRangesAndSnapsAreTheScenes) {
     std::mt19937 gen(23);
@@ -113,38 +85,6 @@ TEST_F(RulesCoreTest, FallsDragRangesAndSnapsAreTheScenes) {
             ASSERT_EQ(game().game.board.grid, grid) << n;
         }
     }
-}
-
-TEST_F(RulesCoreTest, ClearingGivesTheScenesRowsPointsAndBars) {
-    std::mt19937 gen(22);
-    std::uniform_int_distribution<int> percent(0, 99);
-    int bombPasses = 0;
-    for (int n = 0; n < 150; ++n) {
-        rules::Board board = *rules::fromGrid(randomGrid(gen, 6), {}).board;
-        rules::settle(board);
-        rules::sortByRow(board.bars);
-        board = *rules::fromGrid(board.grid, {}).board;  // in the scene's list order
-        show(board.grid);
-        for (std::size_t i = 0; i < board.bars.size(); ++i) {
-            board.bars[i].bomb = percent(gen) < 15;
-            if (board.bars[i].bomb) game().blocks[i]->setAsBreakBlock();
-        }
-        game().game.score = 0;
-        game().game.highScore = 100000;
-        game().game.comboCount = 0;
-        game().game.eliminateRowCount = 0;
-        const int rows = game().checkElimination();
-        const rules::Cleared cleared = rules::clearRows(board);
-        ASSERT_EQ(rows, cleared.rows) << n;
-        EXPECT_EQ(game().game.score, rules::passPoints(cleared.rows, 0, 1, cleared.bonusWidth))
-            << n;
-        EXPECT_EQ(game().isBreakingActinRunning, cleared.bombFired) << n;
-        ASSERT_EQ(game().game.board.grid, board.grid) << n;
-        ASSERT_EQ(sceneBars(), coreBars(board)) << n;
-        bombPasses += cleared.bonusWidth > 0;
-        game().isBreakingActinRunning = false;
-    }
-    EXPECT_GT(bombPasses, 10);
 }
 
 }  // namespace

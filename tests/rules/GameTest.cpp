@@ -1,5 +1,5 @@
 // The game value's turn where the runner's games rarely go: a state change that calls off the
-// row on its way, and the undo's new bars.
+// row on its way, the undo's new bars, the combo a lift ends and the revive's rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,6 +66,47 @@ TEST(RulesGame, TheUndoRemakesTheBarsOfTheGridBeforeTheMove) {
         EXPECT_GT(b.id, ids.empty() ? 0 : *std::max_element(ids.begin(), ids.end()));
     }
     EXPECT_TRUE(game.hasReturned);
+}
+
+// Taking a bar ends the combo: the next pass scores as a first one again.
+TEST(RulesGame, TakingABarEndsTheCombo) {
+    SeededGenerator gen(3);
+    Grid grid{};
+    grid[0] = {2, 2, 0, 3, 3, 3, 0, 1};
+    Game game = openGame(grid, true, 4, 0, 0, gen);
+    game.comboCount = 3;
+    game.eliminateRowCount = 5;
+    play(game, Lift{game.board.bars.front().id}, gen);
+    EXPECT_EQ(game.comboCount, 0);
+    EXPECT_EQ(game.eliminateRowCount, 0);
+    play(game, CancelHold{}, gen);
+    EXPECT_EQ(game.board.grid, grid);
+}
+
+// The revive empties the bottom four rows, bars and all, and play goes on; the fifth row and
+// everything above it stay where they are until the next tick lets them fall.
+TEST(RulesGame, TheReviveEmptiesTheBottomFourRows) {
+    SeededGenerator gen(4);
+    Grid grid{};
+    const Row row{2, 2, 0, 3, 3, 3, 0, 1};
+    for (int r = 0; r < 6; ++r)
+        grid[r] = row;
+    Game game = openGame(grid, true, 4, 0, 0, gen);
+    game.state = GAME_OVER;
+    std::vector<int> low;
+    for (const Bar& b : game.board.bars) {
+        if (b.row <= 3) low.push_back(b.id);
+    }
+    const Events revived = play(game, Revive{}, gen);
+    EXPECT_EQ(game.state, GAME_PLAYING);
+    EXPECT_TRUE(game.reviveUsed);
+    for (int r = 0; r < kRows; ++r)
+        EXPECT_EQ(game.board.grid[r], r >= 4 && r < 6 ? row : Row{}) << "row " << r;
+    EXPECT_EQ(toGrid(game.board.bars), game.board.grid);
+    std::sort(low.begin(), low.end());
+    std::vector<int> removed = revived.removed;
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, low);
 }
 
 }  // namespace
