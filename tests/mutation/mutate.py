@@ -98,13 +98,11 @@ MUTATIONS = {
     "revive-clears-three-rows": (R + "Game.cpp", "for (int r = 0; r <= 3; ++r) {", "for (int r = 0; r <= 2; ++r) {"),
     "revive-clears-five-rows": (R + "Game.cpp", "for (int r = 0; r <= 3; ++r) {", "for (int r = 0; r <= 4; ++r) {"),
     "tutorial-second-step-four-rows": (R + "Game.cpp", "game.pendingRowCount = 5;", "game.pendingRowCount = 4;"),
-    # The scene's side of the turn, where it still keeps its own steps.
-    "scene-revive-keeps-a-row-of-bars": ("Classes/GameSceneRevive.cpp", "for (int r = 0; r <= 3; ++r) {",
-                                         "for (int r = 0; r <= 2; ++r) {"),
-    "scene-pending-rows-never-end": ("Classes/GameSceneTurn.cpp", "            --game.pendingRowCount;\n", ""),
-    "scene-low-board-no-second-row": ("Classes/GameSceneTurn.cpp",
-                                      "if (rules::wantsSecondRow(getMaxRow())) addPreDataToBoardSoon(kLowBoardPushTimer);",
-                                      ";"),
+    # The turn's own steps, which the scene now plays through the game value.
+    "turn-pending-rows-never-end": (R + "Game.cpp", "if (top == TopUp::PendingRow) --game.pendingRowCount;\n",
+                                    "\n"),
+    "turn-low-board-no-second-row": (R + "Game.cpp", "if (wantsSecondRow(maxRow(game.board.grid))) {",
+                                     "if (false) {"),
 }
 
 # The fast tests: the rules' program, the game programs about the turn, and the guard.
