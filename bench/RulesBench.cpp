@@ -380,58 +380,42 @@ void setHintCounters(benchmark::State& state, const std::vector<HintBoard>& boar
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The core's hint as its callers have it: from a Board, with the scratch grid made again.
-void BM_RulesHint(benchmark::State& state) {
+// One hint search over the boards of the benchmark's range, the allocations it makes counted.
+template <typename Search>
+void timeHints(benchmark::State& state, Search search) {
     const std::vector<HintBoard> boards = hintBoards(state.range(0));
     if (!agree(state, boards)) return;
-    rules::Grid scratch{};
     const std::int64_t before = allocations.load();
     for (auto _ : state) {
         for (const HintBoard& b : boards)
-            benchmark::DoNotOptimize(rules::findHint(b.board, scratch));
+            benchmark::DoNotOptimize(search(b));
     }
     reportAllocations(state, before, boards.size());
     setHintCounters(state, boards);
+}
+
+// The core's hint as its callers have it: from a Board, with the scratch grid made again.
+void BM_RulesHint(benchmark::State& state) {
+    rules::Grid scratch{};
+    timeHints(state, [&](const HintBoard& b) { return rules::findHint(b.board, scratch); });
 }
 BENCHMARK(BM_RulesHint)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
 // The core's hint on compact rows alone, as a lookahead calls it.
 void BM_CompactHint(benchmark::State& state) {
-    const std::vector<HintBoard> boards = hintBoards(state.range(0));
-    if (!agree(state, boards)) return;
-    const std::int64_t before = allocations.load();
-    for (auto _ : state) {
-        for (const HintBoard& b : boards)
-            benchmark::DoNotOptimize(rules::searchHint(b.compact, std::nullopt));
-    }
-    reportAllocations(state, before, boards.size());
-    setHintCounters(state, boards);
+    timeHints(state, [](const HintBoard& b) { return rules::searchHint(b.compact, std::nullopt); });
 }
 BENCHMARK(BM_CompactHint)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainHint(benchmark::State& state) {
-    const std::vector<HintBoard> boards = hintBoards(state.range(0));
-    if (!agree(state, boards)) return;
-    for (auto _ : state) {
-        for (const HintBoard& b : boards)
-            benchmark::DoNotOptimize(plainHint(b.grid, b.bars));
-    }
-    setHintCounters(state, boards);
+    timeHints(state, [](const HintBoard& b) { return plainHint(b.grid, b.bars); });
 }
 BENCHMARK(BM_PlainHint)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainMaskHint(benchmark::State& state) {
-    const std::vector<HintBoard> boards = hintBoards(state.range(0));
-    if (!agree(state, boards)) return;
-    const std::int64_t before = allocations.load();
-    for (auto _ : state) {
-        for (const HintBoard& b : boards) {
-            benchmark::DoNotOptimize(
-                plainMaskHint(b.rows, b.bars.data(), static_cast<int>(b.bars.size())));
-        }
-    }
-    reportAllocations(state, before, boards.size());
-    setHintCounters(state, boards);
+    timeHints(state, [](const HintBoard& b) {
+        return plainMaskHint(b.rows, b.bars.data(), static_cast<int>(b.bars.size()));
+    });
 }
 BENCHMARK(BM_PlainMaskHint)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
@@ -637,45 +621,37 @@ void setOutcomeCounters(benchmark::State& state, const std::vector<OutcomeCase>&
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Each call starts from its own copy of the board, as a lookahead tries one move after another.
-void BM_BoardMoveOutcome(benchmark::State& state) {
+// One way of playing a move over the cases of the benchmark's range, the allocations counted.
+template <typename Play>
+void timeOutcomes(benchmark::State& state, Play play) {
     const std::vector<OutcomeCase> cases = outcomeCases(state.range(0));
     if (!outcomesAgree(state, cases)) return;
     const std::int64_t before = allocations.load();
     for (auto _ : state) {
         for (const OutcomeCase& k : cases)
-            benchmark::DoNotOptimize(boardOutcome(k.board, k.move, k.score));
+            benchmark::DoNotOptimize(play(k));
     }
     reportAllocations(state, before, cases.size());
     setOutcomeCounters(state, cases);
+}
+
+// Each call starts from its own copy of the board, as a lookahead tries one move after another.
+void BM_BoardMoveOutcome(benchmark::State& state) {
+    timeOutcomes(state,
+                 [](const OutcomeCase& k) { return boardOutcome(k.board, k.move, k.score); });
 }
 BENCHMARK(BM_BoardMoveOutcome)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 void BM_CompactMoveOutcome(benchmark::State& state) {
-    const std::vector<OutcomeCase> cases = outcomeCases(state.range(0));
-    if (!outcomesAgree(state, cases)) return;
-    const std::int64_t before = allocations.load();
-    for (auto _ : state) {
-        for (const OutcomeCase& k : cases) {
-            rules::CompactBoard board = k.compact;
-            benchmark::DoNotOptimize(rules::playOutcomeAt(board, k.index, k.move.col, k.score));
-        }
-    }
-    reportAllocations(state, before, cases.size());
-    setOutcomeCounters(state, cases);
+    timeOutcomes(state, [](const OutcomeCase& k) {
+        rules::CompactBoard board = k.compact;
+        return rules::playOutcomeAt(board, k.index, k.move.col, k.score);
+    });
 }
 BENCHMARK(BM_CompactMoveOutcome)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainMaskMoveOutcome(benchmark::State& state) {
-    const std::vector<OutcomeCase> cases = outcomeCases(state.range(0));
-    if (!outcomesAgree(state, cases)) return;
-    const std::int64_t before = allocations.load();
-    for (auto _ : state) {
-        for (const OutcomeCase& k : cases)
-            benchmark::DoNotOptimize(plainOutcome(k));
-    }
-    reportAllocations(state, before, cases.size());
-    setOutcomeCounters(state, cases);
+    timeOutcomes(state, [](const OutcomeCase& k) { return plainOutcome(k); });
 }
 BENCHMARK(BM_PlainMaskMoveOutcome)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
