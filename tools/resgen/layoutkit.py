@@ -82,6 +82,38 @@ class Timeline:
         self.tracks.append({"node": path, "property": prop, "keys": out})
         return self
 
+    def stepped_track(self, path, prop, keys, start, end, every):
+        """A track posed only every `every` frames from start to end, each pose held until the
+        next: the curve of `keys` as track() would play it, so that a looping touch of sparkle
+        changes the screen at its own slower pace instead of on every frame."""
+        def ease(kind, t):
+            if kind == "cubicIn":
+                return t ** 3
+            if kind == "cubicOut":
+                return 1 - (1 - t) ** 3
+            if kind == "cubicInOut":
+                return 4 * t ** 3 if t < 0.5 else 1 - (-2 * t + 2) ** 3 / 2
+            return 0.0 if kind == "hold" else t
+
+        def at(frame):
+            before = [k for k in keys if k[0] <= frame]
+            after = [k for k in keys if k[0] > frame]
+            if not before:
+                return keys[0][1]
+            k = before[-1]
+            if not after:
+                return k[1]
+            n = after[0]
+            t = (frame - k[0]) / (n[0] - k[0])
+            return k[1] + (n[1] - k[1]) * ease(k[2] if len(k) > 2 else "linear", t)
+
+        poses = []
+        for frame in range(start, end + 1, every):
+            value = at(frame)
+            if not poses or poses[-1][1] != value:
+                poses.append((frame, value, "hold"))
+        return self.track(path, prop, poses)
+
     def anim(self, name, start, end):
         self.animations.append({"name": name, "start": start, "end": end})
         return self

@@ -115,10 +115,11 @@ def main_layout(sizes):
         tl.track(path, "scale", [(0, 0.2), (start, 0.2, "cubicOut"), (start + 12, 1.14, "cubicInOut"), (start + 20, 1.0)])
     tl.track("ZZ/tray", "opacity", [(0, 0), (20, 255)])
     # 130..300 (looping): the crown of the best score glints now and then
-    tl.track("ZZ/top_center/Sprite_12/shine", "scale", [(0, 0.0), (150, 0.0, "cubicOut"), (162, 0.9, "cubicIn"),
-                                                         (176, 0.0), (236, 0.0, "cubicOut"), (248, 0.7, "cubicIn"),
-                                                         (262, 0.0)])
-    tl.track("ZZ/top_center/Sprite_12/shine", "rotation", [(130, 0), (300, 180)])
+    # (posed 20 times a second: a board at rest redraws only that often while it shows)
+    tl.stepped_track("ZZ/top_center/Sprite_12/shine", "scale",
+                     [(0, 0.0), (150, 0.0, "cubicOut"), (162, 0.9, "cubicIn"), (176, 0.0), (236, 0.0, "cubicOut"),
+                      (248, 0.7, "cubicIn"), (262, 0.0)], 0, 300, 3)
+    tl.stepped_track("ZZ/top_center/Sprite_12/shine", "rotation", [(130, 0), (300, 180)], 0, 300, 3)
     # 300..360: the game is over; the board darkens
     tl.track("ZZ/board_dim", "opacity", [(0, 0), (300, 0, "cubicOut"), (330, 150), (360, 150)])
     tl.anim("open", 0, 130).anim("idle", 130, 300).anim("over", 300, 360)
