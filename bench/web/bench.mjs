@@ -306,6 +306,10 @@ async function shapedVisit(browser, host) {
     return Date.now() - quietSince >= 2000;
   });
   checkRunning(problems, 'the first visit on the slow link');
+  // The page's own marks (each download's start and end, the program compiled and started,
+  // main() called), ms since navigation, to tell where the time before the loading screen goes.
+  const marks = await page.evaluate(() => performance.getEntriesByType('mark')
+    .map(m => ({ name: m.name, ms: Math.round(m.startTime) })));
   await context.close();
   const requests = host.log().slice(asked);
   const start = requests.length ? requests[0].askedMs : 0;
@@ -317,6 +321,7 @@ async function shapedVisit(browser, host) {
       path: r.path, status: r.status, bytes: r.bytes,
       askedMs: Math.round(r.askedMs - start), doneMs: Math.round((r.doneMs ?? NaN) - start),
     })),
+    marks,
     consoleErrors: problems.consoleErrors,
   };
 }
