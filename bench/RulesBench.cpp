@@ -380,17 +380,23 @@ void setHintCounters(benchmark::State& state, const std::vector<HintBoard>& boar
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// One hint search over the boards of the benchmark's range, the allocations it makes counted.
+// One call on each item, as often as the benchmark asks, the allocations it makes counted.
+template <typename Item, typename Call>
+void timeCalls(benchmark::State& state, const std::vector<Item>& items, Call call) {
+    const std::int64_t before = allocations.load();
+    for (auto _ : state) {
+        for (const Item& item : items)
+            benchmark::DoNotOptimize(call(item));
+    }
+    reportAllocations(state, before, items.size());
+}
+
+// One hint search over the boards of the benchmark's range.
 template <typename Search>
 void timeHints(benchmark::State& state, Search search) {
     const std::vector<HintBoard> boards = hintBoards(state.range(0));
     if (!agree(state, boards)) return;
-    const std::int64_t before = allocations.load();
-    for (auto _ : state) {
-        for (const HintBoard& b : boards)
-            benchmark::DoNotOptimize(search(b));
-    }
-    reportAllocations(state, before, boards.size());
+    timeCalls(state, boards, search);
     setHintCounters(state, boards);
 }
 
@@ -621,17 +627,12 @@ void setOutcomeCounters(benchmark::State& state, const std::vector<OutcomeCase>&
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// One way of playing a move over the cases of the benchmark's range, the allocations counted.
+// One way of playing a move over the cases of the benchmark's range.
 template <typename Play>
 void timeOutcomes(benchmark::State& state, Play play) {
     const std::vector<OutcomeCase> cases = outcomeCases(state.range(0));
     if (!outcomesAgree(state, cases)) return;
-    const std::int64_t before = allocations.load();
-    for (auto _ : state) {
-        for (const OutcomeCase& k : cases)
-            benchmark::DoNotOptimize(play(k));
-    }
-    reportAllocations(state, before, cases.size());
+    timeCalls(state, cases, play);
     setOutcomeCounters(state, cases);
 }
 
