@@ -975,15 +975,10 @@ PLAYED_TOGETHER = ([[("block_eliminate_%d" % n, 0), ("good_%d" % n, 0)] for n in
 
 
 def decoded(path):
-    """The samples of an MP3 (first channel), decoded with lame."""
-    import array
-    import wave
-    with tempfile.TemporaryDirectory() as tmp:
-        out = os.path.join(tmp, "s.wav")
-        subprocess.run(["lame", "--quiet", "--decode", path, out], check=True)
-        with wave.open(out) as w:
-            data = array.array("h", w.readframes(w.getnframes()))
-            return list(data[::w.getnchannels()]), w.getframerate()
+    """The samples of an MP3 (first channel) and its rate, decoded as the generator decodes them."""
+    sys.path.insert(0, os.path.join(HERE, "resgen"))
+    import sounds
+    return sounds.decode(path)
 
 
 def mixed_peak(tracks):
