@@ -317,9 +317,16 @@ struct Move {
 };
 
 // Every slide a finger could make: each bar at rest, any distance into the free cells beside it.
+// The bars are taken in board order (row, then column), not in the list's: the list's order of
+// bars in one row depends on whether a tick sorted it before the board came to rest, which the
+// frames' timing decides, and the lab's players, which have no frames, list the same slides.
 std::vector<Move> legalMoves(const GameSnapshot& now) {
     std::vector<Move> moves;
-    for (const GameSnapshot::Bar& b : now.bars) {
+    std::vector<GameSnapshot::Bar> bars = now.bars;
+    std::sort(bars.begin(), bars.end(), [](const GameSnapshot::Bar& a, const GameSnapshot::Bar& b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    for (const GameSnapshot::Bar& b : bars) {
         if (b.isMoving || b.row < 0 || b.row >= kBoardRows) continue;
         const rules::DragRange range =
             rules::dragRange(now.game.board.grid, {0, b.row, b.col, b.width, b.color, b.isBomb});
