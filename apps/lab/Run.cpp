@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -94,16 +95,26 @@ class Progress {
     Clock::time_point lastShown = Clock::now();
 };
 
-// A job's results come back through a pipe: counts of games as they finish, then its moves and
-// scores; its lines through files of its own, joined in job order (the jobs hold consecutive
-// players, so that order is the seeds').
-int runJobs(const Options& options, long long players, int jobs, const std::string& dir,
-            Tally& total, std::ostream& err) {
+// A job writes its lines, and its moves and scores, to files of its own in a private folder,
+// joined in job order (the jobs hold consecutive players, so that order is the seeds'); only
+// counts of games done come through the pipe, in writes short enough to arrive whole.
+int runJobs(const Options& options, long long players, int jobs, Tally& total, std::ostream& err) {
+    char pattern[] = "/tmp/zelvonic-lab-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        err << "zelvonic-lab: cannot make a folder for the jobs in /tmp\n";
+        return 2;
+    }
+    const std::string work = pattern;
     int fds[2];
     if (pipe(fds) != 0) {
         err << "zelvonic-lab: cannot open a pipe for the jobs\n";
+        rmdir(work.c_str());
         return 2;
     }
+    const bool isReported = !options.reportDir.empty();
+    const auto partOf = [&](const char* name, int j) {
+        return work + "/" + name + "-" + std::to_string(j);
+    };
     std::fflush(nullptr);
     Progress progress(options.showProgress, options.games);
     std::vector<pid_t> children;
@@ -113,33 +124,31 @@ int runJobs(const Options& options, long long players, int jobs, const std::stri
         const pid_t pid = fork();
         if (pid == 0) {
             close(fds[0]);
-            const std::string part = std::to_string(j);
             std::ofstream games, moves;
-            if (!dir.empty()) {
-                games.open(dir + "/games-" + part + ".csv");
-                moves.open(dir + "/moves-" + part + ".csv");
+            if (isReported) {
+                games.open(partOf("games", j));
+                moves.open(partOf("moves", j));
             }
             Tally t;
             long long unsent = 0;
-            const auto send = [&](const std::string& text) {
+            const auto send = [&] {
+                const std::string text = "g " + std::to_string(unsent) + "\n";
                 (void)!write(fds[1], text.data(), text.size());
+                unsent = 0;
             };
             playPlayers(options, first, count, games.is_open() ? &games : nullptr,
                         moves.is_open() ? &moves : nullptr, t, [&] {
-                            if (++unsent < 64) return;
-                            send("g " + std::to_string(unsent) + "\n");
-                            unsent = 0;
+                            if (++unsent >= 64) send();
                         });
-            if (unsent > 0) send("g " + std::to_string(unsent) + "\n");
-            std::string scores = "s";
-            for (const int s : t.scores)
-                scores += ' ' + std::to_string(s);
-            send("m " + std::to_string(t.moves) + "\n" + scores + "\n");
-            games.close();
-            moves.close();
-            const bool written = dir.empty() || (!games.fail() && !moves.fail());
+            if (unsent > 0) send();
+            std::ofstream tally(partOf("tally", j));
+            tally << t.moves << '\n';
+            for (const int score : t.scores)
+                tally << score << '\n';
+            const bool isWritten =
+                tally.flush() && (!isReported || (games.flush() && moves.flush()));
             close(fds[1]);
-            _exit(written ? 0 : 3);
+            _exit(isWritten ? 0 : 3);
         }
         if (pid < 0) {
             err << "zelvonic-lab: cannot start job " << j << '\n';
@@ -150,25 +159,13 @@ int runJobs(const Options& options, long long players, int jobs, const std::stri
     }
     close(fds[1]);
     std::string buffered;
-    char chunk[65536];
+    char chunk[4096];
     for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) {
         buffered.append(chunk, static_cast<std::size_t>(n));
         for (std::size_t end; (end = buffered.find('\n')) != std::string::npos;) {
-            std::istringstream line(buffered.substr(0, end));
+            long long games = 0;
+            if (std::sscanf(buffered.c_str(), "g %lld", &games) == 1) progress.add(games);
             buffered.erase(0, end + 1);
-            std::string kind;
-            line >> kind;
-            long long v = 0;
-            if (kind == "g" && line >> v) {
-                progress.add(v);
-            } else if (kind == "m" && line >> v) {
-                total.moves += v;
-            } else if (kind == "s") {
-                for (int s; line >> s;) {
-                    total.scores.push_back(s);
-                    ++total.games;
-                }
-            }
         }
     }
     close(fds[0]);
@@ -178,25 +175,37 @@ int runJobs(const Options& options, long long players, int jobs, const std::stri
         waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             err << "zelvonic-lab: a job "
-                << (WIFEXITED(status) && WEXITSTATUS(status) == 3 ? "could not write its report"
+                << (WIFEXITED(status) && WEXITSTATUS(status) == 3 ? "could not write its results"
                                                                   : "ended abnormally")
                 << '\n';
             code = 2;
         }
     }
-    if (!dir.empty()) {
-        for (const char* name : {"games", "moves"}) {
-            std::ofstream whole(dir + "/" + name + ".csv", std::ios::app);
-            for (int j = 0; j < static_cast<int>(children.size()); ++j) {
-                const std::string part = dir + "/" + name + "-" + std::to_string(j) + ".csv";
-                std::ifstream in(part);
-                if (in.peek() != std::ifstream::traits_type::eof()) whole << in.rdbuf();
-                in.close();
-                std::remove(part.c_str());
-            }
-            if (!whole) code = 2;
+    const int started = static_cast<int>(children.size());
+    for (int j = 0; j < started; ++j) {
+        std::ifstream tally(partOf("tally", j));
+        long long moves = 0;
+        if (tally >> moves) total.moves += moves;
+        for (int score; tally >> score;) {
+            total.scores.push_back(score);
+            ++total.games;
         }
     }
+    if (isReported) {
+        for (const char* name : {"games", "moves"}) {
+            const std::string file = options.reportDir + "/" + name + ".csv";
+            std::ofstream whole(file, std::ios::app);
+            for (int j = 0; j < started; ++j) {
+                std::ifstream in(partOf(name, j));
+                if (in.peek() != std::ifstream::traits_type::eof()) whole << in.rdbuf();
+            }
+            if (!whole.flush()) {
+                err << "zelvonic-lab: cannot write " << file << '\n';
+                code = 2;
+            }
+        }
+    }
+    std::filesystem::remove_all(work);
     return code;
 }
 
@@ -279,7 +288,7 @@ int runLab(const Options& options, std::ostream& out, std::ostream& err) {
             code = 2;
         }
     } else {
-        code = runJobs(options, players, jobs, options.reportDir, tally, err);
+        code = runJobs(options, players, jobs, tally, err);
     }
     printSummary(options, tally, secondsSince(started), out);
     return code;
