@@ -275,7 +275,7 @@ class Session {
     // Every slide a finger could make, as the bot lists them: each bar in board order (row, then
     // column), to the left one cell further at a time, then to the right.
     std::optional<rules::Move> botRandomMove() {
-        std::vector<rules::Move> moves;
+        std::vector<rules::Move> slides;
         std::vector<rules::Bar> bars = game.board.bars;
         std::sort(bars.begin(), bars.end(), [](const rules::Bar& a, const rules::Bar& b) {
             return a.row != b.row ? a.row < b.row : a.col < b.col;
@@ -284,12 +284,12 @@ class Session {
             if (b.row < 0 || b.row >= rules::kRows) continue;
             const rules::DragRange range = rules::dragRange(game.board.grid, b);
             for (int k = 1; k <= range.left; ++k)
-                moves.push_back({b.id, b.col - k});
+                slides.push_back({b.id, b.col - k});
             for (int k = 1; k <= range.right; ++k)
-                moves.push_back({b.id, b.col + k});
+                slides.push_back({b.id, b.col + k});
         }
-        if (moves.empty()) return std::nullopt;
-        return moves[static_cast<std::size_t>(pick(static_cast<int>(moves.size())))];
+        if (slides.empty()) return std::nullopt;
+        return slides[static_cast<std::size_t>(pick(static_cast<int>(slides.size())))];
     }
 
     void makeMove(const char* kind, const rules::Move& move) {
