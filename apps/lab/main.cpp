@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -74,9 +75,13 @@ int main(int argc, char** argv) {
         } else if (arg == "--max-moves") {
             options.maxMoves = static_cast<int>(number(1, 1'000'000'000));
         } else if (arg == "--report") {
+            // Made when missing, as the bot's report folder is.
+            std::error_code failed;
+            std::filesystem::create_directories(value, failed);
             struct stat info {};
-            if (::stat(value.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-                stop("--report " + value + ": not a folder");
+            if (failed || ::stat(value.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+                stop("--report " + value + ": cannot make the folder" +
+                     (failed ? ": " + failed.message() : std::string(" (not a folder)")));
             options.reportDir = value;
         } else if (arg == "--replay") {
             replay = value;
