@@ -54,8 +54,11 @@ def run_shard(shard):
                               stderr=subprocess.PIPE)
         said = done.stderr.decode("utf-8", "replace").strip().splitlines()
         if done.returncode != 0:
+            # A break of the bot's leaves the script that leads to it: it comes back too.
+            kept = {name: open(os.path.join(work, name), "rb").read()
+                    for name in sorted(os.listdir(work)) if name.startswith("zelvonic-break-")}
             return {"error": f"{os.path.basename(command[0])} exited {done.returncode}"
-                             + (f": {said[-1]}" if said else "")}
+                             + (f": {said[-1]}" if said else ""), "files": kept}
         tables = {}
         for name in ("games", "moves"):
             try:
@@ -217,8 +220,14 @@ def run_shards(shards, args):
             if "error" in result:
                 s = shards[i]
                 client.cancel(futures)
+                kept = []
+                for name, data in result.get("files", {}).items():
+                    kept.append(os.path.join(args.out, name))
+                    with open(kept[-1], "wb") as f:
+                        f.write(data)
                 raise SweepError(f"shard {s['variant']}/{s['policy']} seeds {s['seed']}-"
-                                 f"{s['seed'] + s['games'] - 1}: {result['error']}")
+                                 f"{s['seed'] + s['games'] - 1}: {result['error']}"
+                                 + (f" (kept {', '.join(kept)})" if kept else ""))
             results[i] = result["tables"]
             progress.add(shards[i]["games"])
     finally:
