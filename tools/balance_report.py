@@ -149,6 +149,12 @@ class Arm:
         self.is_move = np.isin(kinds, MOVE_KINDS)
         self.seeds = self.games["seed"].to_numpy()
         self.n = len(self.games)
+        twice = np.flatnonzero(self.seeds[1:] == self.seeds[:-1])
+        if len(twice):
+            # Games are named by their seed within an arm: two runs put together need a variant
+            # or a policy apiece.
+            raise ReportError(f"games.csv: the seed {self.seeds[twice[0]]} is there twice for "
+                              f"{label}")
 
     def col(self, name):
         return self.games[name].to_numpy()

@@ -19,6 +19,7 @@ import datetime
 import hashlib
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -201,13 +202,15 @@ def connect(args):
     return distributed.Client(cluster), cluster
 
 
-def run_shards(shards, args):
-    """Every shard's tables, in the shards' order; the first shard to fail stops the sweep."""
+def run_shards(shards, args, parts):
+    """Runs every shard; as each comes back, its lines go into parts, the variant added, so
+    that no more than a shard's tables are held at once. Returns each shard's two headers.
+    The first shard to fail stops the sweep."""
     import distributed
 
     client, cluster = connect(args)
     progress = Progress(shards)
-    results = [None] * len(shards)
+    headers = [None] * len(shards)
     try:
         futures = [client.submit(run_shard, shard, pure=False) for shard in shards]
         at = {f.key: i for i, f in enumerate(futures)}
@@ -217,8 +220,9 @@ def run_shards(shards, args):
                 result = future.result()
             except Exception as e:  # a worker lost, or the shard's own Python failed
                 result = {"error": f"{type(e).__name__}: {e}"}
+            future.release()
+            s = shards[i]
             if "error" in result:
-                s = shards[i]
                 client.cancel(futures)
                 kept = []
                 for name, data in result.get("files", {}).items():
@@ -228,31 +232,32 @@ def run_shards(shards, args):
                 raise SweepError(f"shard {s['variant']}/{s['policy']} seeds {s['seed']}-"
                                  f"{s['seed'] + s['games'] - 1}: {result['error']}"
                                  + (f" (kept {', '.join(kept)})" if kept else ""))
-            results[i] = result["tables"]
-            progress.add(shards[i]["games"])
+            tag = b"," + s["variant"].encode("utf-8") + b"\n"
+            for name, (header, lines) in result["tables"].items():
+                with open(os.path.join(parts, f"{i}.{name}"), "wb") as f:
+                    if lines.strip():
+                        f.write(tag.join(lines.rstrip(b"\n").split(b"\n")) + tag)
+            headers[i] = {name: header for name, (header, _) in result["tables"].items()}
+            progress.add(s["games"])
     finally:
         client.close()
         if cluster is not None:
             cluster.close()
-    return results
+    return headers
 
 
-def merge(shards, results, out):
-    """Writes each table's lines in the shards' order under one header, the variant added."""
+def merge(headers, parts, out):
+    """Writes each table's lines in the shards' order under one header."""
     for name in ("games", "moves"):
-        headers = {r[name][0] for r in results}
-        if len(headers) != 1:
+        kinds = {h[name] for h in headers}
+        if len(kinds) != 1:
             raise SweepError(f"the shards wrote {name}.csv with different headers: "
-                             + " | ".join(sorted(h.decode("utf-8", "replace") for h in headers)))
-        path = os.path.join(out, name + ".csv")
-        with open(path, "wb") as f:
-            f.write(headers.pop() + b",variant\n")
-            for shard, result in zip(shards, results):
-                lines = result[name][1]
-                if not lines:
-                    continue
-                tag = b"," + shard["variant"].encode("utf-8") + b"\n"
-                f.write(tag.join(lines.rstrip(b"\n").split(b"\n")) + tag)
+                             + " | ".join(sorted(h.decode("utf-8", "replace") for h in kinds)))
+        with open(os.path.join(out, name + ".csv"), "wb") as f:
+            f.write(kinds.pop() + b",variant\n")
+            for i in range(len(headers)):
+                with open(os.path.join(parts, f"{i}.{name}"), "rb") as part:
+                    shutil.copyfileobj(part, f)
 
 
 def git_commit():
@@ -309,8 +314,11 @@ def main(argv=None):
         kind, runner, variants, policies, shards = plan(args)
         os.makedirs(args.out, exist_ok=True)
         started = datetime.datetime.now(datetime.timezone.utc)
-        results = run_shards(shards, args)
-        merge(shards, results, args.out)
+        parts = tempfile.mkdtemp(prefix=".shards-", dir=args.out)
+        try:
+            merge(run_shards(shards, args, parts), parts, args.out)
+        finally:
+            shutil.rmtree(parts, ignore_errors=True)
         run = {
             "runner": kind, "program": runner, "commit": git_commit(),
             "variants": [{"name": n, "file": p,

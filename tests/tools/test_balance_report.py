@@ -192,6 +192,7 @@ class BalanceReportTest(unittest.TestCase):
              "games.csv: line 3: the column score holds 'oops', not a number"),
             ({"games": "\n".join(games[:3] + ["1,3,744"])}, "games.csv: line 4: 3 fields"),
             ({"games": games[0] + "\n"}, "games.csv: holds no game"),
+            ({"games": "\n".join(games + games[1:2])}, "games.csv: the seed 1 is there twice"),
         ]
         for change, said in cases:
             with self.subTest(said=said):
