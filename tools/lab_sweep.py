@@ -125,7 +125,8 @@ def command_for(kind, runner, policy, seed, games, args, has_rules):
 
 def plan(args):
     kind, runner = find_runner(args)
-    policies = args.policy or (["greedy"] if kind == "lab" else ["bot"])
+    # The bot's mix by default, on either program: the report a plain run has always drawn.
+    policies = args.policy or ["bot"]
     for policy in policies:
         if policy not in POLICIES:
             raise SweepError(f"--policy {policy}: not a policy (they are {', '.join(POLICIES)})")
@@ -287,7 +288,8 @@ def parse(argv):
     parser.add_argument("--games-per-store", type=int, default=10)
     parser.add_argument("--rules", action="append",
                         help="a variant's rules file (again for more; 'shipped': the game's own)")
-    parser.add_argument("--policy", action="append", help=f"a policy ({', '.join(POLICIES)})")
+    parser.add_argument("--policy", action="append",
+                        help=f"a policy ({', '.join(POLICIES)}; again for more; bot by default)")
     parser.add_argument("--shard-games", type=int, default=500, help="games a shard plays")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1,
                         help="the local cluster's threads (the machine's cores)")

@@ -150,7 +150,7 @@ class SweepTest(unittest.TestCase):
             (lab + ["--rules", os.path.join(self.tmp, "missing.json")],
              "lab_sweep: --rules ", "missing.json: cannot read it (No such file or directory)"),
             (lab + ["--rules", broken, "--scheduler", self.scheduler],
-             "lab_sweep: shard broken.json/greedy seeds 1-2: fake_lab.py exited 2: broken.json: ",
+             "lab_sweep: shard broken.json/bot seeds 1-2: fake_lab.py exited 2: broken.json: ",
              '"bonus": cannot be read'),
             (lab + ["--policy", "clever"], "lab_sweep: --policy clever: not a policy", ""),
             (["--sim", "sim", "--policy", "greedy"],
