@@ -476,21 +476,28 @@ def plots(arms, out):
     from matplotlib.ticker import MaxNLocator
 
     drawn = []
+    # Every arm has a colour of its own, past the few chosen ones too.
+    colours = list(COLOURS) + [plt.cm.tab20(i % 20)
+                               for i in range(max(0, len(arms) - len(COLOURS)))]
 
     def save(fig, name, title, integer=True):
         if integer:
             for ax in fig.axes:
                 ax.xaxis.set_major_locator(MaxNLocator(integer=True))
-        if len(arms) > 1 and fig.axes[0].get_legend_handles_labels()[0]:
-            fig.axes[0].legend(fontsize="small")
+        handles, labels = fig.axes[0].get_legend_handles_labels()
+        if len(arms) > 1 and handles:
+            # Many arms' names go beside the plots, where they hide no line.
+            fig.legend(handles, labels, fontsize="small", loc="upper left",
+                       bbox_to_anchor=(1.0, 0.95), ncol=-(-len(labels) // 14))
         fig.suptitle(title)
         fig.tight_layout()
-        fig.savefig(os.path.join(out, name), dpi=80, metadata={"Software": None})
+        fig.savefig(os.path.join(out, name), dpi=80, metadata={"Software": None},
+                    bbox_inches="tight")
         plt.close(fig)
         drawn.append((name, title))
 
     def steps(ax, values_by_arm, edges, ylabel, log=False):
-        for arm, values, colour in zip(arms, values_by_arm, COLOURS):
+        for arm, values, colour in zip(arms, values_by_arm, colours):
             counts, _ = np.histogram(values, bins=edges)
             ax.stairs(counts, edges, color=colour, label=arm.label,
                       fill=len(arms) == 1, linewidth=1.5)
@@ -545,7 +552,7 @@ def plots(arms, out):
     save(fig, "aids.png", "Bombs, fixed runs, hints, undos and revives a game")
 
     fig, ax = plt.subplots(figsize=(9, 3.6))
-    for arm, colour in zip(arms, COLOURS):
+    for arm, colour in zip(arms, colours):
         _, token, _, hard, number = arm.drawn()
         for part, style in ((token[~hard[token]], "-"), (token[hard[token]], ":")):
             if len(part):
@@ -555,7 +562,8 @@ def plots(arms, out):
                           label=f"{arm.label}, {'hard' if style == ':' else 'normal'} table")
     ax.set_xlabel("preset pattern drawn (index in its table)")
     ax.set_ylabel("draws")
-    ax.legend(fontsize="small")
+    if len(arms) == 1:
+        ax.legend(fontsize="small")
     save(fig, "presets.png", "Presets drawn")
 
     curves = [survival(arm) for arm in arms]
@@ -563,7 +571,7 @@ def plots(arms, out):
     fig, axes = plt.subplots(2, len(shown), figsize=(4.2 * len(shown), 6.4), squeeze=False)
     for column, band in enumerate(shown):
         top, bottom = axes[0][column], axes[1][column]
-        for arm, curve, colour in zip(arms, curves, COLOURS):
+        for arm, curve, colour in zip(arms, curves, colours):
             if band not in curve:
                 continue
             alive, deaths, at_risk = curve[band]
@@ -591,7 +599,7 @@ def plots(arms, out):
         ax = axes[0][column]
         tops = [percentile(h[band][0], 99) for h in hazards if band in h]
         width = max(1.0, max(tops) / 40)
-        for arm, hazard, colour in zip(arms, hazards, COLOURS):
+        for arm, hazard, colour in zip(arms, hazards, colours):
             if band not in hazard:
                 continue
             before, lost = hazard[band]
