@@ -471,7 +471,6 @@ def plots(arms, out):
         raise ReportError(f"{sys.executable} has no matplotlib: install Debian's "
                           "python3-matplotlib (scripts/setup) and run it with /usr/bin/python3")
     matplotlib.use("Agg")
-    matplotlib.rcParams["svg.hashsalt"] = "zelvonic"
     import matplotlib.pyplot as plt
     from matplotlib.ticker import MaxNLocator
 
@@ -587,8 +586,8 @@ def plots(arms, out):
         top.set_title(GAME_BANDS[band][2])
         top.set_ylabel("games still going")
         top.set_ylim(0, 1.02)
-        bottom.set_xlabel("moves made")
-        bottom.set_ylabel("chance of losing on the next move")
+        bottom.set_xlabel("move (its number in the game)")
+        bottom.set_ylabel("chance of losing on that move")
     save(fig, "survival.png", "Survival over moves (Kaplan-Meier; games at the move cap "
                               "censored) and the hazard by move")
 
