@@ -96,14 +96,67 @@ struct GameSnapshot {
     bool isContinueOfferOpen = false;  // the continue offer is up and its watch button acts
     RewardKind pendingReward = RewardKind::None;
     std::uint64_t gamesBegun = 0;
+    AdKind lastAd = AdKind::None;  // the full-screen advertisement last asked for
+    bool isReviving = false;       // a revive's flash is playing
+    bool isBombBlastPlaying = false;
+    int scoreToCountUp = 0;  // points the score's label has still to count up to
+    int rateStars = 0;       // the stars last chosen on the rating pop-up
+    bool isMusicMuted = false;
+    bool areEffectsMuted = false;
+    bool mayPlayAlarm = true;  // the alarm sounds when the board next comes near the top
+    // How far the held bar may slide, as its centre's x between the edges.
+    float dragLeftEdge = 0;
+    float dragRightEdge = 0;
     // Where the board's cells are on the screen, in design points.
     engine::Rect boardRect;
     std::array<std::array<engine::Vec2, kBoardCols>, kBoardRows> cellCenters{};
 };
 
+// What of the scene's own animations holds the turn and the touches, as they set it.
+enum class SceneWait { BombBlast, Revive, PauseMenu };
+
+// The screen's parts that the tests and the bot look at, read only.
+struct ScreenParts {
+    const engine::Sprite* hintArrow = nullptr;   // on the leading end of the hinted bar
+    const engine::Sprite* hintTarget = nullptr;  // where the hinted bar goes
+    const engine::Sprite* columnHighlight = nullptr;
+    const engine::Sprite* dragGhost = nullptr;
+    std::array<const engine::Sprite*, 3> tutorialMasks{};
+    const engine::Node* undoVideoIcon = nullptr;
+    const engine::BitmapLabel* undoCountLabel = nullptr;
+    const engine::Button* soundButton = nullptr;
+    const engine::Button* musicButton = nullptr;
+    const engine::Timeline* gameOverTimeline = nullptr;
+    const engine::Timeline* continueTimeline = nullptr;
+    const engine::Timeline* rateTimeline = nullptr;
+    std::vector<const engine::Sprite*> previewSprites;
+};
+
 class GameScene : public engine::Scene {
   public:
     GameSnapshot snapshot() const;
+    // The game as the rules hold it.
+    const rules::Game& value() const { return game; }
+    ScreenParts screenParts() const;
+
+    // --- A position set up by hand (tests, benchmarks, tools) --------------------------------
+    // Each sets what it names, as the game or the store would have, and shows, stores and
+    // checks nothing for it.
+    // The game goes on from `value` in place of its own; the bars on screen stay as they are.
+    void continueFrom(const rules::Game& value) { game = value; }
+    // The bars are taken off and the grid's bars are made anew, the rest of the game kept.
+    void startFromGrid(const Grid& grid);
+    void setAidCounts(int undos, int hints);  // the counters only: their badges are not redrawn
+    void setLastAd(AdKind kind) { adKind = kind; }
+    void setPendingReward(RewardKind kind) { pendingRewardKind = kind; }
+    void setWaiting(SceneWait wait, bool isOn);
+    void setMuted(bool music, bool effects);  // the settings only: the switches are not redrawn
+    void setScoreToCountUp(int points) { pendingScoreShow = points; }
+    // The grid the hint search tries its moves on, and its start from the board as it stands.
+    const Grid& hintScratch() const { return copyedBoard; }
+    void resetHintScratch() { copyedBoard = game.board.grid; }
+    // The burst effects' settings every bar the scene makes is given.
+    std::shared_ptr<const BurstSettings> burstSettings() const { return emitterSettingMap; }
     // What the runner's and the browser tests' shortcuts do: the feedback form as a rating of
     // `stars` opens it; the rating pop-up as it stands once it has come in (false when there is
     // none yet); the game ended as on a full board, with no continue offer (false when it has
@@ -230,6 +283,7 @@ class GameScene : public engine::Scene {
     // Stops what a game that ended still has on its way: the result panel, its sounds and
     // advertisement, the continue offer and a revive it asked for, a revive's flash, a hint.
     void cancelEndedGame();
+    void offerContinue();       // the continue offer comes up, with its countdown
     void closeContinueOffer();  // plays the offer's closing; its watch button no longer acts
     void onContinueFrameEvent(const std::string& event);
 
@@ -259,7 +313,13 @@ class GameScene : public engine::Scene {
     // id is its index in `blocks`, so results map back through that list.
     rules::Board rulesBoard() const;
 
-    // --- Fields ------------------------------------------------------------------------------
+    // --- Bars --------------------------------------------------------------------------------
+    // The live bars, in the scene's order, and the one a finger holds.
+    std::vector<Block*> blocks;
+    Block* pressingBlock = nullptr;
+
+  private:
+    // --- The game and the screen -----------------------------------------------------------
     // The game itself: the grid, the score, counters, the turn's flags, the state, the row
     // supply, the cell a held bar was taken from and the grids the undo goes back to. The bars'
     // rows and columns are still their sprites' (`blocks`), so its bar list stays empty here.
@@ -268,8 +328,6 @@ class GameScene : public engine::Scene {
     engine::Vec2 cellCenters[kBoardRows][kBoardCols]{};
     engine::Rect cellRects[kBoardRows][kBoardCols]{};
     engine::Rect boardRect;
-    std::vector<Block*> blocks;
-    Block* pressingBlock = nullptr;
     engine::Sprite* columnHighlight = nullptr;
     std::vector<engine::Sprite*> preBlockSprites;
     engine::Sprite* dragGhost = nullptr;
@@ -314,7 +372,6 @@ class GameScene : public engine::Scene {
     bool isContinueOfferOpen = false;        // the continue offer is up and its watch button acts
     engine::Node* feedbackLayout = nullptr;  // the feedback form while it is open
 
-  private:
     // The screen's nodes and timelines that only the scene's own methods use.
     engine::Ptr<engine::Timeline> rootTimeline, pauseTimeline, alarmLightTimeline,
         itemRewardTimeline, tipGuideTimeline, returnGuideTimeline, newRecordTimeline;
