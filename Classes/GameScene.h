@@ -175,11 +175,8 @@ class GameScene : public engine::Scene {
     void onEnter() override;
 
     // --- Set-up, grid and geometry -----------------------------------------------------------
-    bool init();
-    void initData();
     void initBlock();
     CellPosition getMapPosition(engine::Vec2 point) const;
-    void readStoredSettings();
     void restoreSavedBoard();
     // Why a grid could not have come from the game, or an empty text when it could.
     static std::string validateGrid(const Grid& grid);
@@ -188,7 +185,6 @@ class GameScene : public engine::Scene {
     bool onTouchBegan(const engine::Touch& touch);
     void onTouchMoved(const engine::Touch& touch);
     void onTouchEnded(const engine::Touch& touch);
-    void onTouchCancelled();  // the system took the finger away: the held bar goes back
     void pickUpBlock(Block* block);
     void calEdge();
     void dropBlock(Block* block);
@@ -204,23 +200,17 @@ class GameScene : public engine::Scene {
     // --- Turn cycle, states and tutorial -----------------------------------------------------
     void tick(float dt);
     void changeGameState(GameState state);
-    void showTutorialStep(engine::Node* finger, engine::Sprite* maskToHide,
-                          engine::Sprite* maskToShow, CellPosition cell, float dx, float delay,
-                          const std::string& key);
     bool gameIsBusy() const;
 
     // --- Row clearing and scoring ------------------------------------------------------------
     int checkElimination();
     void addScore(int points);
-    // The score's labels, pop-up and sounds for points the rules credited.
-    void showPoints(int points, const rules::ScoreCredit& credit);
     void countUpScore(float dt);
     int getLevel() const;
     int getMaxRow() const;
     int getEmptyRowCount() const;
 
     // --- Row supply --------------------------------------------------------------------------
-    void flushRoundCount();
     void choosePresetTable();
     void flushPreData();
     void enterFixedMode();
@@ -228,49 +218,30 @@ class GameScene : public engine::Scene {
     void addPreDataToBoardSoon(const std::string& key);  // the turn waits for it
 
     // --- Screens, controls and effects -------------------------------------------------------
-    void initMap();
-    void adapt();
     // The screen's layouts by the names scripts and tests give them ("root", "pause",
     // "gameover", "continue", "rate", "feedback"); null for another name or one not open.
     engine::Node* layoutNamed(const std::string& name) const;
     // A new frame size: the anchors are pinned again.
     void onVisibleAreaChanged() override;
-    void click();  // the button click sound, when effects are on
-    void onPauseButton();
-    void onPauseCloseButton();
     // The back key (Escape on the desktop) closes the open pop-up or menu, the one on top first,
     // and so resumes from the pause menu; with none open it presses pause. Returns the button
     // it pressed as a runner script names it ("LAYOUT PATH"), empty when it pressed none.
     std::string onBackKey();
     bool isRatePromptOpen() const;
-    void onSoundSwitch();
-    void onMusicSwitch();
-    void showSwitchImages();
     void onStarButton(int stars);
     void onRateButton();
     void rate();
-    void showFeedBack();
-    void closeFeedBack(engine::Node* form);
-    void preloadAnimation();
-    void initEmitterSettingMap();
 
     // --- Hint, undo and counters -------------------------------------------------------------
     bool tipUser();
-    void showTip(Block* block, engine::Vec2 home, int direction, int cells);
-    void stopNudge(Block* block);  // the hint's wiggle ends and the bar is back on its cells
     void copyedPickUpBlock(Block* block);
     bool copyedCanDrop(Block* block, engine::Vec2 target);
     void copyedDropBlock(Block* block);
     int copyedGetCanMoveDownCount(Block* block);
     bool copyedCheck();
-    void onReturnButton();
-    void onTipButton();
     void showItemCounts();
     // The most uses a counter holds: as many digits as its badge shows.
     static constexpr int kMostItems = 999;
-    // Moves `counter` by `change` within 0..kMostItems and stores the change made under `key`.
-    void changeItemCount(int& counter, const char* key, int change);
-    void hideTip();  // the arrow and the highlight go, and the next hint press may search again
     void returnToLastStep();
     void showAlertText(const std::string& text, float seconds = 0.6f);
 
@@ -278,28 +249,17 @@ class GameScene : public engine::Scene {
     void reLife();
     void saveGame();
     void gameOver();
-    void realOver(bool isShowingAd);
     void restart();
-    // Stops what a game that ended still has on its way: the result panel, its sounds and
-    // advertisement, the continue offer and a revive it asked for, a revive's flash, a hint.
-    void cancelEndedGame();
-    void offerContinue();       // the continue offer comes up, with its countdown
-    void closeContinueOffer();  // plays the offer's closing; its watch button no longer acts
-    void onContinueFrameEvent(const std::string& event);
+    void offerContinue();  // the continue offer comes up, with its countdown
 
     // --- Advertisements ----------------------------------------------------------------------
     void showLoadingAd();
     void showGameOverAd();
     void showBackgroundAd();
-    void showRestartAd();
-    void adBreakPlayOver();
-    void onAdFrameEvent(const std::string& event);
-    void onRewardedButton();
     void rewardedClosed(bool earned);
     void interstitialClosed();
 
     // --- Helpers -----------------------------------------------------------------------------
-    void playEffect(const std::string& file);  // once, pitch 1, pan 0, gain 1; no mute test
     engine::Vec2 cellCenter(int row, int col) const { return cellCenters[row][col]; }
     // Where a bar of `width` whose first cell is (row, col) rests: the middle of its cells.
     engine::Vec2 barCenter(int row, int col, int width) const;
@@ -319,7 +279,64 @@ class GameScene : public engine::Scene {
     Block* pressingBlock = nullptr;
 
   private:
-    // --- The game and the screen -----------------------------------------------------------
+    // The scene's own steps, called from its methods, its callbacks and its timelines only.
+
+    // --- Creation and set-up -----------------------------------------------------------------
+    bool init();
+    void initData();
+    void readStoredSettings();
+
+    // --- Drag, turn and scoring --------------------------------------------------------------
+    void onTouchCancelled();  // the system took the finger away: the held bar goes back
+    void showTutorialStep(engine::Node* finger, engine::Sprite* maskToHide,
+                          engine::Sprite* maskToShow, CellPosition cell, float dx, float delay,
+                          const std::string& key);
+    // The score's labels, pop-up and sounds for points the rules credited.
+    void showPoints(int points, const rules::ScoreCredit& credit);
+    void flushRoundCount();
+
+    // --- Screens, controls and effects -------------------------------------------------------
+    void initMap();
+    void adapt();
+    void click();  // the button click sound, when effects are on
+    void onPauseButton();
+    void onPauseCloseButton();
+    void onSoundSwitch();
+    void onMusicSwitch();
+    void showSwitchImages();
+    void showFeedBack();
+    void closeFeedBack(engine::Node* form);
+    void preloadAnimation();
+    void initEmitterSettingMap();
+
+    // --- Hint, undo and counters -------------------------------------------------------------
+    void showTip(Block* block, engine::Vec2 home, int direction, int cells);
+    void stopNudge(Block* block);  // the hint's wiggle ends and the bar is back on its cells
+    void onReturnButton();
+    void onTipButton();
+    // Moves `counter` by `change` within 0..kMostItems and stores the change made under `key`.
+    void changeItemCount(int& counter, const char* key, int change);
+    void hideTip();  // the arrow and the highlight go, and the next hint press may search again
+
+    // --- Revive, saving and game end ---------------------------------------------------------
+    void realOver(bool isShowingAd);
+    // Stops what a game that ended still has on its way: the result panel, its sounds and
+    // advertisement, the continue offer and a revive it asked for, a revive's flash, a hint.
+    void cancelEndedGame();
+    void closeContinueOffer();  // plays the offer's closing; its watch button no longer acts
+    void onContinueFrameEvent(const std::string& event);
+
+    // --- Advertisements ----------------------------------------------------------------------
+    void showRestartAd();
+    void adBreakPlayOver();
+    void onAdFrameEvent(const std::string& event);
+    void onRewardedButton();
+
+    // --- Helpers -----------------------------------------------------------------------------
+    void playEffect(const std::string& file);  // once, pitch 1, pan 0, gain 1; no mute test
+
+  private:
+    // --- The game and the screen -------------------------------------------------------------
     // The game itself: the grid, the score, counters, the turn's flags, the state, the row
     // supply, the cell a held bar was taken from and the grids the undo goes back to. The bars'
     // rows and columns are still their sprites' (`blocks`), so its bar list stays empty here.
