@@ -272,9 +272,10 @@ TEST_F(ClearingTest, TheScoreLabelCountsUpInShrinkingSteps) {
 TEST_F(ClearingTest, LevelsHeightAndEmptyRows) {
     const std::pair<int, int> levels[] = {{0, 1},   {49, 1},  {50, 2}, {399, 2},
                                           {400, 3}, {799, 3}, {800, 4}};
-    for (auto [s, level] : levels) {
-        changeGame([&](rules::Game& v) { v.score = s; });
-        EXPECT_EQ(game().getLevel(), level) << s;
+    for (const auto& [score, level] : levels) {
+        const int points = score;  // clang 14 captures no structured binding
+        changeGame([&](rules::Game& v) { v.score = points; });
+        EXPECT_EQ(game().getLevel(), level) << score;
     }
     setBoard({"00000000", "00000001", "00000000", "10000000"});
     EXPECT_EQ(game().getMaxRow(), 3);
