@@ -96,14 +96,67 @@ struct GameSnapshot {
     bool isContinueOfferOpen = false;  // the continue offer is up and its watch button acts
     RewardKind pendingReward = RewardKind::None;
     std::uint64_t gamesBegun = 0;
+    AdKind lastAd = AdKind::None;  // the full-screen advertisement last asked for
+    bool isReviving = false;       // a revive's flash is playing
+    bool isBombBlastPlaying = false;
+    int scoreToCountUp = 0;  // points the score's label has still to count up to
+    int rateStars = 0;       // the stars last chosen on the rating pop-up
+    bool isMusicMuted = false;
+    bool areEffectsMuted = false;
+    bool mayPlayAlarm = true;  // the alarm sounds when the board next comes near the top
+    // How far the held bar may slide, as its centre's x between the edges.
+    float dragLeftEdge = 0;
+    float dragRightEdge = 0;
     // Where the board's cells are on the screen, in design points.
     engine::Rect boardRect;
     std::array<std::array<engine::Vec2, kBoardCols>, kBoardRows> cellCenters{};
 };
 
+// What of the scene's own animations holds the turn and the touches, as they set it.
+enum class SceneWait { BombBlast, Revive, PauseMenu };
+
+// The screen's parts that the tests and the bot look at, read only.
+struct ScreenParts {
+    const engine::Sprite* hintArrow = nullptr;   // on the leading end of the hinted bar
+    const engine::Sprite* hintTarget = nullptr;  // where the hinted bar goes
+    const engine::Sprite* columnHighlight = nullptr;
+    const engine::Sprite* dragGhost = nullptr;
+    std::array<const engine::Sprite*, 3> tutorialMasks{};
+    const engine::Node* undoVideoIcon = nullptr;
+    const engine::BitmapLabel* undoCountLabel = nullptr;
+    const engine::Button* soundButton = nullptr;
+    const engine::Button* musicButton = nullptr;
+    const engine::Timeline* gameOverTimeline = nullptr;
+    const engine::Timeline* continueTimeline = nullptr;
+    const engine::Timeline* rateTimeline = nullptr;
+    std::vector<const engine::Sprite*> previewSprites;
+};
+
 class GameScene : public engine::Scene {
   public:
     GameSnapshot snapshot() const;
+    // The game as the rules hold it.
+    const rules::Game& value() const { return game; }
+    ScreenParts screenParts() const;
+
+    // --- A position set up by hand (tests, benchmarks, tools) --------------------------------
+    // Each sets what it names, as the game or the store would have, and shows, stores and
+    // checks nothing for it.
+    // The game goes on from `value` in place of its own; the bars on screen stay as they are.
+    void continueFrom(const rules::Game& value) { game = value; }
+    // The bars are taken off and the grid's bars are made anew, the rest of the game kept.
+    void startFromGrid(const Grid& grid);
+    void setAidCounts(int undos, int hints);  // the counters only: their badges are not redrawn
+    void setLastAd(AdKind kind) { adKind = kind; }
+    void setPendingReward(RewardKind kind) { pendingRewardKind = kind; }
+    void setWaiting(SceneWait wait, bool isOn);
+    void setMuted(bool music, bool effects);  // the settings only: the switches are not redrawn
+    void setScoreToCountUp(int points) { pendingScoreShow = points; }
+    // The grid the hint search tries its moves on, and its start from the board as it stands.
+    const Grid& hintScratch() const { return copyedBoard; }
+    void resetHintScratch() { copyedBoard = game.board.grid; }
+    // The burst effects' settings every bar the scene makes is given.
+    std::shared_ptr<const BurstSettings> burstSettings() const { return emitterSettingMap; }
     // What the runner's and the browser tests' shortcuts do: the feedback form as a rating of
     // `stars` opens it; the rating pop-up as it stands once it has come in (false when there is
     // none yet); the game ended as on a full board, with no continue offer (false when it has
@@ -122,11 +175,8 @@ class GameScene : public engine::Scene {
     void onEnter() override;
 
     // --- Set-up, grid and geometry -----------------------------------------------------------
-    bool init();
-    void initData();
     void initBlock();
     CellPosition getMapPosition(engine::Vec2 point) const;
-    void readStoredSettings();
     void restoreSavedBoard();
     // Why a grid could not have come from the game, or an empty text when it could.
     static std::string validateGrid(const Grid& grid);
@@ -135,7 +185,6 @@ class GameScene : public engine::Scene {
     bool onTouchBegan(const engine::Touch& touch);
     void onTouchMoved(const engine::Touch& touch);
     void onTouchEnded(const engine::Touch& touch);
-    void onTouchCancelled();  // the system took the finger away: the held bar goes back
     void pickUpBlock(Block* block);
     void calEdge();
     void dropBlock(Block* block);
@@ -151,23 +200,17 @@ class GameScene : public engine::Scene {
     // --- Turn cycle, states and tutorial -----------------------------------------------------
     void tick(float dt);
     void changeGameState(GameState state);
-    void showTutorialStep(engine::Node* finger, engine::Sprite* maskToHide,
-                          engine::Sprite* maskToShow, CellPosition cell, float dx, float delay,
-                          const std::string& key);
     bool gameIsBusy() const;
 
     // --- Row clearing and scoring ------------------------------------------------------------
     int checkElimination();
     void addScore(int points);
-    // The score's labels, pop-up and sounds for points the rules credited.
-    void showPoints(int points, const rules::ScoreCredit& credit);
     void countUpScore(float dt);
     int getLevel() const;
     int getMaxRow() const;
     int getEmptyRowCount() const;
 
     // --- Row supply --------------------------------------------------------------------------
-    void flushRoundCount();
     void choosePresetTable();
     void flushPreData();
     void enterFixedMode();
@@ -175,49 +218,30 @@ class GameScene : public engine::Scene {
     void addPreDataToBoardSoon(const std::string& key);  // the turn waits for it
 
     // --- Screens, controls and effects -------------------------------------------------------
-    void initMap();
-    void adapt();
     // The screen's layouts by the names scripts and tests give them ("root", "pause",
     // "gameover", "continue", "rate", "feedback"); null for another name or one not open.
     engine::Node* layoutNamed(const std::string& name) const;
     // A new frame size: the anchors are pinned again.
     void onVisibleAreaChanged() override;
-    void click();  // the button click sound, when effects are on
-    void onPauseButton();
-    void onPauseCloseButton();
     // The back key (Escape on the desktop) closes the open pop-up or menu, the one on top first,
     // and so resumes from the pause menu; with none open it presses pause. Returns the button
     // it pressed as a runner script names it ("LAYOUT PATH"), empty when it pressed none.
     std::string onBackKey();
     bool isRatePromptOpen() const;
-    void onSoundSwitch();
-    void onMusicSwitch();
-    void showSwitchImages();
     void onStarButton(int stars);
     void onRateButton();
     void rate();
-    void showFeedBack();
-    void closeFeedBack(engine::Node* form);
-    void preloadAnimation();
-    void initEmitterSettingMap();
 
     // --- Hint, undo and counters -------------------------------------------------------------
     bool tipUser();
-    void showTip(Block* block, engine::Vec2 home, int direction, int cells);
-    void stopNudge(Block* block);  // the hint's wiggle ends and the bar is back on its cells
     void copyedPickUpBlock(Block* block);
     bool copyedCanDrop(Block* block, engine::Vec2 target);
     void copyedDropBlock(Block* block);
     int copyedGetCanMoveDownCount(Block* block);
     bool copyedCheck();
-    void onReturnButton();
-    void onTipButton();
     void showItemCounts();
     // The most uses a counter holds: as many digits as its badge shows.
     static constexpr int kMostItems = 999;
-    // Moves `counter` by `change` within 0..kMostItems and stores the change made under `key`.
-    void changeItemCount(int& counter, const char* key, int change);
-    void hideTip();  // the arrow and the highlight go, and the next hint press may search again
     void returnToLastStep();
     void showAlertText(const std::string& text, float seconds = 0.6f);
 
@@ -225,27 +249,17 @@ class GameScene : public engine::Scene {
     void reLife();
     void saveGame();
     void gameOver();
-    void realOver(bool isShowingAd);
     void restart();
-    // Stops what a game that ended still has on its way: the result panel, its sounds and
-    // advertisement, the continue offer and a revive it asked for, a revive's flash, a hint.
-    void cancelEndedGame();
-    void closeContinueOffer();  // plays the offer's closing; its watch button no longer acts
-    void onContinueFrameEvent(const std::string& event);
+    void offerContinue();  // the continue offer comes up, with its countdown
 
     // --- Advertisements ----------------------------------------------------------------------
     void showLoadingAd();
     void showGameOverAd();
     void showBackgroundAd();
-    void showRestartAd();
-    void adBreakPlayOver();
-    void onAdFrameEvent(const std::string& event);
-    void onRewardedButton();
     void rewardedClosed(bool earned);
     void interstitialClosed();
 
     // --- Helpers -----------------------------------------------------------------------------
-    void playEffect(const std::string& file);  // once, pitch 1, pan 0, gain 1; no mute test
     engine::Vec2 cellCenter(int row, int col) const { return cellCenters[row][col]; }
     // Where a bar of `width` whose first cell is (row, col) rests: the middle of its cells.
     engine::Vec2 barCenter(int row, int col, int width) const;
@@ -259,7 +273,70 @@ class GameScene : public engine::Scene {
     // id is its index in `blocks`, so results map back through that list.
     rules::Board rulesBoard() const;
 
-    // --- Fields ------------------------------------------------------------------------------
+    // --- Bars --------------------------------------------------------------------------------
+    // The live bars, in the scene's order, and the one a finger holds.
+    std::vector<Block*> blocks;
+    Block* pressingBlock = nullptr;
+
+  private:
+    // The scene's own steps, called from its methods, its callbacks and its timelines only.
+
+    // --- Creation and set-up -----------------------------------------------------------------
+    bool init();
+    void initData();
+    void readStoredSettings();
+
+    // --- Drag, turn and scoring --------------------------------------------------------------
+    void onTouchCancelled();  // the system took the finger away: the held bar goes back
+    void showTutorialStep(engine::Node* finger, engine::Sprite* maskToHide,
+                          engine::Sprite* maskToShow, CellPosition cell, float dx, float delay,
+                          const std::string& key);
+    // The score's labels, pop-up and sounds for points the rules credited.
+    void showPoints(int points, const rules::ScoreCredit& credit);
+    void flushRoundCount();
+
+    // --- Screens, controls and effects -------------------------------------------------------
+    void initMap();
+    void adapt();
+    void click();  // the button click sound, when effects are on
+    void onPauseButton();
+    void onPauseCloseButton();
+    void onSoundSwitch();
+    void onMusicSwitch();
+    void showSwitchImages();
+    void showFeedBack();
+    void closeFeedBack(engine::Node* form);
+    void preloadAnimation();
+    void initEmitterSettingMap();
+
+    // --- Hint, undo and counters -------------------------------------------------------------
+    void showTip(Block* block, engine::Vec2 home, int direction, int cells);
+    void stopNudge(Block* block);  // the hint's wiggle ends and the bar is back on its cells
+    void onReturnButton();
+    void onTipButton();
+    // Moves `counter` by `change` within 0..kMostItems and stores the change made under `key`.
+    void changeItemCount(int& counter, const char* key, int change);
+    void hideTip();  // the arrow and the highlight go, and the next hint press may search again
+
+    // --- Revive, saving and game end ---------------------------------------------------------
+    void realOver(bool isShowingAd);
+    // Stops what a game that ended still has on its way: the result panel, its sounds and
+    // advertisement, the continue offer and a revive it asked for, a revive's flash, a hint.
+    void cancelEndedGame();
+    void closeContinueOffer();  // plays the offer's closing; its watch button no longer acts
+    void onContinueFrameEvent(const std::string& event);
+
+    // --- Advertisements ----------------------------------------------------------------------
+    void showRestartAd();
+    void adBreakPlayOver();
+    void onAdFrameEvent(const std::string& event);
+    void onRewardedButton();
+
+    // --- Helpers -----------------------------------------------------------------------------
+    void playEffect(const std::string& file);  // once, pitch 1, pan 0, gain 1; no mute test
+
+  private:
+    // --- The game and the screen -------------------------------------------------------------
     // The game itself: the grid, the score, counters, the turn's flags, the state, the row
     // supply, the cell a held bar was taken from and the grids the undo goes back to. The bars'
     // rows and columns are still their sprites' (`blocks`), so its bar list stays empty here.
@@ -268,8 +345,6 @@ class GameScene : public engine::Scene {
     engine::Vec2 cellCenters[kBoardRows][kBoardCols]{};
     engine::Rect cellRects[kBoardRows][kBoardCols]{};
     engine::Rect boardRect;
-    std::vector<Block*> blocks;
-    Block* pressingBlock = nullptr;
     engine::Sprite* columnHighlight = nullptr;
     std::vector<engine::Sprite*> preBlockSprites;
     engine::Sprite* dragGhost = nullptr;
@@ -314,7 +389,6 @@ class GameScene : public engine::Scene {
     bool isContinueOfferOpen = false;        // the continue offer is up and its watch button acts
     engine::Node* feedbackLayout = nullptr;  // the feedback form while it is open
 
-  private:
     // The screen's nodes and timelines that only the scene's own methods use.
     engine::Ptr<engine::Timeline> rootTimeline, pauseTimeline, alarmLightTimeline,
         itemRewardTimeline, tipGuideTimeline, returnGuideTimeline, newRecordTimeline;

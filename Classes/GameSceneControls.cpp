@@ -231,12 +231,72 @@ GameSnapshot GameScene::snapshot() const {
     s.isContinueOfferOpen = isContinueOfferOpen;
     s.pendingReward = pendingRewardKind;
     s.gamesBegun = gamesBegun;
+    s.lastAd = adKind;
+    s.isReviving = isReliving;
+    s.isBombBlastPlaying = isBreakingActinRunning;
+    s.scoreToCountUp = pendingScoreShow;
+    s.rateStars = rateStars;
+    s.isMusicMuted = isMuteMusic;
+    s.areEffectsMuted = isMuteEffect;
+    s.mayPlayAlarm = canPlayAlarm;
+    s.dragLeftEdge = leftEdge;
+    s.dragRightEdge = rightEdge;
     s.boardRect = boardRect;
     for (int r = 0; r < kBoardRows; ++r) {
         for (int c = 0; c < kBoardCols; ++c)
             s.cellCenters[r][c] = cellCenters[r][c];
     }
     return s;
+}
+
+ScreenParts GameScene::screenParts() const {
+    ScreenParts p;
+    p.hintArrow = promptArrow;
+    p.hintTarget = promptArrow2;
+    p.columnHighlight = columnHighlight;
+    p.dragGhost = dragGhost;
+    p.tutorialMasks = {tutorialMask1, tutorialMask2, tutorialMask3};
+    p.undoVideoIcon = returnVideoIcon;
+    p.undoCountLabel = returnCountLabel;
+    p.soundButton = soundButton;
+    p.musicButton = musicButton;
+    p.gameOverTimeline = gameOverTimeline.get();
+    p.continueTimeline = continueTimeline.get();
+    p.rateTimeline = rateTimeline.get();
+    p.previewSprites.assign(preBlockSprites.begin(), preBlockSprites.end());
+    return p;
+}
+
+void GameScene::startFromGrid(const Grid& grid) {
+    for (Block* b : blocks)
+        b->removeFromParent(true);
+    blocks.clear();
+    game.board.grid = grid;
+    initBlock();
+}
+
+void GameScene::setAidCounts(int undos, int hints) {
+    itemReturn = undos;
+    itemTip = hints;
+}
+
+void GameScene::setWaiting(SceneWait wait, bool isOn) {
+    switch (wait) {
+        case SceneWait::BombBlast:
+            isBreakingActinRunning = isOn;
+            break;
+        case SceneWait::Revive:
+            isReliving = isOn;
+            break;
+        case SceneWait::PauseMenu:
+            isPaused = isOn;
+            break;
+    }
+}
+
+void GameScene::setMuted(bool music, bool effects) {
+    isMuteMusic = music;
+    isMuteEffect = effects;
 }
 
 void GameScene::openFeedback(int stars) {

@@ -32,7 +32,11 @@ void GameScene::gameOver() {
         realOver(true);
         return;
     }
-    // Otherwise the continue offer, with its countdown.
+    offerContinue();
+}
+
+// The continue offer, with its countdown.
+void GameScene::offerContinue() {
     logFireBaseEvent("rewarded_ShSh");
     isContinueOfferOpen = true;
     if (continueTimeline) continueTimeline->gotoFrameAndPlay(0, 375, false);

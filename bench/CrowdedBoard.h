@@ -10,16 +10,14 @@ namespace bench {
 // the bottom row is full, so the next clearing pass clears it, with its effects and particles,
 // and lifts the rest.
 inline void layCrowdedBoard(GameScene& g, bool isFullRowBelow) {
-    for (Block* b : g.blocks)
-        b->removeFromParent(true);
-    g.blocks.clear();
+    Grid grid{};
     for (int r = 0; r < kBoardRows; ++r) {
         const char* row = r == 0 && !isFullRowBelow ? kCrowdedGapRow : kCrowdedRows[r];
         for (int c = 0; c < kBoardCols; ++c)
-            g.game.board.grid[r][c] = row[c] - '0';
+            grid[r][c] = row[c] - '0';
     }
-    g.initBlock();
-    g.isBreakingActinRunning = false;
+    g.startFromGrid(grid);
+    g.setWaiting(SceneWait::BombBlast, false);
 }
 
 }  // namespace bench

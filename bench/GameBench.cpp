@@ -33,7 +33,7 @@ void BM_TickOnCrowdedBoard(benchmark::State& state) {
     runner.runLine("advance 6", 3);
     GameScene& g = *pGameScene;
     bench::layCrowdedBoard(g, true);
-    const Grid board = g.game.board.grid;
+    const Grid board = g.value().board.grid;
     const std::vector<Block*> blocks = g.blocks;
     std::vector<int> barRows, zOrders;
     for (Block* b : blocks) {
@@ -47,7 +47,7 @@ void BM_TickOnCrowdedBoard(benchmark::State& state) {
         g.tick(0.1f);
         const Clock::time_point end = Clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        benchmark::DoNotOptimize(g.game.board.grid);
+        benchmark::DoNotOptimize(g.value().board.grid);
         // A falling bar has not moved yet (no frame ran); a cleared one is still on the scene,
         // waiting for frames to fade it out.
         for (std::size_t i = 0; i < blocks.size(); ++i) {
@@ -57,13 +57,15 @@ void BM_TickOnCrowdedBoard(benchmark::State& state) {
             blocks[i]->row = barRows[i];
             blocks[i]->isMoving = false;
         }
-        g.game.board.grid = board;
+        rules::Game value = g.value();
+        value.board.grid = board;
+        value.score = 0;
+        value.comboCount = 0;
+        value.eliminateRowCount = 0;
+        g.continueFrom(value);
         g.blocks = blocks;
-        g.game.score = 0;
-        g.game.comboCount = 0;
-        g.game.eliminateRowCount = 0;
-        g.pendingScoreShow = 0;
-        g.isBreakingActinRunning = false;
+        g.setScoreToCountUp(0);
+        g.setWaiting(SceneWait::BombBlast, false);
     }
     if (g.blocks.size() != blocks.size()) state.SkipWithError("the board was not put back");
     state.counters["bars"] = static_cast<double>(blocks.size());
@@ -94,8 +96,8 @@ void BM_RunnerVirtualSecondsPerCpuSecond(benchmark::State& state) {
             }
         }
         cpuSeconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-        state.counters["final_score"] = pGameScene ? pGameScene->game.score : -1;
-        state.counters["game_over"] = pGameScene && pGameScene->game.state == GAME_OVER;
+        state.counters["final_score"] = pGameScene ? pGameScene->value().score : -1;
+        state.counters["game_over"] = pGameScene && pGameScene->value().state == GAME_OVER;
     }
     state.counters["realtime_factor"] =
         virtualSeconds * static_cast<double>(state.iterations()) / cpuSeconds;

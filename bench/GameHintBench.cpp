@@ -28,19 +28,17 @@ void BM_HintSearchFindingNothing(benchmark::State& state) {
     std::ostringstream out;
     const auto runner = openedGame(out);
     GameScene& g = *pGameScene;
-    for (Block* b : g.blocks)
-        b->removeFromParent(true);
-    g.blocks.clear();
     const char* pattern = bench::kHintlessPatterns[state.range(0)];
+    Grid grid{};
     for (int r = 0; r < kBoardRows; ++r) {
         for (int c = 0; c < kBoardCols; ++c)
-            g.game.board.grid[r][c] = r < bench::kHintlessRows ? pattern[c] - '0' : 0;
+            grid[r][c] = r < bench::kHintlessRows ? pattern[c] - '0' : 0;
     }
-    if (!rules::validateGrid(g.game.board.grid).empty()) {
+    if (!rules::validateGrid(grid).empty()) {
         state.SkipWithError("the game cannot hold this board");
         return;
     }
-    g.initBlock();
+    g.startFromGrid(grid);
     if (g.tipUser()) state.SkipWithError("the board has a hint");
     for (auto _ : state)
         benchmark::DoNotOptimize(g.tipUser());

@@ -41,7 +41,7 @@ std::vector<Slide> slides() {
     for (const Block* b : g.blocks) {
         if (b->row < 0 || b->row >= kBoardRows || b->col < 0 || b->col + b->width > kBoardCols)
             continue;
-        const rules::DragRange range = rules::dragRange(g.game.board.grid, b->asBar(0));
+        const rules::DragRange range = rules::dragRange(g.value().board.grid, b->asBar(0));
         for (int k = 1; k <= range.left; ++k)
             found.push_back({b->row, b->col, -k});
         for (int k = 1; k <= range.right; ++k)

@@ -64,12 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     engine::Ptr<GameScene> scene(new GameScene());
     scene->restoreSavedBoard();
-    const bool installed = scene->game.board.grid != Grid{};
-    if (installed && !isWholeBars(scene->game.board.grid))
+    const bool installed = scene->value().board.grid != Grid{};
+    if (installed && !isWholeBars(scene->value().board.grid))
         __builtin_trap();  // a broken board got in
     // What the check says agrees with the independent test above.
-    if (GameScene::validateGrid(scene->game.board.grid).empty() !=
-        isWholeBars(scene->game.board.grid))
+    if (GameScene::validateGrid(scene->value().board.grid).empty() !=
+        isWholeBars(scene->value().board.grid))
         __builtin_trap();
     engine::setKeyValueStore(nullptr);
     return 0;

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)engine::keyValueStore().getInt(entry.key);
     engine::Ptr<GameScene> scene(new GameScene());
     scene->restoreSavedBoard();
-    if (!GameScene::validateGrid(scene->game.board.grid).empty())
+    if (!GameScene::validateGrid(scene->value().board.grid).empty())
         __builtin_trap();  // a broken board got in
     // The store takes a write after whatever it opened.
     engine::keyValueStore().setInt("savedScore", 1);

@@ -79,7 +79,7 @@ bool isSettled(const GameScene& g) {
 
 // The rating pop-up is up (coming in, or waiting for stars) and covers the board.
 bool isRatingOpen(const GameScene& g) {
-    const engine::Timeline* t = g.rateTimeline.get();
+    const engine::Timeline* t = g.screenParts().rateTimeline;
     if (!t || t->getEndFrame() == 0) return false;
     const auto closing = t->getAnimationInfo(ResourceNames::ratePopAnimation);
     return !(closing && t->getStartFrame() == closing->startFrame &&
@@ -152,17 +152,17 @@ std::string BoardChecker::checkGrid(const GameScene& g) {
                        cellName(r, col);
             }
             owner[r][col] = b;
-            if (g.game.board.grid[r][col] != b->width) {
+            if (g.value().board.grid[r][col] != b->width) {
                 return "the cell " + cellName(r, col) + " holds " +
-                       std::to_string(g.game.board.grid[r][col]) + " under " + describe(b);
+                       std::to_string(g.value().board.grid[r][col]) + " under " + describe(b);
             }
         }
     }
     for (int r = 0; r < kBoardRows; ++r) {
         for (int c = 0; c < kBoardCols; ++c) {
-            if (g.game.board.grid[r][c] != 0 && !owner[r][c]) {
+            if (g.value().board.grid[r][c] != 0 && !owner[r][c]) {
                 return "the cell " + cellName(r, c) + " holds " +
-                       std::to_string(g.game.board.grid[r][c]) + " but no bar covers it";
+                       std::to_string(g.value().board.grid[r][c]) + " but no bar covers it";
             }
         }
     }
@@ -341,18 +341,18 @@ std::vector<Move> legalMoves(const GameSnapshot& now) {
 // The move a shown hint points at: the bar whose leading end carries the arrow, as far as the
 // highlight stands from it.
 std::optional<Move> shownHint(const GameScene& g) {
-    if (!g.snapshot().isTipShown || !g.promptArrow || !g.promptArrow->isVisible() ||
-        !g.promptArrow2) {
+    if (!g.snapshot().isTipShown || !g.screenParts().hintArrow ||
+        !g.screenParts().hintArrow->isVisible() || !g.screenParts().hintTarget) {
         return std::nullopt;
     }
-    const int direction = g.promptArrow->getScaleX() < 0 ? -1 : 1;
-    const engine::Vec2 arrow = worldPosition(g.promptArrow);
+    const int direction = g.screenParts().hintArrow->getScaleX() < 0 ? -1 : 1;
+    const engine::Vec2 arrow = worldPosition(g.screenParts().hintArrow);
     for (const Block* b : g.blocks) {
         const engine::Vec2 end = worldPosition(direction < 0 ? b->cells.front() : b->cells.back());
         if (std::fabs(end.x - arrow.x) > 0.5f || std::fabs(end.y - arrow.y) > 0.5f) continue;
         if (b->row < 0 || b->row >= kBoardRows || b->col < 0 || b->col >= kBoardCols) continue;
         const float shift =
-            worldPosition(g.promptArrow2).x - g.barCenter(b->row, b->col, b->width).x;
+            worldPosition(g.screenParts().hintTarget).x - g.barCenter(b->row, b->col, b->width).x;
         return Move{b->row, b->col, static_cast<int>(std::lround(shift / kCell))};
     }
     return std::nullopt;

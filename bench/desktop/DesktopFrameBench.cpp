@@ -117,8 +117,8 @@ void runShownFrames(benchmark::State& state, bool isDragging) {
             grip = bar->getPosition();
             director.queueTouch(Phase::Began, grip);
             director.step(1.0f / 60.0f);
-            if (pGameScene->pressingBlock &&
-                pGameScene->rightEdge > pGameScene->pressingBlock->getPosition().x + 60) {
+            if (pGameScene->pressingBlock && pGameScene->snapshot().dragRightEdge >
+                                                 pGameScene->pressingBlock->getPosition().x + 60) {
                 break;
             }
             director.queueTouch(Phase::Cancelled, {});

@@ -26,7 +26,7 @@ TEST_F(AdsTest, TheOpeningInterstitialComesOncePerRun) {
     auto state = dump();
     EXPECT_EQ(count(state["timelines"], "res/csb/ad.csb 201..275"), 1);
     EXPECT_EQ(count(state["calls"], "com.game.ad.AdSDK.showInterstitial(2)"), 1);
-    EXPECT_EQ(game().adKind, AdKind::Opening);
+    EXPECT_EQ(game().snapshot().lastAd, AdKind::Opening);
     run("callback interstitialLoaded\nadvance 2");
     state = dump();
     EXPECT_EQ(count(state["timelines"], "res/csb/ad.csb 201..275"), 0);
@@ -38,31 +38,33 @@ TEST_F(AdsTest, TheGameOverInterstitialAndTheRecordGift) {
     auto state = dump();
     EXPECT_EQ(state["events"], (std::vector<std::string>{"interstitial_ShSh"}));
     run("platform interstitial-ready 1");
-    game().game.score = 50;
-    game().game.highScore = 80;
+    changeGame([&](rules::Game& v) {
+        v.score = 50;
+        v.highScore = 80;
+    });
     game().showGameOverAd();
     state = dump();
     EXPECT_EQ(state["events"],
               (std::vector<std::string>{"interstitial_ShSh", "interstitial_SuSh"}));
     EXPECT_EQ(count(state["calls"], "com.game.ad.AdSDK.showInterstitial(2)"), 1);
-    const int tips = game().itemTip;
+    const int tips = game().snapshot().itemTip;
     run("callback interstitialClosed");  // below the best: nothing
-    EXPECT_EQ(game().itemTip, tips);
-    game().game.score = 80;
+    EXPECT_EQ(game().snapshot().itemTip, tips);
+    changeGame([&](rules::Game& v) { v.score = 80; });
     run("callback interstitialClosed");  // on the best: one hint and both animations
     state = dump();
-    EXPECT_EQ(game().itemTip, tips + 1);
+    EXPECT_EQ(game().snapshot().itemTip, tips + 1);
     EXPECT_EQ(state["store"]["item_tip"], tips + 1);
     EXPECT_EQ(count(state["timelines"], "res/csb/ad.csb 0..200"), 1);
     EXPECT_EQ(count(state["timelines"], "res/csb/daoju.csb 300..450"), 1);
-    game().adKind = AdKind::Background;
+    game().setLastAd(AdKind::Background);
     run("callback interstitialClosed");
-    EXPECT_EQ(game().itemTip, tips + 1);
+    EXPECT_EQ(game().snapshot().itemTip, tips + 1);
 }
 
 TEST_F(AdsTest, TheRestartAdBreakAsksForOneInterstitial) {
     run("platform interstitial-ready 1");
-    game().adKind = AdKind::GameOver;  // whatever the previous full-screen advertisement was
+    game().setLastAd(AdKind::GameOver);  // whatever the previous full-screen advertisement was
     run("press root ZZ/top_right/btn_pause\npress pause nod_middle/btn_restart\nadvance 2");
     const auto state = dump();
     EXPECT_EQ(count(state["timelines"], "res/csb/ad.csb 201..275"), 1);
@@ -89,7 +91,7 @@ TEST_F(AdsTest, AnAdBreakOverlappingTheRestartsKeepsItsEnd) {
     // The opening interstitial loaded during the restart's break.
     run(restart + "advance 0.3\ncallback interstitialLoaded\nadvance 3");
     const auto state = dump();
-    EXPECT_EQ(game().adKind, AdKind::Opening);
+    EXPECT_EQ(game().snapshot().lastAd, AdKind::Opening);
     EXPECT_EQ(count(state["calls"], "com.game.ad.AdSDK.showInterstitial(2)"), 2);
 }
 
@@ -102,20 +104,20 @@ TEST_F(AdsTest, TheBackgroundAdComesAfterMoreThanTwoSeconds) {
     run("background\nwallclock 3\nforeground\nadvance 2");
     const auto state = dump();
     EXPECT_EQ(count(state["calls"], "com.game.ad.AdSDK.showBackground(3)"), 1);
-    EXPECT_EQ(game().adKind, AdKind::Background);
+    EXPECT_EQ(game().snapshot().lastAd, AdKind::Background);
 }
 
 TEST_F(AdsTest, AReviveAdClosedEarlyEndsTheGame) {
     run("platform rewarded-ready 1");
     setBoard(std::vector<std::string>(10, "22000000"));
     run("advance 0.2\npress continue Node_1/Node_2/btn_rewarded");
-    EXPECT_EQ(game().pendingRewardKind, RewardKind::Revive);
-    EXPECT_FALSE(game().continueTimeline->isPlaying());  // the countdown halts
+    EXPECT_EQ(game().snapshot().pendingReward, RewardKind::Revive);
+    EXPECT_FALSE(game().screenParts().continueTimeline->isPlaying());  // the countdown halts
     run("callback rewardedClosed 0\nadvance 1");
     const auto state = dump();
     EXPECT_EQ(count(state["timelines"], "res/csb/reward.csb 375..385"), 1);
     EXPECT_EQ(state["gameState"], GAME_OVER);
-    EXPECT_TRUE(game().gameOverLayout->isVisible());
+    EXPECT_TRUE(game().layoutNamed("gameover")->isVisible());
 }
 
 TEST_F(AdsTest, AReviveAdWatchedRevives) {
@@ -123,31 +125,31 @@ TEST_F(AdsTest, AReviveAdWatchedRevives) {
     setBoard(std::vector<std::string>(10, "22000000"));
     run("advance 0.2\npress continue Node_1/Node_2/btn_rewarded\ncallback rewardedClosed "
         "1\nadvance 1.5");
-    EXPECT_EQ(game().game.state, GAME_PLAYING);
-    EXPECT_TRUE(game().game.reviveUsed);
-    EXPECT_FALSE(game().gameOverLayout->isVisible());
+    EXPECT_EQ(game().value().state, GAME_PLAYING);
+    EXPECT_TRUE(game().value().reviveUsed);
+    EXPECT_FALSE(game().layoutNamed("gameover")->isVisible());
 }
 
 // Each request pays once, and a revive comes only from the open continue offer.
 TEST_F(AdsTest, ARewardIsPaidOncePerRequest) {
     run("platform rewarded-ready 1");
-    game().itemTip = 0;
+    game().setAidCounts(game().snapshot().itemReturn, 0);
     run("press root ZZ/btn_tip\ncallback rewardedClosed 1\ncallback rewardedClosed 1");
-    EXPECT_EQ(game().itemTip, 5);
+    EXPECT_EQ(game().snapshot().itemTip, 5);
     // The revive, reported twice: the second report comes in the middle of play.
     setBoard(std::vector<std::string>(10, "22000000"));
     run("advance 0.2\npress continue Node_1/Node_2/btn_rewarded\ncallback rewardedClosed 1");
-    ASSERT_TRUE(game().game.reviveUsed);
+    ASSERT_TRUE(game().value().reviveUsed);
     run("advance 1.5");
     setBoard({"11111100", "22000000", "22000000", "22000000", "22000000"});
-    const Grid board = game().game.board.grid;
+    const Grid board = game().value().board.grid;
     dump();
     run("callback rewardedClosed 1");
-    EXPECT_EQ(game().game.board.grid, board);
+    EXPECT_EQ(game().value().board.grid, board);
     EXPECT_EQ(count(dump()["timelines"], "res/csb/reward.csb 375..385"), 0);
     // The watch button of an offer that is not up asks for nothing.
     run("press continue Node_1/Node_2/btn_rewarded\ncallback rewardedClosed 1");
-    EXPECT_EQ(game().game.board.grid, board);
+    EXPECT_EQ(game().value().board.grid, board);
     EXPECT_EQ(count(dump()["calls"], "com.game.ad.AdSDK.showRewarded(4)"), 0);
 }
 

@@ -25,9 +25,11 @@ class AidsTest : public GameFixture {
 
     // A made move without going through the finger: the state a drop leaves behind.
     void fakeMove() {
-        game().game.lastStepGrid = game().game.board.grid;
-        game().game.hasLastStep = true;
-        game().game.hasReturned = false;
+        changeGame([&](rules::Game& v) {
+            v.lastStepGrid = v.board.grid;
+            v.hasLastStep = true;
+            v.hasReturned = false;
+        });
     }
 };
 
@@ -37,13 +39,13 @@ TEST_F(AidsTest, TheHintFindsTheFirstMoveThatCompletesARow) {
     setBoard({"00000001", "11111011"});
     ASSERT_TRUE(game().tipUser());
     Block* bar = barAt(1, 7);
-    EXPECT_TRUE(game().promptArrow->isVisible());
-    EXPECT_EQ(game().promptArrow->getScaleX(), -1);
-    EXPECT_TRUE(game().promptArrow2->isVisible());
-    EXPECT_EQ(game().promptArrow2->getPosition(), game().cellCenters[1][5]);
-    EXPECT_EQ(bar->getPosition(), game().cellCenters[1][7]);  // back home, wiggling
+    EXPECT_TRUE(game().screenParts().hintArrow->isVisible());
+    EXPECT_EQ(game().screenParts().hintArrow->getScaleX(), -1);
+    EXPECT_TRUE(game().screenParts().hintTarget->isVisible());
+    EXPECT_EQ(game().screenParts().hintTarget->getPosition(), game().cellCenter(1, 5));
+    EXPECT_EQ(bar->getPosition(), game().cellCenter(1, 7));  // back home, wiggling
     EXPECT_GT(bar->getNumberOfRunningActions(), 0u);
-    EXPECT_EQ(game().game.board.grid[0][5], 0);  // the real grid is untouched
+    EXPECT_EQ(game().value().board.grid[0][5], 0);  // the real grid is untouched
 }
 
 TEST_F(AidsTest, TheHintReachesSevenCellsEachWay) {
@@ -60,8 +62,8 @@ TEST_F(AidsTest, TheHintReachesSevenCellsEachWay) {
     for (const Case& k : cases) {
         setBoard(k.rows);
         ASSERT_TRUE(game().tipUser()) << k.fromCol << " to " << k.toCol;
-        EXPECT_EQ(game().promptArrow->getScaleX(), k.toCol < k.fromCol ? -1 : 1);
-        EXPECT_EQ(game().promptArrow2->getPosition(), game().cellCenters[1][k.toCol]);
+        EXPECT_EQ(game().screenParts().hintArrow->getScaleX(), k.toCol < k.fromCol ? -1 : 1);
+        EXPECT_EQ(game().screenParts().hintTarget->getPosition(), game().cellCenter(1, k.toCol));
     }
 }
 
@@ -115,25 +117,25 @@ TEST_F(AidsTest, TheScratchTwinsTouchOnlyTheScratchGrid) {
     GameScene& g = game();
     Block* floating = barAt(2, 2);
     Block* right = barAt(0, 7);
-    const Grid before = g.game.board.grid;
-    g.copyedBoard = g.game.board.grid;
+    const Grid before = g.value().board.grid;
+    g.resetHintScratch();
     g.copyedPickUpBlock(right);
-    EXPECT_EQ(g.copyedBoard[0][7], 0);
+    EXPECT_EQ(g.hintScratch()[0][7], 0);
     // Targets are where the bar's centre would go: free cells only, on the board.
-    EXPECT_TRUE(g.copyedCanDrop(right, g.cellCenters[0][2]));
-    EXPECT_FALSE(g.copyedCanDrop(right, g.cellCenters[0][1]));
-    EXPECT_FALSE(g.copyedCanDrop(right, g.cellCenters[0][7] + engine::Vec2{75, 0}));
-    EXPECT_EQ(right->getPosition(), g.cellCenters[0][7]);
+    EXPECT_TRUE(g.copyedCanDrop(right, g.cellCenter(0, 2)));
+    EXPECT_FALSE(g.copyedCanDrop(right, g.cellCenter(0, 1)));
+    EXPECT_FALSE(g.copyedCanDrop(right, g.cellCenter(0, 7) + engine::Vec2{75, 0}));
+    EXPECT_EQ(right->getPosition(), g.cellCenter(0, 7));
     g.copyedDropBlock(right);
-    EXPECT_EQ(g.copyedBoard, before);
+    EXPECT_EQ(g.hintScratch(), before);
     // The floating bar falls on the scratch grid; its sprite and row stay.
     EXPECT_EQ(g.copyedGetCanMoveDownCount(floating), 2);
     EXPECT_TRUE(g.copyedCheck());
-    EXPECT_EQ(g.copyedBoard[0][2], 1);
-    EXPECT_EQ(g.copyedBoard[2][2], 0);
+    EXPECT_EQ(g.hintScratch()[0][2], 1);
+    EXPECT_EQ(g.hintScratch()[2][2], 0);
     EXPECT_EQ(floating->row, 2);
-    EXPECT_EQ(floating->getPosition(), g.cellCenters[2][2]);
-    EXPECT_EQ(g.game.board.grid, before);
+    EXPECT_EQ(floating->getPosition(), g.cellCenter(2, 2));
+    EXPECT_EQ(g.value().board.grid, before);
 }
 
 TEST_F(AidsTest, TheHintReordersTheListEvenWhenItFindsNothing) {
@@ -146,21 +148,21 @@ TEST_F(AidsTest, TheHintReordersTheListEvenWhenItFindsNothing) {
 
 TEST_F(AidsTest, AHintThatFindsNothingCostsNothing) {
     setBoard({"10000000", "22000000", "33300000"});
-    const int before = game().itemTip;
+    const int before = game().snapshot().itemTip;
     pressTip();
-    EXPECT_EQ(game().itemTip, before);
+    EXPECT_EQ(game().snapshot().itemTip, before);
     EXPECT_EQ(alerts(), (std::vector<std::string>{"Can't eliminate"}));
-    EXPECT_FALSE(game().isTipShown);
+    EXPECT_FALSE(game().snapshot().isTipShown);
 }
 
 TEST_F(AidsTest, AFoundHintCostsOneAndTheButtonOnlyClicksUntilThePickUp) {
     setBoard({"00000001", "11111011"});
     pressTip();
-    EXPECT_TRUE(game().isTipShown);
-    EXPECT_EQ(game().itemTip, 2);
+    EXPECT_TRUE(game().snapshot().isTipShown);
+    EXPECT_EQ(game().snapshot().itemTip, 2);
     EXPECT_EQ(dump()["store"]["item_tip"], 2);
     pressTip();
-    EXPECT_EQ(game().itemTip, 2);
+    EXPECT_EQ(game().snapshot().itemTip, 2);
     const auto sounds = dump()["sounds"];
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "res/sound/btn_pause.mp3"), 1);
 }
@@ -168,62 +170,60 @@ TEST_F(AidsTest, AFoundHintCostsOneAndTheButtonOnlyClicksUntilThePickUp) {
 TEST_F(AidsTest, ARestartTakesAShownHintAway) {
     setBoard({"00000001", "11111011"});
     pressTip();
-    ASSERT_TRUE(game().isTipShown);
+    ASSERT_TRUE(game().snapshot().isTipShown);
     run("press root ZZ/top_right/btn_pause\npress pause nod_middle/btn_restart");
-    EXPECT_FALSE(game().isTipShown);
-    EXPECT_FALSE(game().promptArrow->isVisible());
-    EXPECT_EQ(game().promptArrow->getNumberOfRunningActions(), 0u);
-    EXPECT_FALSE(game().promptArrow2->isVisible());
+    EXPECT_FALSE(game().snapshot().isTipShown);
+    EXPECT_FALSE(game().screenParts().hintArrow->isVisible());
+    EXPECT_EQ(game().screenParts().hintArrow->getNumberOfRunningActions(), 0u);
+    EXPECT_FALSE(game().screenParts().hintTarget->isVisible());
     // The first hint press of the new game searches and pays.
     setBoard({"00000001", "11111011"});
     pressTip();
-    EXPECT_TRUE(game().isTipShown);
-    EXPECT_EQ(game().itemTip, 1);
+    EXPECT_TRUE(game().snapshot().isTipShown);
+    EXPECT_EQ(game().snapshot().itemTip, 1);
 }
 
 TEST_F(AidsTest, EmptyCountersOfferAnAdvertisementBeforeAnyOtherTest) {
-    game().itemReturn = 0;
-    game().itemTip = 0;
+    game().setAidCounts(0, 0);
     game().showItemCounts();
-    EXPECT_TRUE(game().returnVideoIcon->isVisible());
-    EXPECT_FALSE(game().returnCountLabel->isVisible());
+    EXPECT_TRUE(game().screenParts().undoVideoIcon->isVisible());
+    EXPECT_FALSE(game().screenParts().undoCountLabel->isVisible());
     pressReturn();  // no move made yet, but the counter comes first
     EXPECT_EQ(alerts(), (std::vector<std::string>{"No ad loaded"}));
     run("platform rewarded-ready 1");
     pressReturn();
     auto state = dump();
-    EXPECT_EQ(game().pendingRewardKind, RewardKind::Undo);
+    EXPECT_EQ(game().snapshot().pendingReward, RewardKind::Undo);
     EXPECT_NE(std::find(state["calls"].begin(), state["calls"].end(),
                         "com.game.ad.AdSDK.showRewarded(4)"),
               state["calls"].end());
     pressTip();
-    EXPECT_EQ(game().pendingRewardKind, RewardKind::Hint);
+    EXPECT_EQ(game().snapshot().pendingReward, RewardKind::Hint);
     EXPECT_TRUE(alerts().empty());
 }
 
 TEST_F(AidsTest, TheRewardRefillsTheCounterWithoutUsingIt) {
     setBoard({"00010000", "00220000", "11101110"});
     fakeMove();
-    const Grid board = game().game.board.grid;
-    game().itemReturn = 0;
-    game().itemTip = 0;
+    const Grid board = game().value().board.grid;
+    game().setAidCounts(0, 0);
     engine::keyValueStore().setMany({{"item_return", 0}, {"item_tip", 0}});
     run("platform rewarded-ready 1");
     pressReturn();
     run("callback rewardedClosed 0");  // closed early: nothing
-    EXPECT_EQ(game().itemReturn, 0);
+    EXPECT_EQ(game().snapshot().itemReturn, 0);
     run("callback rewardedClosed 1");
-    EXPECT_EQ(game().itemReturn, 3);
+    EXPECT_EQ(game().snapshot().itemReturn, 3);
     run("callback rewardedClosed 1");  // a second report of the same advertisement pays nothing
-    EXPECT_EQ(game().itemReturn, 3);
+    EXPECT_EQ(game().snapshot().itemReturn, 3);
     EXPECT_EQ(dump()["store"]["item_return"], 3);
-    EXPECT_FALSE(game().game.hasReturned);
-    EXPECT_EQ(game().game.board.grid, board);
-    EXPECT_FALSE(game().returnVideoIcon->isVisible());
+    EXPECT_FALSE(game().value().hasReturned);
+    EXPECT_EQ(game().value().board.grid, board);
+    EXPECT_FALSE(game().screenParts().undoVideoIcon->isVisible());
     pressTip();
     run("callback rewardedClosed 7");
-    EXPECT_EQ(game().itemTip, 5);
-    EXPECT_FALSE(game().isTipShown);
+    EXPECT_EQ(game().snapshot().itemTip, 5);
+    EXPECT_FALSE(game().snapshot().isTipShown);
     const auto state = dump();
     EXPECT_EQ(state["store"]["item_tip"], 5);
     EXPECT_NE(std::find(state["timelines"].begin(), state["timelines"].end(),
@@ -238,15 +238,15 @@ TEST_F(AidsTest, UndoRightAfterTheFirstMoveAndOnlyOnce) {
     // The real first move of the game, by the finger.
     Block* bar = barAt(1, 2);
     const engine::Vec2 p = bar->getPosition();
-    const Grid before = game().game.board.grid;
+    const Grid before = game().value().board.grid;
     run("drag 1 2 2");
     settle();
-    const int score = game().game.score;
+    const int score = game().value().score;
     pressReturn();
-    EXPECT_EQ(game().game.board.grid, before);
-    EXPECT_EQ(game().itemReturn, 2);
+    EXPECT_EQ(game().value().board.grid, before);
+    EXPECT_EQ(game().snapshot().itemReturn, 2);
     EXPECT_EQ(dump()["store"]["item_return"], 2);
-    EXPECT_EQ(game().game.score, score);
+    EXPECT_EQ(game().value().score, score);
     // The bars are rebuilt from the cells, coloured by their widths.
     Block* back = barAt(1, 2);
     ASSERT_NE(back, nullptr);
@@ -254,31 +254,31 @@ TEST_F(AidsTest, UndoRightAfterTheFirstMoveAndOnlyOnce) {
     EXPECT_EQ(back->getPosition(), p);
     pressReturn();
     EXPECT_EQ(alerts(), (std::vector<std::string>{"Can only take a step back"}));
-    EXPECT_EQ(game().itemReturn, 2);
+    EXPECT_EQ(game().snapshot().itemReturn, 2);
 }
 
 TEST_F(AidsTest, TheAidButtonsIgnoreABusyGame) {
     fakeMove();
-    const int returns = game().itemReturn;
-    const int tips = game().itemTip;
-    game().isBreakingActinRunning = true;
+    const int returns = game().snapshot().itemReturn;
+    const int tips = game().snapshot().itemTip;
+    game().setWaiting(SceneWait::BombBlast, true);
     pressReturn();
     pressTip();
-    game().isBreakingActinRunning = false;
-    game().game.state = GAME_TUTORIAL_02;
+    game().setWaiting(SceneWait::BombBlast, false);
+    changeGame([&](rules::Game& v) { v.state = GAME_TUTORIAL_02; });
     pressReturn();
     pressTip();
-    game().game.state = GAME_PLAYING;
-    game().isReliving = true;
+    changeGame([&](rules::Game& v) { v.state = GAME_PLAYING; });
+    game().setWaiting(SceneWait::Revive, true);
     pressTip();
-    game().isReliving = false;
-    game().isPaused = true;
+    game().setWaiting(SceneWait::Revive, false);
+    game().setWaiting(SceneWait::PauseMenu, true);
     pressReturn();
     const auto state = dump();
     EXPECT_TRUE(state["sounds"].empty());
     EXPECT_TRUE(state["alerts"].empty());
-    EXPECT_EQ(game().itemReturn, returns);
-    EXPECT_EQ(game().itemTip, tips);
+    EXPECT_EQ(game().snapshot().itemReturn, returns);
+    EXPECT_EQ(game().snapshot().itemTip, tips);
 }
 
 }  // namespace
@@ -288,7 +288,7 @@ TEST_F(AidsTest, TheNudgeStaysOnItsCellAndStopsWhenItsBarFalls) {
     // the board high enough that no row comes in.
     setBoard({"33300000", "33300001", "33300001", "11111011"});
     Block* bar = barAt(1, 7);
-    const float homeX = game().cellCenters[1][7].x;
+    const float homeX = game().cellCenter(1, 7).x;
     // Hint after hint on a bar left alone: one nudge at a time, never farther than its 10 points.
     float farthest = 0;
     auto watch = [&](double seconds) {
@@ -299,7 +299,7 @@ TEST_F(AidsTest, TheNudgeStaysOnItsCellAndStopsWhenItsBarFalls) {
     };
     for (int hint = 0; hint < 4; ++hint) {
         ASSERT_TRUE(game().tipUser());
-        ASSERT_EQ(game().promptArrow2->getPosition(), game().cellCenters[1][5]);
+        ASSERT_EQ(game().screenParts().hintTarget->getPosition(), game().cellCenter(1, 5));
         watch(0.7);
     }
     watch(3);
@@ -312,11 +312,11 @@ TEST_F(AidsTest, TheNudgeStaysOnItsCellAndStopsWhenItsBarFalls) {
     Block* support = barAt(0, 7);
     game().removeFromBlocks(support);
     support->removeFromParent(true);
-    game().game.board.grid[0][7] = 0;
+    changeGame([&](rules::Game& v) { v.board.grid[0][7] = 0; });
     settle();
-    EXPECT_EQ(bar->getPosition(), game().cellCenters[0][7]);
+    EXPECT_EQ(bar->getPosition(), game().cellCenter(0, 7));
     EXPECT_EQ(bar->getNumberOfRunningActions(), 0u);
-    EXPECT_EQ(game().game.board.grid[0][7], 1);
-    EXPECT_EQ(game().game.board.grid[1][7], 1);
-    EXPECT_EQ(game().game.board.grid[2][7], 0);
+    EXPECT_EQ(game().value().board.grid[0][7], 1);
+    EXPECT_EQ(game().value().board.grid[1][7], 1);
+    EXPECT_EQ(game().value().board.grid[2][7], 0);
 }

@@ -15,8 +15,8 @@ class BlockTest : public GameFixture {
     }
 
     Block* addBar(int width, int color, std::shared_ptr<const BurstSettings> bursts = nullptr) {
-        auto bar = Block::create(width, color, bursts ? bursts : game().emitterSettingMap);
-        bar->setPosition(game().cellCenters[5][0] + engine::Vec2{(width - 1) * 37.5f, 0});
+        auto bar = Block::create(width, color, bursts ? bursts : game().burstSettings());
+        bar->setPosition(game().cellCenter(5, 0) + engine::Vec2{(width - 1) * 37.5f, 0});
         game().addChild(bar, 10);
         return bar.get();
     }
@@ -97,7 +97,7 @@ TEST_F(BlockTest, ABarRemovedBeforeItsDelayNeverDisappearsLater) {
 TEST_F(BlockTest, ABarBurstsWithTheSettingsItWasGiven) {
     const std::string fog = ResourceNames::particleFog(2);
     auto onlyFog = std::make_shared<BurstSettings>();
-    (*onlyFog)[fog] = game().emitterSettingMap->at(fog);
+    (*onlyFog)[fog] = game().burstSettings()->at(fog);
     struct Case {
         std::shared_ptr<const BurstSettings> bursts;
         std::size_t systems;

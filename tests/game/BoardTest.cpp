@@ -14,7 +14,7 @@ class BoardTest : public GameFixture {};
 TEST_F(BoardTest, PointsOnSharedEdgesBelongToTheHigherColumnAndRow) {
     openGame();
     const GameScene& g = game();
-    const engine::Vec2 c = g.cellCenters[3][2];
+    const engine::Vec2 c = g.cellCenter(3, 2);
     struct Case {
         engine::Vec2 point;
         CellPosition cell;
@@ -24,9 +24,9 @@ TEST_F(BoardTest, PointsOnSharedEdgesBelongToTheHigherColumnAndRow) {
         {c + engine::Vec2{37.5f, 0}, {3, 3}},      // edge between columns 2 and 3
         {c + engine::Vec2{0, 37.5f}, {2, 4}},      // edge between rows 3 and 4
         {c + engine::Vec2{37.5f, 37.5f}, {3, 4}},  // a corner of four cells: the upper right
-        {g.cellCenters[0][0] - engine::Vec2{37.5f, 37.5f}, {0, 0}},  // the board's own corner
-        {g.cellCenters[0][0] - engine::Vec2{38, 0}, {-1, -1}},       // just off the board
-        {g.cellCenters[9][7] + engine::Vec2{0, 38}, {-1, -1}},
+        {g.cellCenter(0, 0) - engine::Vec2{37.5f, 37.5f}, {0, 0}},  // the board's own corner
+        {g.cellCenter(0, 0) - engine::Vec2{38, 0}, {-1, -1}},       // just off the board
+        {g.cellCenter(9, 7) + engine::Vec2{0, 38}, {-1, -1}},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(g.getMapPosition(k.point), k.cell) << k.point.x << "," << k.point.y;
@@ -54,7 +54,7 @@ TEST_F(BoardTest, RunsOfEqualWidthsAreCutFromTheLeft) {
         for (Block* b : game().blocks) {
             const int col = game().cellOf(b->cells.front()).col;
             EXPECT_FLOAT_EQ(b->getPosition().x,
-                            game().cellCenters[0][col].x + (b->width - 1) * 37.5f);
+                            game().cellCenter(0, col).x + (b->width - 1) * 37.5f);
         }
     }
 }
@@ -89,7 +89,7 @@ TEST_F(BoardTest, ASavedBoardIsRestoredWithItsScore) {
     EXPECT_EQ(state["board"][1], (std::vector<int>{0, 0, 0, 0, 4, 4, 4, 4}));
     EXPECT_EQ(state["score"], 120);
     EXPECT_EQ(state["highScore"], 500);
-    for (const auto& row : game().copyedBoard) {
+    for (const auto& row : game().hintScratch()) {
         for (int v : row)
             EXPECT_EQ(v, 0);  // the scratch grid starts from the empty pattern
     }
@@ -107,7 +107,7 @@ TEST_F(BoardTest, StoredJunkIsBroughtWithinRangeOnLoad) {
     EXPECT_EQ(state["highScore"], 0);
     EXPECT_EQ(state["itemReturn"], GameScene::kMostItems);
     EXPECT_EQ(state["itemTip"], 0);
-    EXPECT_EQ(game().returnCountLabel->getString(), "999");
+    EXPECT_EQ(game().screenParts().undoCountLabel->getString(), "999");
     int logged = 0;
     for (const auto& line : state["log"])
         logged += line.get<std::string>().find("out of its range") != std::string::npos;
@@ -124,7 +124,7 @@ TEST_F(BoardTest, EveryWayOfMakingBarsGivesThemTheirCells) {
             for (int i = 0; i < b->width; ++i)
                 EXPECT_EQ(game().cellOf(b->cells[i]), (CellPosition{b->col + i, b->row})) << when;
         }
-        const rules::Decoded grid = rules::fromGrid(game().game.board.grid, {});
+        const rules::Decoded grid = rules::fromGrid(game().value().board.grid, {});
         ASSERT_TRUE(grid.board) << when;
         for (const rules::Bar& bar : grid.board->bars)
             decoded.push_back({bar.row, bar.col, bar.width});
@@ -136,11 +136,13 @@ TEST_F(BoardTest, EveryWayOfMakingBarsGivesThemTheirCells) {
         "store savedata17 4");
     openGame();
     expectBarsOfTheGrid("restored");
-    game().game.lastStepGrid = game().game.board.grid;
-    game().game.preview = {0, 11, 12, 0, 23, 23, 0, 0};
+    changeGame([&](rules::Game& v) {
+        v.lastStepGrid = v.board.grid;
+        v.preview = {0, 11, 12, 0, 23, 23, 0, 0};
+    });
     game().addPreDataToBoard();
     runner->advance(0.3);
-    ASSERT_EQ(game().game.board.grid[0], (Row{0, 1, 1, 0, 2, 2, 0, 0}));
+    ASSERT_EQ(game().value().board.grid[0], (Row{0, 1, 1, 0, 2, 2, 0, 0}));
     expectBarsOfTheGrid("pushed");
     game().returnToLastStep();
     expectBarsOfTheGrid("undone");

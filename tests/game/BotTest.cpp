@@ -226,9 +226,15 @@ TEST_F(BotTest, TheCheckerNamesABrokenBoard) {
         const char* expected;
     };
     const Case cases[] = {
-        {"a phantom cell", [](GameScene& g) { g.game.board.grid[3][5] = 2; },
+        {"a phantom cell",
+         [](GameScene& g) {
+             gametest::changeGame(g, [](rules::Game& v) { v.board.grid[3][5] = 2; });
+         },
          "the cell (row 3, column 5) holds 2 but no bar covers it"},
-        {"a cell holding the wrong width", [](GameScene& g) { g.game.board.grid[0][1] = 3; },
+        {"a cell holding the wrong width",
+         [](GameScene& g) {
+             gametest::changeGame(g, [](rules::Game& v) { v.board.grid[0][1] = 3; });
+         },
          "the cell (row 0, column 1) holds 3 under the bar of width 4 in row 0 from column 0"},
         {"a bar off its cells",
          [](GameScene& g) {
@@ -238,7 +244,7 @@ TEST_F(BotTest, TheCheckerNamesABrokenBoard) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Grid board = game().game.board.grid;
+        const Grid board = game().value().board.grid;
         std::vector<engine::Vec2> places;
         for (Block* b : game().blocks)
             places.push_back(b->getPosition());
@@ -246,7 +252,7 @@ TEST_F(BotTest, TheCheckerNamesABrokenBoard) {
         BoardChecker checker;
         const std::string broke = checker.check(game(), true);
         EXPECT_NE(broke.find(c.expected), std::string::npos) << broke;
-        game().game.board.grid = board;
+        changeGame([&](rules::Game& v) { v.board.grid = board; });
         for (std::size_t i = 0; i < places.size(); ++i)
             game().blocks[i]->setPosition(places[i]);
     }
@@ -273,7 +279,7 @@ TEST_F(BotTest, ABarHeldWithNoFingerDownIsABreak) {
     BoardChecker checker;
     EXPECT_EQ(checker.check(game(), true), "");
     run("finger cancel\nframe");
-    game().game.gridBeforeTouch = game().game.board.grid;
+    changeGame([&](rules::Game& v) { v.gridBeforeTouch = v.board.grid; });
     game().pickUpBlock(bar);
     EXPECT_EQ(checker.check(game(), true),
               "the bar of width 2 in row 1 from column 2 is held with no finger down");
@@ -330,9 +336,9 @@ TEST_F(BotTest, TheCheckerSeesOnlyRealBreaks) {
     makeRunner(3);
     openGame();
     BoardChecker checker;
-    game().game.score = 40;
+    changeGame([&](rules::Game& v) { v.score = 40; });
     ASSERT_EQ(checker.check(game(), true), "");
-    game().game.score = 30;
+    changeGame([&](rules::Game& v) { v.score = 30; });
     EXPECT_EQ(checker.check(game(), true), "the score fell from 40 to 30 within a game");
 }
 
@@ -341,8 +347,8 @@ TEST_F(BotTest, TheCheckerSeesOnlyRealBreaks) {
 // break on the same line.
 TEST_F(BotTest, ABreakIsWrittenAsAScriptThatReplaysIt) {
     const BoardChecker::Rule rule = [](const GameScene& g) {
-        return g.game.score >= 30 ? "the score reached " + std::to_string(g.game.score)
-                                  : std::string();
+        return g.value().score >= 30 ? "the score reached " + std::to_string(g.value().score)
+                                     : std::string();
     };
     BotOptions options;
     options.seed = 4;

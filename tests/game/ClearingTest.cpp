@@ -38,24 +38,28 @@ TEST_F(ClearingTest, PointsDoubleWithEveryPassAndRowsAndAreCapped) {
     };
     for (const Case& k : cases) {
         setBoard(fullRows(k.rows));
-        game().game.score = k.score;
-        game().game.highScore = 100000;
-        game().game.comboCount = k.previousCombo;
+        changeGame([&](rules::Game& v) {
+            v.score = k.score;
+            v.highScore = 100000;
+            v.comboCount = k.previousCombo;
+        });
         EXPECT_EQ(game().checkElimination(), k.rows);
-        EXPECT_EQ(game().game.score, k.score + k.points)
+        EXPECT_EQ(game().value().score, k.score + k.points)
             << k.rows << " rows, pass " << k.previousCombo + 1;
-        EXPECT_EQ(game().game.comboCount, k.previousCombo + 1);
+        EXPECT_EQ(game().value().comboCount, k.previousCombo + 1);
     }
 }
 
 TEST_F(ClearingTest, NoFullRowChangesNothing) {
     setBoard({"11111110", "22222200"});
-    game().game.comboCount = 2;
-    game().game.eliminateRowCount = 3;
+    changeGame([&](rules::Game& v) {
+        v.comboCount = 2;
+        v.eliminateRowCount = 3;
+    });
     EXPECT_EQ(game().checkElimination(), 0);
-    EXPECT_EQ(game().game.comboCount, 2);
-    EXPECT_EQ(game().game.eliminateRowCount, 3);
-    EXPECT_EQ(game().game.score, 0);
+    EXPECT_EQ(game().value().comboCount, 2);
+    EXPECT_EQ(game().value().eliminateRowCount, 3);
+    EXPECT_EQ(game().value().score, 0);
     EXPECT_TRUE(dump()["timelines"].empty());
 }
 
@@ -69,7 +73,7 @@ TEST_F(ClearingTest, TheBannerShowsFromTwoRowsOrTheSecondPass) {
                           {1, 8, "320..359"}, {1, 9, "360..400"}, {1, 12, "360..400"}};
     for (const Case& k : cases) {
         setBoard(fullRows(k.rows));
-        game().game.comboCount = k.previousCombo;
+        changeGame([&](rules::Game& v) { v.comboCount = k.previousCombo; });
         game().checkElimination();
         std::string banner;
         const auto state = dump();
@@ -99,13 +103,15 @@ TEST_F(ClearingTest, AComboOnALowBoardAsksForRows) {
         rows.front() = "10000000";
         rows.back() = "33322111";
         setBoard(rows);
-        game().game.tutorialFinished = k.tutorialFinished;
-        game().game.comboCount = k.previousCombo;
-        game().game.rowDue = false;
-        game().game.twoRowsDue = false;
+        changeGame([&](rules::Game& v) {
+            v.tutorialFinished = k.tutorialFinished;
+            v.comboCount = k.previousCombo;
+            v.rowDue = false;
+            v.twoRowsDue = false;
+        });
         EXPECT_EQ(game().checkElimination(), 1);
-        EXPECT_EQ(game().game.rowDue, k.rowDue) << "height " << k.height;
-        EXPECT_EQ(game().game.twoRowsDue, k.twoRowsDue) << "height " << k.height;
+        EXPECT_EQ(game().value().rowDue, k.rowDue) << "height " << k.height;
+        EXPECT_EQ(game().value().twoRowsDue, k.twoRowsDue) << "height " << k.height;
     }
 }
 
@@ -118,17 +124,17 @@ TEST_F(ClearingTest, ABombTakesTheBarsAboveAndBelowOnce) {
     Block* above = barAt(2, 1);
     Block* below = barAt(0, 2);
     Block* outside = barAt(0, 3);  // below a plain cell of the row only
-    game().game.comboCount = 0;
+    changeGame([&](rules::Game& v) { v.comboCount = 0; });
     EXPECT_EQ(game().checkElimination(), 1);
-    EXPECT_TRUE(game().isBreakingActinRunning);
+    EXPECT_TRUE(game().snapshot().isBombBlastPlaying);
     // 8 + 3 + 1 + 1: the bars above and below and the neighbour under the bomb's right cell.
-    EXPECT_EQ(game().game.score, 13);
+    EXPECT_EQ(game().value().score, 13);
     EXPECT_TRUE(above->isReady);
     EXPECT_TRUE(below->isReady);
     EXPECT_TRUE(outside->isReady);
     EXPECT_TRUE(game().blocks.empty());
-    EXPECT_EQ(game().game.board.grid[2][1], 0);
-    EXPECT_EQ(game().game.board.grid[0][2], 0);
+    EXPECT_EQ(game().value().board.grid[2][1], 0);
+    EXPECT_EQ(game().value().board.grid[0][2], 0);
     // The row's bars start to go after 0.3 s instead of at once, the taken ones after 0.4 s
     // (each waits 0.1 s more before it fades).
     runner->advance(0.35);
@@ -142,7 +148,7 @@ TEST_F(ClearingTest, ABombTakesTheBarsAboveAndBelowOnce) {
         boom |= s == "res/sound/boom.mp3";
     EXPECT_TRUE(boom);
     runner->advance(0.5);
-    EXPECT_FALSE(game().isBreakingActinRunning);
+    EXPECT_FALSE(game().snapshot().isBombBlastPlaying);
 }
 
 TEST_F(ClearingTest, ABombReachesBarsByTheirCellsWhereverTheirPicturesStand) {
@@ -150,20 +156,22 @@ TEST_F(ClearingTest, ABombReachesBarsByTheirCellsWhereverTheirPicturesStand) {
     barAt(1, 2)->setAsBreakBlock();
     Block* below = barAt(0, 2);
     below->setPositionX(below->getPosition().x - 40);  // more than half a cell, over column 1
-    game().game.comboCount = 0;
+    changeGame([&](rules::Game& v) { v.comboCount = 0; });
     EXPECT_EQ(game().checkElimination(), 1);
     EXPECT_TRUE(below->isReady);
-    EXPECT_EQ(game().game.score, 13);
+    EXPECT_EQ(game().value().score, 13);
     EXPECT_TRUE(game().blocks.empty());
-    EXPECT_EQ(game().game.board.grid[0][2], 0);
+    EXPECT_EQ(game().value().board.grid[0][2], 0);
 }
 
 TEST_F(ClearingTest, CountersAndSoundsFollowRowsSinceThePickUp) {
     setBoard(fullRows(1));
-    game().game.eliminateRowCount = 2;
-    game().game.comboCount = 2;
+    changeGame([&](rules::Game& v) {
+        v.eliminateRowCount = 2;
+        v.comboCount = 2;
+    });
     game().checkElimination();
-    EXPECT_EQ(game().game.eliminateRowCount, 3);
+    EXPECT_EQ(game().value().eliminateRowCount, 3);
     runner->advance(0.2);
     auto sounds = dump()["sounds"];
     EXPECT_NE(std::find(sounds.begin(), sounds.end(), "res/sound/block_eliminate_3.mp3"),
@@ -172,10 +180,10 @@ TEST_F(ClearingTest, CountersAndSoundsFollowRowsSinceThePickUp) {
     // The count stops at six.
     setBoard(fullRows(4));
     game().checkElimination();
-    EXPECT_EQ(game().game.eliminateRowCount, 6);
+    EXPECT_EQ(game().value().eliminateRowCount, 6);
     // With effects off no clearing sound is even scheduled.
     runner->advance(1);
-    game().isMuteEffect = true;
+    game().setMuted(game().snapshot().isMusicMuted, true);
     setBoard(fullRows(1));
     game().checkElimination();
     EXPECT_FALSE(game().isScheduled("block_eliminate"));
@@ -183,19 +191,23 @@ TEST_F(ClearingTest, CountersAndSoundsFollowRowsSinceThePickUp) {
 
 TEST_F(ClearingTest, TheTutorialStepsScoreNothing) {
     for (GameState state : {GAME_TUTORIAL_01, GAME_TUTORIAL_02, GAME_TUTORIAL_03}) {
-        game().game.state = state;
-        game().game.score = 0;
+        changeGame([&](rules::Game& v) {
+            v.state = state;
+            v.score = 0;
+        });
         game().addScore(32);
-        EXPECT_EQ(game().game.score, 0);
+        EXPECT_EQ(game().value().score, 0);
     }
-    game().game.state = GAME_TUTORIAL_END;
+    changeGame([&](rules::Game& v) { v.state = GAME_TUTORIAL_END; });
     game().addScore(32);
-    EXPECT_EQ(game().game.score, 32);
+    EXPECT_EQ(game().value().score, 32);
 }
 
 TEST_F(ClearingTest, ReachingTheBestScorePlaysTheRecordOnce) {
-    game().game.score = 90;
-    game().game.highScore = 100;
+    changeGame([&](rules::Game& v) {
+        v.score = 90;
+        v.highScore = 100;
+    });
     const std::string record = "res/csb/NEW_RECORD.csb 0..115";
     auto hasRecord = [&](const nlohmann::json& state) {
         return std::find(state["timelines"].begin(), state["timelines"].end(), record) !=
@@ -206,7 +218,7 @@ TEST_F(ClearingTest, ReachingTheBestScorePlaysTheRecordOnce) {
     EXPECT_FALSE(hasRecord(dump()));
     game().addScore(8);  // 106 passes 100
     const auto state = dump();
-    EXPECT_EQ(game().game.highScore, 106);
+    EXPECT_EQ(game().value().highScore, 106);
     EXPECT_TRUE(hasRecord(state));
     EXPECT_NE(
         std::find(state["sounds"].begin(), state["sounds"].end(), "res/sound/reach_highscore.mp3"),
@@ -217,10 +229,12 @@ TEST_F(ClearingTest, ReachingTheBestScorePlaysTheRecordOnce) {
     game().addScore(8);  // already past it
     EXPECT_FALSE(hasRecord(dump()));
     // With no best score yet the effect never plays, but the best follows the score.
-    game().game.score = 0;
-    game().game.highScore = 0;
+    changeGame([&](rules::Game& v) {
+        v.score = 0;
+        v.highScore = 0;
+    });
     game().addScore(8);
-    EXPECT_EQ(game().game.highScore, 8);
+    EXPECT_EQ(game().value().highScore, 8);
     EXPECT_FALSE(hasRecord(dump()));
 }
 
@@ -232,8 +246,10 @@ TEST_F(ClearingTest, TheRecordPlaysWhenTheScoreFirstReachesTheBest) {
     };
     const Case cases[] = {{92, 100, true}, {91, 100, false}, {100, 100, false}, {0, 0, false}};
     for (const Case& k : cases) {
-        game().game.score = k.score;
-        game().game.highScore = k.highScore;
+        changeGame([&](rules::Game& v) {
+            v.score = k.score;
+            v.highScore = k.highScore;
+        });
         dump();
         game().addScore(8);
         const auto timelines = dump()["timelines"];
@@ -244,11 +260,11 @@ TEST_F(ClearingTest, TheRecordPlaysWhenTheScoreFirstReachesTheBest) {
 }
 
 TEST_F(ClearingTest, TheScoreLabelCountsUpInShrinkingSteps) {
-    game().pendingScoreShow = 1234;
+    game().setScoreToCountUp(1234);
     std::vector<int> left;
-    while (game().pendingScoreShow > 0) {
+    while (game().snapshot().scoreToCountUp > 0) {
         game().countUpScore(0.05f);
-        left.push_back(game().pendingScoreShow);
+        left.push_back(game().snapshot().scoreToCountUp);
     }
     EXPECT_EQ(left, (std::vector<int>{134, 24, 14, 3, 2, 1, 0}));
 }
@@ -256,9 +272,10 @@ TEST_F(ClearingTest, TheScoreLabelCountsUpInShrinkingSteps) {
 TEST_F(ClearingTest, LevelsHeightAndEmptyRows) {
     const std::pair<int, int> levels[] = {{0, 1},   {49, 1},  {50, 2}, {399, 2},
                                           {400, 3}, {799, 3}, {800, 4}};
-    for (auto [s, level] : levels) {
-        game().game.score = s;
-        EXPECT_EQ(game().getLevel(), level) << s;
+    for (const auto& [score, level] : levels) {
+        const int points = score;  // clang 14 captures no structured binding
+        changeGame([&](rules::Game& v) { v.score = points; });
+        EXPECT_EQ(game().getLevel(), level) << score;
     }
     setBoard({"00000000", "00000001", "00000000", "10000000"});
     EXPECT_EQ(game().getMaxRow(), 3);
@@ -269,14 +286,14 @@ TEST_F(ClearingTest, LevelsHeightAndEmptyRows) {
 }
 
 TEST_F(ClearingTest, BigCombosInPlayToggleTheFixedRunChance) {
-    game().game.supply.fixedModeChance = 10;
+    changeGame([&](rules::Game& v) { v.supply.fixedModeChance = 10; });
     setBoard(fullRows(1));
-    game().game.comboCount = 4;
+    changeGame([&](rules::Game& v) { v.comboCount = 4; });
     game().checkElimination();
-    EXPECT_EQ(game().game.supply.fixedModeChance, 0);
+    EXPECT_EQ(game().value().supply.fixedModeChance, 0);
     setBoard(fullRows(1));
     game().checkElimination();
-    EXPECT_EQ(game().game.supply.fixedModeChance, 10);
+    EXPECT_EQ(game().value().supply.fixedModeChance, 10);
 }
 
 // Reaching the best mid-game chooses the row table again half the time, by the game count: from
@@ -300,17 +317,19 @@ TEST_F(ClearingTest, ReachingTheBestChoosesTheTableAgainHalfTheTime) {
         int changed = 0;
         for (std::uint32_t seed = 1; seed <= 40; ++seed) {
             engine::Random::shared().seed(seed);
-            game().game.roundCount = k.round;
-            game().game.highScore = 1000;
-            game().game.score = k.score;
-            game().game.supply.useHardPreset = k.wasHard;
-            game().game.supply.fixedModeChance = 10;
+            changeGame([&](rules::Game& v) {
+                v.roundCount = k.round;
+                v.highScore = 1000;
+                v.score = k.score;
+                v.supply.useHardPreset = k.wasHard;
+                v.supply.fixedModeChance = 10;
+            });
             game().addScore(1000 - k.score);
             if (k.round <= 3) {
-                EXPECT_FALSE(game().game.supply.useHardPreset);
-                changed += game().game.supply.fixedModeChance == 30 ? 1 : 0;
+                EXPECT_FALSE(game().value().supply.useHardPreset);
+                changed += game().value().supply.fixedModeChance == 30 ? 1 : 0;
             } else {
-                changed += game().game.supply.useHardPreset != k.wasHard ? 1 : 0;
+                changed += game().value().supply.useHardPreset != k.wasHard ? 1 : 0;
             }
         }
         if (k.isChosen) {

@@ -35,81 +35,85 @@ class ControlsTest : public GameFixture {
 
 TEST_F(ControlsTest, ThePauseMenuOpensOutsideTheTutorialStepsAndCloses) {
     for (GameState state : {GAME_TUTORIAL_01, GAME_TUTORIAL_02, GAME_TUTORIAL_03}) {
-        game().game.state = state;
+        changeGame([&](rules::Game& v) { v.state = state; });
         run("press root ZZ/top_right/btn_pause");
-        EXPECT_FALSE(game().isPaused) << state;
+        EXPECT_FALSE(game().snapshot().isPaused) << state;
     }
-    game().game.state = GAME_OVER;  // on the result screen it opens
+    changeGame([&](rules::Game& v) {
+        v.state = GAME_OVER;  // on the result screen it opens
+    });
     run("press root ZZ/top_right/btn_pause");
     auto state = dump();
-    EXPECT_TRUE(game().isPaused);
+    EXPECT_TRUE(game().snapshot().isPaused);
     EXPECT_TRUE(has(state["timelines"], "res/csb/pause.csb 0..16"));
     EXPECT_TRUE(has(state["sounds"], "res/sound/btn_pause.mp3"));
     EXPECT_TRUE(has(state["log"], "btn_pause"));
     run("press pause nod_middle/btn_close");
     state = dump();
-    EXPECT_FALSE(game().isPaused);
+    EXPECT_FALSE(game().snapshot().isPaused);
     EXPECT_TRUE(has(state["timelines"], "res/csb/pause.csb 0..0"));
 }
 
 TEST_F(ControlsTest, TheBackKeyClosesThePopUpOnTopAndResumesFromThePauseMenu) {
     EXPECT_EQ(game().onBackKey(), "root ZZ/top_right/btn_pause");
-    EXPECT_TRUE(game().isPaused);
+    EXPECT_TRUE(game().snapshot().isPaused);
     EXPECT_EQ(game().onBackKey(), "pause nod_middle/btn_close");
-    EXPECT_FALSE(game().isPaused);
+    EXPECT_FALSE(game().snapshot().isPaused);
     // A game that ends on a record with the rating pop-up, the form over it, over the pause menu.
     run("press root ZZ/top_right/btn_pause");
-    game().rateTimeline->gotoFrameAndPlay(0, 300, false);
-    game().rateStars = 1;
-    game().showFeedBack();
+    ASSERT_TRUE(game().showRatePrompt());
+    game().openFeedback(1);
     EXPECT_EQ(game().onBackKey(), "feedback ScrollView_1/Node_bg/Node_head/Button_1");
-    EXPECT_EQ(game().feedbackLayout, nullptr);
+    EXPECT_EQ(game().layoutNamed("feedback"), nullptr);
     EXPECT_TRUE(game().isRatePromptOpen());
     EXPECT_EQ(game().onBackKey(), "rate Node_1/Node_2/btn_close_fivestar");
     EXPECT_FALSE(game().isRatePromptOpen());
     EXPECT_EQ(game().onBackKey(), "pause nod_middle/btn_close");
-    EXPECT_FALSE(game().isPaused);
+    EXPECT_FALSE(game().snapshot().isPaused);
     // The continue offer: the back key declines it.
-    game().game.state = GAME_OVER;
-    game().isContinueOfferOpen = true;
+    changeGame([&](rules::Game& v) { v.state = GAME_OVER; });
+    game().offerContinue();
     EXPECT_EQ(game().onBackKey(), "continue Node_1/Node_2/btn_close");
-    EXPECT_FALSE(game().isContinueOfferOpen);
+    EXPECT_FALSE(game().snapshot().isContinueOfferOpen);
     // On the result panel it opens no pause menu under it.
     EXPECT_EQ(game().onBackKey(), "");
-    EXPECT_FALSE(game().isPaused);
+    EXPECT_FALSE(game().snapshot().isPaused);
     // In the tutorial's steps it presses pause, which does nothing there.
-    game().game.state = GAME_TUTORIAL_02;
+    changeGame([&](rules::Game& v) { v.state = GAME_TUTORIAL_02; });
     game().onBackKey();
-    EXPECT_FALSE(game().isPaused);
+    EXPECT_FALSE(game().snapshot().isPaused);
 }
 
 TEST_F(ControlsTest, TheSwitchesAreStoredShownAndHeard) {
-    auto frameOf = [](engine::Button* b) { return b->getNormalRenderer()->getSpriteFrame(); };
+    auto frameOf = [](const engine::Button* b) { return b->getNormalRenderer()->getSpriteFrame(); };
     auto& frames = engine::SpriteFrameCache::instance();
     run("press pause nod_middle/btn_sound");
     auto state = dump();
-    EXPECT_TRUE(game().isMuteEffect);
+    EXPECT_TRUE(game().snapshot().areEffectsMuted);
     EXPECT_EQ(state["store"]["isMute_effect"], true);
     EXPECT_TRUE(state["sounds"].empty());  // no click
-    EXPECT_EQ(frameOf(game().soundButton), frames.getSpriteFrameByName("volume_no.png").get());
+    EXPECT_EQ(frameOf(game().screenParts().soundButton),
+              frames.getSpriteFrameByName("volume_no.png").get());
     run("press root ZZ/top_right/btn_pause");  // effects off: the click is silent too
     EXPECT_TRUE(dump()["sounds"].empty());
     run("press pause nod_middle/btn_close");
     // Music starts off on a fresh install; switching it on plays it at once.
-    game().isMuteMusic = true;
+    game().setMuted(true, game().snapshot().areEffectsMuted);
     run("press pause nod_middle/btn_music");
     state = dump();
     EXPECT_EQ(state["store"]["isMute_music"], false);
     EXPECT_TRUE(has(state["music"], "play res/sound/background.mp3"));
-    EXPECT_EQ(frameOf(game().musicButton), frames.getSpriteFrameByName("music_off.png").get());
+    EXPECT_EQ(frameOf(game().screenParts().musicButton),
+              frames.getSpriteFrameByName("music_off.png").get());
     run("press pause nod_middle/btn_music");
     state = dump();
     EXPECT_TRUE(has(state["music"], "stop"));
-    EXPECT_EQ(frameOf(game().musicButton), frames.getSpriteFrameByName("music_no.png").get());
+    EXPECT_EQ(frameOf(game().screenParts().musicButton),
+              frames.getSpriteFrameByName("music_no.png").get());
 }
 
 TEST_F(ControlsTest, TheResultPanelsButtons) {
-    game().game.score = 321;
+    changeGame([&](rules::Game& v) { v.score = 321; });
     run("press gameover nod_middle/btn_rank");
     run("press gameover nod_middle/btn_share");
     const auto state = dump();
@@ -135,7 +139,7 @@ TEST_F(ControlsTest, TheRatingDecision) {
     EXPECT_TRUE(urls->getUrls().empty());
     EXPECT_FALSE(has(dump()["timelines"], "res/csb/fiveStar.csb 0..0"));
     run("press rate Node_1/Node_2/Button_3");
-    EXPECT_EQ(game().rateStars, 3);
+    EXPECT_EQ(game().snapshot().rateStars, 3);
     run("press rate Node_1/Node_2/btn_rate_fivestar");
     EXPECT_EQ(urls->getUrls().size(), 1u);
     EXPECT_TRUE(has(dump()["timelines"], "res/csb/fiveStar.csb 0..0"));
@@ -146,21 +150,25 @@ TEST_F(ControlsTest, TheRatingDecision) {
     run("press rate Node_1/Node_2/btn_rate_fivestar");
     const auto state = dump();
     EXPECT_TRUE(has(state["timelines"], "res/csb/feedback.csb 1..1"));
-    EXPECT_NE(game().feedbackLayout, nullptr);
+    EXPECT_NE(game().layoutNamed("feedback"), nullptr);
     EXPECT_EQ(urls->getUrls().size(), 1u);
 }
 
 TEST_F(ControlsTest, TheFeedbackFormSendsOnlyACommentAndLogsNeitherItNorTheAddress) {
     NetLogTool::setBaseUrl("http://stats.example");  // answered by the runner's recording
-    game().rateStars = 1;
-    game().showFeedBack();
-    ASSERT_NE(game().feedbackLayout, nullptr);
-    auto* send =
-        game().feedbackLayout->getChildByPath<engine::Button>("ScrollView_1/Node_bg/Button_send");
-    auto* comment = game().feedbackLayout->getChildByPath<engine::TextField>(
-        "ScrollView_1/Node_bg/Node_sug/TextField_1");
-    auto* email = game().feedbackLayout->getChildByPath<engine::TextField>(
-        "ScrollView_1/Node_bg/Node_add/TextField_1_0");
+    game().openFeedback(1);
+    ASSERT_NE(game().layoutNamed("feedback"), nullptr);
+    auto* send = game()
+                     .layoutNamed("feedback")
+                     ->getChildByPath<engine::Button>("ScrollView_1/Node_bg/Button_send");
+    auto* comment =
+        game()
+            .layoutNamed("feedback")
+            ->getChildByPath<engine::TextField>("ScrollView_1/Node_bg/Node_sug/TextField_1");
+    auto* email =
+        game()
+            .layoutNamed("feedback")
+            ->getChildByPath<engine::TextField>("ScrollView_1/Node_bg/Node_add/TextField_1_0");
     ASSERT_NE(send, nullptr);
     // The comment wraps in its box; the address opens the keyboard for addresses.
     EXPECT_TRUE(comment->isMultiLine());
@@ -186,15 +194,15 @@ TEST_F(ControlsTest, TheFeedbackFormSendsOnlyACommentAndLogsNeitherItNorTheAddre
     EXPECT_NE(state["http"][0].get<std::string>().find("comment=Too%20hard"), std::string::npos);
     // The form goes once its "sent" animation has played.
     runner->advance(3);
-    EXPECT_EQ(game().feedbackLayout, nullptr);
+    EXPECT_EQ(game().layoutNamed("feedback"), nullptr);
     NetLogTool::setBaseUrl("");
 }
 
 TEST_F(ControlsTest, WithoutAServerTheFeedbackFormSaysItCannotSendAndSendsNothing) {
-    game().rateStars = 2;
-    game().showFeedBack();
-    auto* title =
-        game().feedbackLayout->getChildByPath<engine::Label>("ScrollView_1/Node_bg/text_title");
+    game().openFeedback(2);
+    auto* title = game()
+                      .layoutNamed("feedback")
+                      ->getChildByPath<engine::Label>("ScrollView_1/Node_bg/text_title");
     ASSERT_NE(title, nullptr);
     EXPECT_NE(title->getString().find("cannot be sent"), std::string::npos) << title->getString();
     run("type feedback ScrollView_1/Node_bg/Node_sug/TextField_1 Too hard");
@@ -204,14 +212,14 @@ TEST_F(ControlsTest, WithoutAServerTheFeedbackFormSaysItCannotSendAndSendsNothin
     EXPECT_FALSE(has(state["timelines"], "res/csb/feedback.csb 10..70"));  // no thanks
     for (const std::string line : state["log"])
         EXPECT_EQ(line.find("Too hard"), std::string::npos) << line;
-    EXPECT_NE(game().feedbackLayout, nullptr);  // the form stays until the player closes it
+    EXPECT_NE(game().layoutNamed("feedback"),
+              nullptr);  // the form stays until the player closes it
 }
 
 TEST_F(ControlsTest, TheFeedbackFormCloses) {
-    game().rateStars = 2;
-    game().showFeedBack();
+    game().openFeedback(2);
     run("press feedback ScrollView_1/Node_bg/Node_head/Button_1");
-    EXPECT_EQ(game().feedbackLayout, nullptr);
+    EXPECT_EQ(game().layoutNamed("feedback"), nullptr);
     EXPECT_TRUE(has(dump()["log"], "btn_close_feedBack"));
 }
 

@@ -21,8 +21,9 @@ class CoreGameTest : public GameFixture {
         for (int i = 0; i < 600 && idle < 3; ++i) {
             runner->advance(0.1);
             const GameScene& g = game();
-            const bool busy = g.blocksIsRunningAction() || g.game.rowDue || g.game.twoRowsDue ||
-                              g.game.rowOnItsWay || g.isBreakingActinRunning || g.isReliving;
+            const bool busy = g.blocksIsRunningAction() || g.value().rowDue ||
+                              g.value().twoRowsDue || g.value().rowOnItsWay ||
+                              g.snapshot().isBombBlastPlaying || g.snapshot().isReviving;
             idle = busy ? 0 : idle + 1;
         }
     }
@@ -56,12 +57,12 @@ class CoreGameTest : public GameFixture {
         for (const Block* b : g.blocks)
             bars.push_back(b->asBar(0));
         const rules::SupplyState supply{
-            g.game.supply.useHardPreset,   g.game.supply.lastPresetIndex,
-            g.game.supply.isFixedMode,     g.game.supply.fixedRowIndex,
-            g.game.supply.fixedRows,       g.game.supply.fixedModeChance,
-            g.game.supply.tutorialRowIndex};
-        return describe(g.game.board.grid, bars, g.game.preview, g.game.score, g.game.highScore,
-                        g.game.state, supply);
+            g.value().supply.useHardPreset,   g.value().supply.lastPresetIndex,
+            g.value().supply.isFixedMode,     g.value().supply.fixedRowIndex,
+            g.value().supply.fixedRows,       g.value().supply.fixedModeChance,
+            g.value().supply.tutorialRowIndex};
+        return describe(g.value().board.grid, bars, g.value().preview, g.value().score,
+                        g.value().highScore, g.value().state, supply);
     }
     static std::string coreSide(const rules::Game& c) {
         std::vector<rules::Bar> bars = c.board.bars;
@@ -113,7 +114,7 @@ class CoreGameTest : public GameFixture {
             if (scene != rules) return false;
             const GameScene& g = game();
             if (core.state == rules::GAME_OVER) {
-                if (!g.isContinueOfferOpen || g.game.reviveUsed) return true;
+                if (!g.snapshot().isContinueOfferOpen || g.value().reviveUsed) return true;
                 send("press continue Node_1/Node_2/btn_rewarded\ncallback rewardedClosed 1");
                 rules::play(core, rules::Revive{}, gen);
                 rules::playTurn(core, gen);
@@ -123,7 +124,8 @@ class CoreGameTest : public GameFixture {
             }
             const bool aidsOn = core.state == rules::GAME_PLAYING;
             const std::uint32_t aid = static_cast<std::uint32_t>(player.draw(0, 9));
-            if (aidsOn && aid == 0 && core.hasLastStep && !core.hasReturned && g.itemReturn > 0) {
+            if (aidsOn && aid == 0 && core.hasLastStep && !core.hasReturned &&
+                g.snapshot().itemReturn > 0) {
                 send("press root ZZ/btn_return");
                 rules::play(core, rules::Undo{}, gen);
                 rules::playTurn(core, gen);
@@ -132,7 +134,7 @@ class CoreGameTest : public GameFixture {
                 continue;
             }
             std::optional<rules::Move> move = tutorialMove(core);
-            if (!move && aidsOn && aid <= 2 && g.itemTip > 0) {
+            if (!move && aidsOn && aid <= 2 && g.snapshot().itemTip > 0) {
                 // The hint orders the list as it searches; its move is played when it found one.
                 send("press root ZZ/btn_tip");
                 rules::sortBars(core);

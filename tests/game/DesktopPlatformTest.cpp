@@ -43,7 +43,7 @@ TEST_F(DesktopPlatformTest, TheServiceIsReadyOnceStartedAndTheOpeningAdFollows) 
     ASSERT_NE(pGameScene, nullptr);  // the loading screen started the service and went on
     EXPECT_TRUE(engine::staticCalls().callBool("com/game/ad/AdSDK", "isRewardedReady", "()Z"));
     run("advance 1.1");  // the first interstitial "loads" and the opening ad break begins
-    EXPECT_EQ(game().adKind, AdKind::Opening);
+    EXPECT_EQ(game().snapshot().lastAd, AdKind::Opening);
     run("advance 1.5");  // the break ends and asks for the interstitial: a house ad
     ASSERT_NE(houseAd(), nullptr);
     run("advance 3.1");
@@ -84,15 +84,15 @@ TEST_F(DesktopPlatformTest, TheHouseAdKeepsItsPiecesInItsPanelBelowTheRibbon) {
 
 TEST_F(DesktopPlatformTest, ARewardedHouseAdPaysOnlyWhenWatchedToTheEnd) {
     run("advance 6");
-    game().pendingRewardKind = RewardKind::Hint;
+    game().setPendingReward(RewardKind::Hint);
     engine::staticCalls().callVoid("com/game/ad/AdSDK", "showRewarded", "(I)V", 4);
     ASSERT_NE(houseAd(), nullptr);
     houseAd()->close(false);  // closed early
-    EXPECT_EQ(game().itemTip, 0);
+    EXPECT_EQ(game().snapshot().itemTip, 0);
     engine::staticCalls().callVoid("com/game/ad/AdSDK", "showRewarded", "(I)V", 4);
     run("advance 3.2");
     EXPECT_EQ(houseAd(), nullptr);
-    EXPECT_EQ(game().itemTip, 5);
+    EXPECT_EQ(game().snapshot().itemTip, 5);
 }
 
 // A live platform side's sharing and leaderboard get the result panel's buttons.
@@ -104,9 +104,9 @@ TEST_F(DesktopPlatformTest, ShareAndTheLeaderboardReachALivePlatformSidesOwnHand
         heard.push_back("best " + std::to_string(best));
     };
     run("advance 6");
-    game().game.score = 321;
+    changeGame([&](rules::Game& v) { v.score = 321; });
     run("press gameover nod_middle/btn_share\npress gameover nod_middle/btn_rank");
-    game().game.highScore = 400;
+    changeGame([&](rules::Game& v) { v.highScore = 400; });
     game().gameOver();
     EXPECT_EQ(heard, (std::vector<std::string>{"share 321", "leaderboard", "best 400"}));
 }

@@ -56,8 +56,8 @@ TEST_F(DragTest, DragLimitsStopAtTheRowsObstacles) {
         const float x = bar->getPosition().x;
         game().pickUpBlock(bar);
         game().calEdge();
-        EXPECT_FLOAT_EQ(game().leftEdge, x + 75 * k.left) << k.rows[1];
-        EXPECT_FLOAT_EQ(game().rightEdge, x + 75 * k.right) << k.rows[1];
+        EXPECT_FLOAT_EQ(game().snapshot().dragLeftEdge, x + 75 * k.left) << k.rows[1];
+        EXPECT_FLOAT_EQ(game().snapshot().dragRightEdge, x + 75 * k.right) << k.rows[1];
         game().dropBlock(bar);
     }
 }
@@ -75,16 +75,18 @@ TEST_F(DragTest, ReleasingSnapsToTheNearestCellsAndOnlyAMoveCounts) {
     };
     for (const Case& k : cases) {
         setBoard({"00010000", "00220000", "11101110"});
-        game().game.rowDue = false;
-        game().game.hasLastStep = false;
+        changeGame([&](rules::Game& v) {
+            v.rowDue = false;
+            v.hasLastStep = false;
+        });
         dump();  // forget earlier sounds
         Block* bar = barAt(1, 2);
         ASSERT_NE(bar, nullptr);
         slide(bar, k.dx);
         const auto state = dump();
         EXPECT_EQ(game().cellOf(bar->cells.front()).col, k.landsAt) << k.dx;
-        EXPECT_FLOAT_EQ(bar->getPosition().x, game().cellCenters[1][k.landsAt].x + 37.5f) << k.dx;
-        EXPECT_EQ(game().game.hasLastStep, k.isMove) << k.dx;
+        EXPECT_FLOAT_EQ(bar->getPosition().x, game().cellCenter(1, k.landsAt).x + 37.5f) << k.dx;
+        EXPECT_EQ(game().value().hasLastStep, k.isMove) << k.dx;
         bool dropSound = false;
         for (const auto& sound : state["sounds"])
             dropSound |= sound == "res/sound/block_drop.mp3";
@@ -95,31 +97,31 @@ TEST_F(DragTest, ReleasingSnapsToTheNearestCellsAndOnlyAMoveCounts) {
 
 TEST_F(DragTest, AMoveKeepsTheBoardOfBeforeForUndo) {
     setBoard({"00010000", "00220000", "11101110"});
-    const Grid before = game().game.board.grid;
+    const Grid before = game().value().board.grid;
     Block* bar = barAt(1, 2);
     slide(bar, -150);
-    EXPECT_EQ(game().game.lastStepGrid, before);
-    EXPECT_FALSE(game().game.hasReturned);
-    EXPECT_EQ(game().game.board.grid[1][0], 2);
-    EXPECT_EQ(game().game.board.grid[1][3], 0);
+    EXPECT_EQ(game().value().lastStepGrid, before);
+    EXPECT_FALSE(game().value().hasReturned);
+    EXPECT_EQ(game().value().board.grid[1][0], 2);
+    EXPECT_EQ(game().value().board.grid[1][3], 0);
     // Dragging away and back again is no move at all.
-    game().game.hasLastStep = false;
+    changeGame([&](rules::Game& v) { v.hasLastStep = false; });
     Block* other = barAt(2, 3);
     const engine::Vec2 p = other->getPosition();
     run(touch("down", p));
     run(touch("move", p + engine::Vec2{10, 0}));
     run(touch("move", p));
     run(touch("up", p));
-    EXPECT_FALSE(game().game.hasLastStep);
+    EXPECT_FALSE(game().value().hasLastStep);
 }
 
 TEST_F(DragTest, StackedBarsFallTogetherInOnePass) {
     setBoard({"00333000", "00100000", "00000000", "00000000", "11101110"});
     // Rows top first: bars in rows 4 and 3 over two empty rows.
     ASSERT_TRUE(game().check());
-    EXPECT_EQ(game().game.board.grid[1][2], 1);
-    EXPECT_EQ(game().game.board.grid[2][2], 3);
-    EXPECT_EQ(game().game.board.grid[4][2], 0);
+    EXPECT_EQ(game().value().board.grid[1][2], 1);
+    EXPECT_EQ(game().value().board.grid[2][2], 3);
+    EXPECT_EQ(game().value().board.grid[4][2], 0);
     int falling = 0;
     for (Block* b : game().blocks)
         falling += b->isMoving;
@@ -129,7 +131,7 @@ TEST_F(DragTest, StackedBarsFallTogetherInOnePass) {
     EXPECT_TRUE(game().blocksIsRunningAction());
     runner->advance(0.05);
     EXPECT_FALSE(game().blocksIsRunningAction());
-    EXPECT_FLOAT_EQ(barAt(1, 2)->getPosition().y, game().cellCenters[1][2].y);
+    EXPECT_FLOAT_EQ(barAt(1, 2)->getPosition().y, game().cellCenter(1, 2).y);
 }
 
 // A bar's cells are its own: a picture pushed more than half a cell off them (as a stray action
@@ -139,32 +141,32 @@ TEST_F(DragTest, APictureOffItsCellsMovesNoCell) {
     Block* faller = barAt(1, 3);
     faller->setPositionX(faller->getPosition().x + 40);  // over the full cell (0, 4)
     ASSERT_TRUE(game().check());
-    EXPECT_EQ(game().game.board.grid[0][3], 1);
-    EXPECT_EQ(game().game.board.grid[1][3], 0);
+    EXPECT_EQ(game().value().board.grid[0][3], 1);
+    EXPECT_EQ(game().value().board.grid[1][3], 0);
     EXPECT_EQ(faller->row, 0);
     runner->advance(0.3);
-    EXPECT_EQ(faller->getPosition().x, game().cellCenters[0][3].x);
+    EXPECT_EQ(faller->getPosition().x, game().cellCenter(0, 3).x);
 
     setBoard({"01220000", "11111110"});
     Block* bar = barAt(1, 2);
     const engine::Vec2 home = bar->getPosition();
     bar->setPositionX(home.x - 40);  // over the width-1 bar's cell (1, 1)
-    game().game.gridBeforeTouch = game().game.board.grid;
+    changeGame([&](rules::Game& v) { v.gridBeforeTouch = v.board.grid; });
     game().pickUpBlock(bar);
-    EXPECT_EQ(game().game.board.grid[1][1], 1);
-    EXPECT_EQ(game().game.board.grid[1][2], 0);
-    EXPECT_EQ(game().game.board.grid[1][3], 0);
+    EXPECT_EQ(game().value().board.grid[1][1], 1);
+    EXPECT_EQ(game().value().board.grid[1][2], 0);
+    EXPECT_EQ(game().value().board.grid[1][3], 0);
     game().dropBlock(bar);
     EXPECT_EQ(bar->getPosition(), home);
-    EXPECT_EQ(game().game.board.grid[1][2], 2);
-    EXPECT_EQ(game().game.board.grid[1][3], 2);
-    EXPECT_FALSE(game().game.hasLastStep);
+    EXPECT_EQ(game().value().board.grid[1][2], 2);
+    EXPECT_EQ(game().value().board.grid[1][3], 2);
+    EXPECT_FALSE(game().value().hasLastStep);
 }
 
 TEST_F(DragTest, ABarFallsOnlyWhenEveryCellIsFreeBelow) {
     setBoard({"00000000", "03330000", "01010000", "11111110"});
     EXPECT_FALSE(game().check());
-    EXPECT_EQ(game().game.board.grid[2][1], 3);
+    EXPECT_EQ(game().value().board.grid[2][1], 3);
 }
 
 TEST_F(DragTest, TouchesAreRefusedWhileTheGameIsBusy) {
@@ -172,12 +174,22 @@ TEST_F(DragTest, TouchesAreRefusedWhileTheGameIsBusy) {
     const engine::Vec2 p = barAt(1, 2)->getPosition();
     const std::vector<std::pair<const char*, std::function<void(GameScene&, bool)>>> flags = {
         {"a bar falling", [this](GameScene&, bool on) { barAt(2, 3)->isMoving = on; }},
-        {"a row due", [](GameScene& g, bool on) { g.game.rowDue = on; }},
-        {"two rows due", [](GameScene& g, bool on) { g.game.twoRowsDue = on; }},
-        {"a bomb clearing", [](GameScene& g, bool on) { g.isBreakingActinRunning = on; }},
-        {"a revive", [](GameScene& g, bool on) { g.isReliving = on; }},
-        {"the pause menu", [](GameScene& g, bool on) { g.isPaused = on; }},
-        {"game over", [](GameScene& g, bool on) { g.game.state = on ? GAME_OVER : GAME_PLAYING; }},
+        {"a row due",
+         [](GameScene& g, bool on) {
+             gametest::changeGame(g, [on](rules::Game& v) { v.rowDue = on; });
+         }},
+        {"two rows due",
+         [](GameScene& g, bool on) {
+             gametest::changeGame(g, [on](rules::Game& v) { v.twoRowsDue = on; });
+         }},
+        {"a bomb clearing", [](GameScene& g, bool on) { g.setWaiting(SceneWait::BombBlast, on); }},
+        {"a revive", [](GameScene& g, bool on) { g.setWaiting(SceneWait::Revive, on); }},
+        {"the pause menu", [](GameScene& g, bool on) { g.setWaiting(SceneWait::PauseMenu, on); }},
+        {"game over",
+         [](GameScene& g, bool on) {
+             gametest::changeGame(
+                 g, [on](rules::Game& v) { v.state = on ? GAME_OVER : GAME_PLAYING; });
+         }},
     };
     for (const auto& [what, set] : flags) {
         set(game(), true);
@@ -188,7 +200,7 @@ TEST_F(DragTest, TouchesAreRefusedWhileTheGameIsBusy) {
     // A bar held by a finger that never let go (no lift, no cancel) keeps its hold: a new touch
     // does not take it over, nor the bar under it.
     Block* held = barAt(2, 3);
-    game().game.gridBeforeTouch = game().game.board.grid;
+    changeGame([&](rules::Game& v) { v.gridBeforeTouch = v.board.grid; });
     game().pickUpBlock(held);
     game().calEdge();
     EXPECT_FALSE(game().onTouchBegan(touchAt(p)));
@@ -206,9 +218,11 @@ TEST_F(DragTest, TouchesAreRefusedWhileTheGameIsBusy) {
 // its own.
 TEST_F(DragTest, ACancelledTouchPutsTheBarBackAndTheNextTouchIsItsOwn) {
     setBoard({"00010000", "00220000", "11101110"});
-    game().game.rowDue = false;
-    game().game.hasLastStep = false;
-    const Grid before = game().game.board.grid;
+    changeGame([&](rules::Game& v) {
+        v.rowDue = false;
+        v.hasLastStep = false;
+    });
+    const Grid before = game().value().board.grid;
     Block* bar = barAt(1, 2);
     const engine::Vec2 home = bar->getPosition();
     run(finger("down", home));
@@ -219,13 +233,13 @@ TEST_F(DragTest, ACancelledTouchPutsTheBarBackAndTheNextTouchIsItsOwn) {
     dump();  // forget earlier sounds
     run("finger cancel\nframe");
     EXPECT_EQ(game().pressingBlock, nullptr);
-    EXPECT_EQ(game().game.board.grid, before);
+    EXPECT_EQ(game().value().board.grid, before);
     EXPECT_EQ(bar->getPosition(), home);
     EXPECT_EQ(bar->getColor(), engine::Color3B::white());
-    EXPECT_FALSE(game().columnHighlight->isVisible());
-    EXPECT_FALSE(game().dragGhost->isVisible());
-    EXPECT_FALSE(game().game.rowDue);
-    EXPECT_FALSE(game().game.hasLastStep);
+    EXPECT_FALSE(game().screenParts().columnHighlight->isVisible());
+    EXPECT_FALSE(game().screenParts().dragGhost->isVisible());
+    EXPECT_FALSE(game().value().rowDue);
+    EXPECT_FALSE(game().value().hasLastStep);
     EXPECT_EQ(dump()["sounds"].size(), 0u);
 
     Block* other = barAt(2, 3);
@@ -237,9 +251,9 @@ TEST_F(DragTest, ACancelledTouchPutsTheBarBackAndTheNextTouchIsItsOwn) {
 
 TEST_F(DragTest, ATouchOnAnEmptyPlaceIsTakenAndStillSettles) {
     setBoard({"00011000", "00000000", "11101110", "11101110"});
-    EXPECT_TRUE(game().onTouchBegan(touchAt(game().cellCenters[8][7])));
+    EXPECT_TRUE(game().onTouchBegan(touchAt(game().cellCenter(8, 7))));
     EXPECT_EQ(game().pressingBlock, nullptr);
-    game().onTouchEnded(touchAt(game().cellCenters[8][7]));
+    game().onTouchEnded(touchAt(game().cellCenter(8, 7)));
     EXPECT_TRUE(game().blocksIsRunningAction());  // the floating bar started its fall
 }
 
@@ -275,16 +289,18 @@ TEST_F(DragTest, ARestartOrAnUndoEndsTheTouchInProgress) {
     };
     for (const auto& [what, press] : presses) {
         setBoard({"00010000", "00220000", "11101110"});
-        game().game.lastStepGrid = game().game.board.grid;  // an undo to take back
-        game().game.hasLastStep = true;
-        game().game.hasReturned = false;
+        changeGame([&](rules::Game& v) {
+            v.lastStepGrid = v.board.grid;  // an undo to take back
+            v.hasLastStep = true;
+            v.hasReturned = false;
+        });
         const engine::Vec2 p = barAt(1, 2)->getPosition();
         run(touch("down", p));
         ASSERT_NE(game().pressingBlock, nullptr) << what;
         run(press);
         EXPECT_EQ(game().pressingBlock, nullptr) << what;
-        EXPECT_FALSE(game().columnHighlight->isVisible()) << what;
-        EXPECT_FALSE(game().dragGhost->isVisible()) << what;
+        EXPECT_FALSE(game().screenParts().columnHighlight->isVisible()) << what;
+        EXPECT_FALSE(game().screenParts().dragGhost->isVisible()) << what;
         // The finger goes on moving and lifts: nothing refers to the bars that are gone.
         run(touch("move", p + engine::Vec2{40, 0}));
         run(touch("move", p + engine::Vec2{80, 0}));
@@ -299,20 +315,20 @@ TEST_F(DragTest, ADropNeverLandsOnAnotherBar) {
     setBoard({"00010000", "00220000", "11101110"});
     Block* bar = barAt(1, 2);
     const engine::Vec2 home = bar->getPosition();
-    game().game.gridBeforeTouch = game().game.board.grid;
+    changeGame([&](rules::Game& v) { v.gridBeforeTouch = v.board.grid; });
     game().pickUpBlock(bar);
     game().calEdge();
     // A cell in the way after the limits were taken: the slide of two cells ends on it.
-    game().game.board.grid[1][4] = 1;
+    changeGame([&](rules::Game& v) { v.board.grid[1][4] = 1; });
     game().onTouchMoved(engine::Touch{home + engine::Vec2{150, 0}, home, home});
     dump();  // forget earlier lines
     game().dropBlock(bar);
     EXPECT_EQ(bar->getPosition(), home);
     EXPECT_EQ(bar->col, 2);
-    EXPECT_EQ(game().game.board.grid[1][2], 2);
-    EXPECT_EQ(game().game.board.grid[1][3], 2);
-    EXPECT_EQ(game().game.board.grid[1][5], 0);
-    EXPECT_FALSE(game().game.hasLastStep);
+    EXPECT_EQ(game().value().board.grid[1][2], 2);
+    EXPECT_EQ(game().value().board.grid[1][3], 2);
+    EXPECT_EQ(game().value().board.grid[1][5], 0);
+    EXPECT_FALSE(game().value().hasLastStep);
     EXPECT_EQ(game().pressingBlock, nullptr);
     const auto log = dump()["log"];
     ASSERT_EQ(log.size(), 1u);

@@ -30,8 +30,10 @@ class GameEndTest : public GameFixture {
 };
 
 TEST_F(GameEndTest, WithoutARewardedAdTheResultComesWithTheInterstitialCue) {
-    game().game.score = 40;
-    game().game.highScore = 90;
+    changeGame([&](rules::Game& v) {
+        v.score = 40;
+        v.highScore = 90;
+    });
     fillBoard();
     runner->advance(0.1);
     auto state = dump();
@@ -40,7 +42,7 @@ TEST_F(GameEndTest, WithoutARewardedAdTheResultComesWithTheInterstitialCue) {
     EXPECT_TRUE(has(state["sounds"], "res/sound/gameover.mp3"));
     EXPECT_TRUE(has(state["music"], "stop"));
     EXPECT_TRUE(has(state["timelines"], "res/csb/Zelvonic.csb 300..360"));
-    EXPECT_TRUE(game().gameOverLayout->isVisible());
+    EXPECT_TRUE(game().layoutNamed("gameover")->isVisible());
     for (Block* b : game().blocks)
         EXPECT_FALSE(b->isVisible());
     runner->advance(1);
@@ -52,8 +54,10 @@ TEST_F(GameEndTest, WithoutARewardedAdTheResultComesWithTheInterstitialCue) {
 TEST_F(GameEndTest, ATieIsARecordGameAndTheThirdAsksForARating) {
     run("platform rewarded-ready 1");
     for (int record = 1; record <= 3; ++record) {
-        game().game.score = 120;
-        game().game.highScore = 120;
+        changeGame([&](rules::Game& v) {
+            v.score = 120;
+            v.highScore = 120;
+        });
         fillBoard();
         runner->advance(0.1);
         auto state = dump();
@@ -77,8 +81,10 @@ TEST_F(GameEndTest, ATieIsARecordGameAndTheThirdAsksForARating) {
 
 TEST_F(GameEndTest, TheContinueOfferRunsOutIntoTheResult) {
     run("platform rewarded-ready 1");
-    game().game.score = 10;
-    game().game.highScore = 50;
+    changeGame([&](rules::Game& v) {
+        v.score = 10;
+        v.highScore = 50;
+    });
     fillBoard();
     runner->advance(0.1);
     // The countdown ticks, runs out, the offer closes and the result follows.
@@ -88,32 +94,32 @@ TEST_F(GameEndTest, TheContinueOfferRunsOutIntoTheResult) {
     EXPECT_TRUE(has(state["log"], "continue_popout"));
     EXPECT_GE(
         std::count(state["sounds"].begin(), state["sounds"].end(), "res/sound/time_count.mp3"), 3);
-    EXPECT_TRUE(game().gameOverLayout->isVisible());
+    EXPECT_TRUE(game().layoutNamed("gameover")->isVisible());
 }
 
 TEST_F(GameEndTest, AReviveClearsFourRowsAndTheRestFalls) {
     run("platform rewarded-ready 1");
     fillBoard();
     runner->advance(0.1);
-    ASSERT_EQ(game().game.state, GAME_OVER);
-    const int score = game().game.score;
+    ASSERT_EQ(game().value().state, GAME_OVER);
+    const int score = game().value().score;
     game().reLife();
-    EXPECT_EQ(game().game.state, GAME_PLAYING);
-    EXPECT_TRUE(game().game.reviveUsed);
+    EXPECT_EQ(game().value().state, GAME_PLAYING);
+    EXPECT_TRUE(game().value().reviveUsed);
     for (int r = 0; r <= 3; ++r)
-        EXPECT_EQ(game().game.board.grid[r], Row{}) << r;
+        EXPECT_EQ(game().value().board.grid[r], Row{}) << r;
     EXPECT_EQ(game().blocks.size(), 6u);  // rows 4..9 keep their bars
     // During the revive the turn and touches are inert.
     const engine::Vec2 p = game().blocks.front()->getPosition();
     EXPECT_FALSE(game().onTouchBegan(engine::Touch{p, p, p}));
     runner->advance(0.9);
-    EXPECT_EQ(game().game.board.grid[0], Row{});
+    EXPECT_EQ(game().value().board.grid[0], Row{});
     runner->advance(0.2);
-    EXPECT_FALSE(game().isReliving);
+    EXPECT_FALSE(game().snapshot().isReviving);
     EXPECT_TRUE(has(dump()["sounds"], "res/sound/block_eliminate_1.mp3"));
     settle();
     EXPECT_GE(game().getEmptyRowCount(), 4);
-    EXPECT_EQ(game().game.score, score);
+    EXPECT_EQ(game().value().score, score);
     // A second loss goes straight to the result.
     fillBoard();
     runner->advance(0.2);
@@ -124,11 +130,13 @@ TEST_F(GameEndTest, AReviveClearsFourRowsAndTheRestFalls) {
 
 TEST_F(GameEndTest, RestartStartsANewGameOnTheSameScene) {
     fillBoard();
-    game().game.score = 300;
-    game().game.highScore = 900;
+    changeGame([&](rules::Game& v) {
+        v.score = 300;
+        v.highScore = 900;
+    });
     runner->advance(1.2);
-    ASSERT_EQ(game().game.state, GAME_OVER);
-    const int rounds = game().game.roundCount;
+    ASSERT_EQ(game().value().state, GAME_OVER);
+    const int rounds = game().value().roundCount;
     run("press gameover nod_middle/btn_restart");
     const auto state = dump();
     EXPECT_EQ(state["gameState"], GAME_PLAYING);
@@ -138,8 +146,8 @@ TEST_F(GameEndTest, RestartStartsANewGameOnTheSameScene) {
     EXPECT_TRUE(state["blocks"].empty());
     EXPECT_TRUE(has(state["timelines"], "res/csb/GameOverLayer.csb 0..0"));
     EXPECT_TRUE(has(state["sounds"], "res/sound/btn_play.mp3"));
-    EXPECT_FALSE(game().game.reviveUsed);
-    for (engine::Sprite* s : game().preBlockSprites)
+    EXPECT_FALSE(game().value().reviveUsed);
+    for (const engine::Sprite* s : game().screenParts().previewSprites)
         EXPECT_EQ(s->getOpacity(), 255);
     runner->advance(2);
     EXPECT_GE(game().getMaxRow(), 1);  // the turn refills the board
@@ -152,12 +160,14 @@ TEST_F(GameEndTest, ARestartCancelsTheGameOverSequence) {
     for (const bool isOffer : {false, true}) {
         SCOPED_TRACE(isOffer ? "during the continue offer" : "before the result panel");
         run(std::string("platform rewarded-ready ") + (isOffer ? "1" : "0"));
-        game().game.score = 120;  // a record game: the record sound and fireworks are due
-        game().game.highScore = 120;
+        changeGame([&](rules::Game& v) {
+            v.score = 120;  // a record game: the record sound and fireworks are due
+            v.highScore = 120;
+        });
         fillBoard();
         run("advance 0.5\npress root ZZ/top_right/btn_pause\npress pause "
             "nod_middle/btn_restart");
-        ASSERT_EQ(game().game.state, GAME_PLAYING);
+        ASSERT_EQ(game().value().state, GAME_PLAYING);
         dump();
         run("advance 7");
         auto state = dump();
@@ -172,11 +182,12 @@ TEST_F(GameEndTest, ARestartCancelsTheGameOverSequence) {
                   1);  // the restart's own
         // The offer's watch button and a late reward leave the new game alone.
         settle();
-        const Grid board = game().game.board.grid;
+        const Grid board = game().value().board.grid;
         run("press continue Node_1/Node_2/btn_rewarded\ncallback rewardedClosed 1");
-        EXPECT_EQ(game().game.board.grid, board);
-        EXPECT_FALSE(game().game.reviveUsed);
-        EXPECT_FALSE(game().gameOverLayout->isVisible() && game().gameOverTimeline->isPlaying());
+        EXPECT_EQ(game().value().board.grid, board);
+        EXPECT_FALSE(game().value().reviveUsed);
+        EXPECT_FALSE(game().layoutNamed("gameover")->isVisible() &&
+                     game().screenParts().gameOverTimeline->isPlaying());
     }
 }
 
@@ -188,31 +199,33 @@ TEST_F(GameEndTest, StoredCountersAndTheScoreStopAtTheTop) {
         "store highScoreCount 2147483647\nplatform interstitial-ready 1");
     openGame(false);
     runner->advance(0.05);
-    EXPECT_EQ(game().game.roundCount, INT_MAX);
+    EXPECT_EQ(game().value().roundCount, INT_MAX);
     for (const RewardKind kind : {RewardKind::Undo, RewardKind::Hint}) {
-        game().pendingRewardKind = kind;
+        game().setPendingReward(kind);
         run("callback rewardedClosed 1");
     }
-    game().game.score = INT_MAX - 100;
-    game().game.highScore = INT_MAX - 50;
+    changeGame([&](rules::Game& v) {
+        v.score = INT_MAX - 100;
+        v.highScore = INT_MAX - 50;
+    });
     game().addScore(2048);
     game().addScore(2048);
-    EXPECT_EQ(game().game.score, INT_MAX);
-    EXPECT_EQ(game().game.highScore, INT_MAX);
-    EXPECT_EQ(game().pendingScoreShow, 4096);
+    EXPECT_EQ(game().value().score, INT_MAX);
+    EXPECT_EQ(game().value().highScore, INT_MAX);
+    EXPECT_EQ(game().snapshot().scoreToCountUp, 4096);
     run("background\nforeground");
     EXPECT_EQ(dump()["store"]["savedScore"], INT_MAX);
     fillBoard();
     runner->advance(1.2);  // a record game: the result and its interstitial
-    ASSERT_EQ(game().game.state, GAME_OVER);
+    ASSERT_EQ(game().value().state, GAME_OVER);
     run("callback interstitialClosed");  // the gift hint
     run("press gameover nod_middle/btn_restart");
     const auto store = dump()["store"];
     for (const char* key : {"item_tip", "item_return", "roundCount", "highScoreCount", "highScore"})
         EXPECT_EQ(store[key], INT_MAX) << key;
     // The counters on screen stop at what their badges show; the store's stay where they were.
-    EXPECT_EQ(game().itemTip, GameScene::kMostItems);
-    EXPECT_EQ(game().itemReturn, GameScene::kMostItems);
+    EXPECT_EQ(game().snapshot().itemTip, GameScene::kMostItems);
+    EXPECT_EQ(game().snapshot().itemReturn, GameScene::kMostItems);
 }
 
 // Another copy of the game on the same file (an older build, which takes no lock) raised the
@@ -229,12 +242,14 @@ TEST_F(GameEndTest, ASaveNeverTakesTheStoreBackwards) {
                         {"item_tip", 5, engine::Merge::Add},
                         {"roundCount", 1, engine::Merge::Add}});
     }
-    game().game.score = 8;
-    game().game.highScore = 8;
+    changeGame([&](rules::Game& v) {
+        v.score = 8;
+        v.highScore = 8;
+    });
     run("background\nforeground");
     fillBoard();
     runner->advance(1.2);
-    ASSERT_EQ(game().game.state, GAME_OVER);
+    ASSERT_EQ(game().value().state, GAME_OVER);
     run("press gameover nod_middle/btn_restart");
     runner.reset();
     auto file = engine::openKeyValueStore(storeFile);
@@ -271,8 +286,10 @@ TEST_F(GameEndTest, ASettledMoveIsSavedWithoutLeavingTheApp) {
 
 TEST_F(GameEndTest, SavingFollowsTheState) {
     setBoard({"22000333"});
-    game().game.score = 55;
-    game().game.highScore = 70;
+    changeGame([&](rules::Game& v) {
+        v.score = 55;
+        v.highScore = 70;
+    });
     run("background");
     auto store = dump()["store"];
     EXPECT_EQ(store["savedata00"], 2);
@@ -280,7 +297,7 @@ TEST_F(GameEndTest, SavingFollowsTheState) {
     EXPECT_EQ(store["savedScore"], 55);
     run("foreground");
     // On the result screen the saved game is wiped; the best stays.
-    game().game.state = GAME_OVER;
+    changeGame([&](rules::Game& v) { v.state = GAME_OVER; });
     run("background");
     store = dump()["store"];
     EXPECT_EQ(store["savedata00"], 0);
@@ -288,8 +305,10 @@ TEST_F(GameEndTest, SavingFollowsTheState) {
     EXPECT_EQ(store["highScore"], 70);
     run("foreground");
     // The tutorial saves nothing.
-    game().game.state = GAME_TUTORIAL_02;
-    game().game.board.grid[5][5] = 1;
+    changeGame([&](rules::Game& v) {
+        v.state = GAME_TUTORIAL_02;
+        v.board.grid[5][5] = 1;
+    });
     run("background");
     EXPECT_EQ(dump()["store"]["savedata55"], 0);
 }
@@ -310,5 +329,5 @@ TEST_F(GameEndTest, ABarHeldWhenTheAppLeavesIsSavedWhereItWasTaken) {
     // The bar is still in the finger when the app comes back.
     run("foreground");
     EXPECT_NE(game().pressingBlock, nullptr);
-    EXPECT_EQ(game().game.board.grid[0][0], 0);
+    EXPECT_EQ(game().value().board.grid[0][0], 0);
 }

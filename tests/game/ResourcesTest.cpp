@@ -154,18 +154,20 @@ TEST_F(ResourcesTest, TheMainFlowsFindEveryNodeAndFrameRange) {
     // the feedback form, the pause menu, a restart: every node and range they use is there.
     openGame(/*tutorialDone=*/false);
     run("advance 0.5\ndrag 1 0 2\nadvance 3.5");
-    game().game.score = 120;
-    game().game.highScore = 100;
+    changeGame([&](rules::Game& v) {
+        v.score = 120;
+        v.highScore = 100;
+    });
     game().addScore(8);
-    game().game.comboCount = 9;
+    changeGame([&](rules::Game& v) { v.comboCount = 9; });
     setBoard(std::vector<std::string>(2, "11111111"));
     game().checkElimination();
     run("platform rewarded-ready 1\nplatform interstitial-ready 1\nplatform background-ready 1");
     setBoard(std::vector<std::string>(10, "22000000"));
-    game().game.state = GAME_PLAYING;
+    changeGame([&](rules::Game& v) { v.state = GAME_PLAYING; });
     run("advance 0.2\npress continue Node_1/Node_2/btn_rewarded\ncallback rewardedClosed "
         "1\nadvance 2");
-    game().game.state = GAME_PLAYING;
+    changeGame([&](rules::Game& v) { v.state = GAME_PLAYING; });
     run("press root ZZ/btn_return\npress root ZZ/btn_tip\ncallback interstitialLoaded\nadvance 5");
     game().onStarButton(2);
     game().onRateButton();

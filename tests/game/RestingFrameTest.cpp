@@ -72,7 +72,8 @@ TEST_F(RestingFrameTest, ABoardAtRestDrawsOnlyItsFirstFrameAndADragDrawsAgain) {
     for (Block* bar : std::vector<Block*>(game().blocks.begin(), game().blocks.end())) {
         p = bar->getPosition();
         run(touch("down", p));
-        if (game().pressingBlock && game().rightEdge > game().pressingBlock->getPosition().x + 40)
+        if (game().pressingBlock &&
+            game().snapshot().dragRightEdge > game().pressingBlock->getPosition().x + 40)
             break;
         run(touch("up", p));
     }

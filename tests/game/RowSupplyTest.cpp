@@ -22,18 +22,20 @@ class RowSupplyTest : public GameFixture {
     Row previewPattern() const {
         Row row{};
         for (int c = 0; c < kBoardCols; ++c)
-            row[c] = (pGameScene->game.preview[c] / 10) % 10;
+            row[c] = (pGameScene->value().preview[c] / 10) % 10;
         return row;
     }
 };
 
 TEST_F(RowSupplyTest, APresetIsNeverDrawnTwiceInARow) {
     GameScene& g = game();
-    g.game.supply.isFixedMode = false;
-    g.game.supply.fixedModeChance = 0;
-    g.game.supply.useHardPreset = false;
+    gametest::changeGame(g, [&](rules::Game& v) {
+        v.supply.isFixedMode = false;
+        v.supply.fixedModeChance = 0;
+        v.supply.useHardPreset = false;
+    });
     for (int score : {0, 100, 500, 900}) {
-        g.game.score = score;
+        gametest::changeGame(g, [&](rules::Game& v) { v.score = score; });
         Row previous = previewPattern();
         for (int i = 0; i < 300; ++i) {
             g.flushPreData();
@@ -49,17 +51,19 @@ TEST_F(RowSupplyTest, TheFirstDrawIsNeverTheFirstPattern) {
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         makeRunner(seed);
         openGame();
-        if (game().game.supply.isFixedMode) continue;  // a fixed run took the first row
+        if (game().value().supply.isFixedMode) continue;  // a fixed run took the first row
         EXPECT_NE(previewPattern(), first) << "seed " << seed;
-        EXPECT_NE(game().game.supply.lastPresetIndex, 0) << "seed " << seed;
+        EXPECT_NE(game().value().supply.lastPresetIndex, 0) << "seed " << seed;
     }
 }
 
 TEST_F(RowSupplyTest, LevelsDrawFromTheirPartOfTheTable) {
     GameScene& g = game();
-    g.game.supply.fixedModeChance = 0;
-    g.game.supply.isFixedMode = false;
-    g.game.supply.useHardPreset = false;
+    gametest::changeGame(g, [&](rules::Game& v) {
+        v.supply.fixedModeChance = 0;
+        v.supply.isFixedMode = false;
+        v.supply.useHardPreset = false;
+    });
     // Each level draws its own rows, and one time in ten a lower level's.
     struct Case {
         int score;
@@ -68,11 +72,11 @@ TEST_F(RowSupplyTest, LevelsDrawFromTheirPartOfTheTable) {
     };
     const Case cases[] = {{0, 0, 14}, {100, 15, 24}, {500, 25, 38}, {900, 39, 55}};
     for (const Case& k : cases) {
-        g.game.score = k.score;
+        gametest::changeGame(g, [&](rules::Game& v) { v.score = k.score; });
         std::map<int, int> draws;
         for (int i = 0; i < 2000; ++i) {
             g.flushPreData();
-            ++draws[g.game.supply.lastPresetIndex];
+            ++draws[g.value().supply.lastPresetIndex];
         }
         EXPECT_EQ(draws.rbegin()->first, k.to) << "score " << k.score;
         for (int i = k.from; i <= k.to; ++i)
@@ -82,11 +86,11 @@ TEST_F(RowSupplyTest, LevelsDrawFromTheirPartOfTheTable) {
         EXPECT_LE(draws.begin()->first, 14) << "score " << k.score;  // down to the first level
     }
     std::set<int> seen;
-    g.game.supply.useHardPreset = true;
+    gametest::changeGame(g, [&](rules::Game& v) { v.supply.useHardPreset = true; });
     seen.clear();
     for (int i = 0; i < 2000; ++i) {
         g.flushPreData();
-        seen.insert(g.game.supply.lastPresetIndex);
+        seen.insert(g.value().supply.lastPresetIndex);
     }
     EXPECT_EQ(*seen.rbegin(), 53);
 }
@@ -100,13 +104,15 @@ TEST_F(RowSupplyTest, TheFirstThreeGamesKeepTheNormalTableAndMoreFixedRuns) {
     const Case cases[] = {{3, false, 30}, {4, true, 10}};
     for (const Case& k : cases) {
         GameScene& g = game();
-        g.game.highScore = 2000;
-        g.game.score = 1500;  // near the best: the hard table from the fourth game on
-        g.game.supply.fixedModeChance = 10;
-        g.game.roundCount = k.roundCount;
+        gametest::changeGame(g, [&](rules::Game& v) {
+            v.highScore = 2000;
+            v.score = 1500;  // near the best: the hard table from the fourth game on
+            v.supply.fixedModeChance = 10;
+            v.roundCount = k.roundCount;
+        });
         g.choosePresetTable();
-        EXPECT_EQ(g.game.supply.useHardPreset, k.hard) << "game " << k.roundCount;
-        EXPECT_EQ(g.game.supply.fixedModeChance, k.fixedModeChance) << "game " << k.roundCount;
+        EXPECT_EQ(g.value().supply.useHardPreset, k.hard) << "game " << k.roundCount;
+        EXPECT_EQ(g.value().supply.fixedModeChance, k.fixedModeChance) << "game " << k.roundCount;
     }
 }
 
@@ -124,46 +130,54 @@ TEST_F(RowSupplyTest, TheScriptedRowsEndAfterTheThirtySeventh) {
     };
     for (const Case& k : cases) {
         GameScene& g = game();
-        g.game.state = GAME_TUTORIAL_END;
-        g.game.supply.isFixedMode = false;  // a fixed row would skip the scripted one
-        g.game.supply.tutorialRowIndex = k.index;
+        gametest::changeGame(g, [&](rules::Game& v) {
+            v.state = GAME_TUTORIAL_END;
+            v.supply.isFixedMode = false;  // a fixed row would skip the scripted one
+            v.supply.tutorialRowIndex = k.index;
+        });
         g.flushPreData();
         const Row expected =
-            k.scripted
-                ? rules::tutorialTable[static_cast<std::size_t>(k.index)]
-                : rules::presetTable(g.game.supply.useHardPreset)[g.game.supply.lastPresetIndex];
+            k.scripted ? rules::tutorialTable[static_cast<std::size_t>(k.index)]
+                       : rules::presetTable(
+                             g.value().supply.useHardPreset)[g.value().supply.lastPresetIndex];
         EXPECT_EQ(previewPattern(), expected) << "index " << k.index;
-        EXPECT_EQ(g.game.supply.tutorialRowIndex, k.scripted ? k.index + 1 : k.index);
-        EXPECT_EQ(g.game.state, k.stateAfter) << "index " << k.index;
+        EXPECT_EQ(g.value().supply.tutorialRowIndex, k.scripted ? k.index + 1 : k.index);
+        EXPECT_EQ(g.value().state, k.stateAfter) << "index " << k.index;
     }
 }
 
 TEST_F(RowSupplyTest, AFixedRunGivesFourRowsThenARandomOne) {
     GameScene& g = game();
-    g.game.supply.fixedModeChance = 0;
-    g.game.supply.isFixedMode = false;
+    gametest::changeGame(g, [&](rules::Game& v) {
+        v.supply.fixedModeChance = 0;
+        v.supply.isFixedMode = false;
+    });
     g.enterFixedMode();
-    const auto set = g.game.supply.fixedRows;
+    const auto set = g.value().supply.fixedRows;
     for (int i = 0; i < 4; ++i) {
         g.flushPreData();
         EXPECT_EQ(previewPattern(), set[i]) << i;
-        EXPECT_TRUE(g.game.supply.isFixedMode);
+        EXPECT_TRUE(g.value().supply.isFixedMode);
     }
-    g.game.supply.fixedModeChance = 100;  // a new run cannot start in the call that ends one
+    gametest::changeGame(g, [&](rules::Game& v) {
+        v.supply.fixedModeChance = 100;  // a new run cannot start in the call that ends one
+    });
     g.flushPreData();
-    EXPECT_FALSE(g.game.supply.isFixedMode);
-    EXPECT_EQ(g.game.supply.fixedRowIndex, 0);
+    EXPECT_FALSE(g.value().supply.isFixedMode);
+    EXPECT_EQ(g.value().supply.fixedRowIndex, 0);
     EXPECT_EQ(previewPattern(),
-              rules::presetTable(g.game.supply.useHardPreset)[g.game.supply.lastPresetIndex]);
+              rules::presetTable(g.value().supply.useHardPreset)[g.value().supply.lastPresetIndex]);
 }
 
 TEST_F(RowSupplyTest, BombsArePlainInTheTutorialAndInFixedRuns) {
     GameScene& g = game();
     setBoard({"11111110", "01111111", "11111110"});
     auto pushBomb = [&](GameState state, bool fixed) {
-        g.game.state = state;
-        g.game.supply.isFixedMode = fixed;
-        g.game.preview = {144, 144, 144, 144, 0, 0, 0, 0};  // one bomb of width 4
+        gametest::changeGame(g, [&](rules::Game& v) {
+            v.state = state;
+            v.supply.isFixedMode = fixed;
+            v.preview = {144, 144, 144, 144, 0, 0, 0, 0};  // one bomb of width 4
+        });
         g.addPreDataToBoard();
         return g.blocks.front()->isBreakBlock;
     };
@@ -176,11 +190,11 @@ TEST_F(RowSupplyTest, BombsArePlainInTheTutorialAndInFixedRuns) {
 TEST_F(RowSupplyTest, ThePushLiftsEveryBarAndTheNewOnesReachRowZero) {
     setBoard({"33300000"});
     Block* old = barAt(0, 0);
-    game().game.preview = {21, 21, 0, 13, 0, 0, 0, 0};
+    changeGame([&](rules::Game& v) { v.preview = {21, 21, 0, 13, 0, 0, 0, 0}; });
     game().addPreDataToBoard();
-    EXPECT_EQ(game().game.board.grid[1][0], 3);
-    EXPECT_EQ(game().game.board.grid[0][0], 2);
-    EXPECT_EQ(game().game.board.grid[0][3], 1);
+    EXPECT_EQ(game().value().board.grid[1][0], 3);
+    EXPECT_EQ(game().value().board.grid[0][0], 2);
+    EXPECT_EQ(game().value().board.grid[0][3], 1);
     // The new bars come first in the list, the row's last bar first of all.
     ASSERT_GE(game().blocks.size(), 3u);
     EXPECT_EQ(game().blocks[0]->width, 1);
@@ -189,8 +203,8 @@ TEST_F(RowSupplyTest, ThePushLiftsEveryBarAndTheNewOnesReachRowZero) {
     EXPECT_TRUE(game().blocksIsRunningAction());
     runner->advance(0.25);
     EXPECT_FALSE(game().blocksIsRunningAction());
-    EXPECT_FLOAT_EQ(game().blocks[1]->getPosition().y, game().cellCenters[0][0].y);
-    EXPECT_FLOAT_EQ(old->getPosition().y, game().cellCenters[1][0].y);
+    EXPECT_FLOAT_EQ(game().blocks[1]->getPosition().y, game().cellCenter(0, 0).y);
+    EXPECT_FLOAT_EQ(old->getPosition().y, game().cellCenter(1, 0).y);
 }
 
 // A second push while the first one's lift runs (a row a moment after another, at any frame
@@ -205,17 +219,17 @@ TEST_F(RowSupplyTest, APushDuringALiftTakesEveryBarOnAndRestsItOnlyThere) {
         runner->onFrame = [&] {
             if (broke.empty()) broke = BoardChecker::checkGrid(game());
         };
-        game().game.preview = {21, 21, 0, 13, 0, 0, 0, 0};
+        changeGame([&](rules::Game& v) { v.preview = {21, 21, 0, 13, 0, 0, 0, 0}; });
         game().addPreDataToBoard();
         run(frame);
-        game().game.preview = {21, 21, 0, 13, 0, 0, 0, 0};
+        changeGame([&](rules::Game& v) { v.preview = {21, 21, 0, 13, 0, 0, 0, 0}; });
         game().addPreDataToBoard();
         for (int i = 0; i < 30 && broke.empty(); ++i)
             run(frame);
         EXPECT_EQ(broke, "") << frame;
         EXPECT_EQ(old->row, 2) << frame;
         EXPECT_FALSE(old->isMoving) << frame;
-        EXPECT_FLOAT_EQ(old->getPosition().y, game().cellCenters[2][0].y) << frame;
+        EXPECT_FLOAT_EQ(old->getPosition().y, game().cellCenter(2, 0).y) << frame;
     }
 }
 
@@ -268,16 +282,16 @@ TEST_F(RowSupplyTest, TheAlarmSoundsWhenOneEmptyRowIsLeftAtMostEveryThirtySecond
     std::vector<std::string> rows(8, "11111110");
     setBoard(rows);  // eight rows: a push leaves one empty row
     dump();
-    g.game.preview = {11, 0, 0, 0, 0, 0, 0, 0};
+    gametest::changeGame(g, [&](rules::Game& v) { v.preview = {11, 0, 0, 0, 0, 0, 0, 0}; });
     g.addPreDataToBoard();
     EXPECT_EQ(g.getEmptyRowCount(), 1);
     EXPECT_EQ(alarms(), 1);
-    EXPECT_FALSE(g.canPlayAlarm);
+    EXPECT_FALSE(g.snapshot().mayPlayAlarm);
     setBoard(rows);
     g.addPreDataToBoard();
     EXPECT_EQ(alarms(), 0);  // the light plays again, the sound waits
     runner->advance(30.1);
-    EXPECT_TRUE(g.canPlayAlarm);
+    EXPECT_TRUE(g.snapshot().mayPlayAlarm);
     // Two empty rows left: neither light nor sound.
     setBoard(std::vector<std::string>(7, "11111110"));
     dump();

@@ -63,13 +63,16 @@ TEST_F(RulesCoreTest, FallsDragRangesAndSnapsAreTheScenes) {
             game().pickUpBlock(block);
             game().calEdge();
             const rules::DragRange range = rules::dragRange(grid, bar);
-            EXPECT_EQ(game().leftEdge, x - 75.0f * static_cast<float>(range.left)) << n;
-            EXPECT_EQ(game().rightEdge, x + 75.0f * static_cast<float>(range.right)) << n;
+            EXPECT_EQ(game().snapshot().dragLeftEdge, x - 75.0f * static_cast<float>(range.left))
+                << n;
+            EXPECT_EQ(game().snapshot().dragRightEdge, x + 75.0f * static_cast<float>(range.right))
+                << n;
             // Slid anywhere in its range by the finger, it lands where the core's snap says.
-            const float boardLeft = game().cellRects[0][0].origin.x;
+            const float boardLeft = game().snapshot().boardRect.origin.x;
             const float halfWidth = 37.5f * static_cast<float>(bar.width);
             const float y = block->getPosition().y;
-            for (float to = game().leftEdge; to <= game().rightEdge; to += 18.75f) {
+            for (float to = game().snapshot().dragLeftEdge; to <= game().snapshot().dragRightEdge;
+                 to += 18.75f) {
                 game().onTouchMoved(engine::Touch{{to, y}, {x, y}, {x, y}});
                 EXPECT_EQ(block->getPosition().x, to) << n;
                 const int col = rules::snapColumn(to - halfWidth - boardLeft);
@@ -82,7 +85,7 @@ TEST_F(RulesCoreTest, FallsDragRangesAndSnapsAreTheScenes) {
             }
             game().onTouchMoved(engine::Touch{{home, y}, {x, y}, {x, y}});
             game().dropBlock(block);
-            ASSERT_EQ(game().game.board.grid, grid) << n;
+            ASSERT_EQ(game().value().board.grid, grid) << n;
         }
     }
 }

@@ -487,7 +487,7 @@ class ReplayTest : public gametest::GameFixture {
         runner->advance(1);  // the first rows come in
         std::vector<std::string> rows;
         std::size_t frame = 0;
-        for (int move = 0; move < moves && game().game.state != GAME_OVER; ++move) {
+        for (int move = 0; move < moves && game().value().state != GAME_OVER; ++move) {
             const std::string drag = slideOne(move);
             if (drag.empty()) break;
             run(drag);
@@ -497,11 +497,11 @@ class ReplayTest : public gametest::GameFixture {
                 elapsed += dt;
             }
             std::string row;
-            for (int cell : game().game.preview)
+            for (int cell : game().value().preview)
                 row += std::to_string(cell) + ",";
             rows.push_back(row);
         }
-        rows.push_back("score " + std::to_string(game().game.score));
+        rows.push_back("score " + std::to_string(game().value().score));
         return rows;
     }
 
@@ -511,7 +511,7 @@ class ReplayTest : public gametest::GameFixture {
         for (Block* bar : g.blocks) {
             const CellPosition first = g.cellOf(bar->cells.front());
             const int width = static_cast<int>(bar->cells.size());
-            const auto& row = g.game.board.grid[static_cast<std::size_t>(first.row)];
+            const auto& row = g.value().board.grid[static_cast<std::size_t>(first.row)];
             const int right = first.col + width;
             const std::string at =
                 "drag " + std::to_string(first.row) + " " + std::to_string(first.col);
@@ -577,19 +577,19 @@ TEST_F(RunnerLinesTest, APlatformTextIsTheRestOfTheLine) {
 
 TEST_F(RunnerLinesTest, TypingNothingEmptiesAFieldAndTellsTheForm) {
     openGame();
-    game().rateStars = 1;
-    game().showFeedBack();
-    ASSERT_NE(game().feedbackLayout, nullptr);
+    game().openFeedback(1);
+    ASSERT_NE(game().layoutNamed("feedback"), nullptr);
     const std::string comment = "feedback ScrollView_1/Node_bg/Node_sug/TextField_1";
-    auto* send =
-        game().feedbackLayout->getChildByPath<engine::Button>("ScrollView_1/Node_bg/Button_send");
+    auto* send = game()
+                     .layoutNamed("feedback")
+                     ->getChildByPath<engine::Button>("ScrollView_1/Node_bg/Button_send");
     ASSERT_NE(send, nullptr);
     run("type " + comment + " too hard");
     EXPECT_TRUE(send->isEnabled());
     run("type " + comment);
     EXPECT_FALSE(send->isEnabled());
     EXPECT_EQ(game()
-                  .feedbackLayout
+                  .layoutNamed("feedback")
                   ->getChildByPath<engine::TextField>("ScrollView_1/Node_bg/Node_sug/TextField_1")
                   ->getString(),
               "");

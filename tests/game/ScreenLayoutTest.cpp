@@ -32,7 +32,7 @@ class ScreenLayoutTest : public GameFixture {
     // anchor follows: `across` 0, 0.5 or 1 for the left edge, the middle or the right edge,
     // `up` 0 or 1 for the bottom or the top edge.
     engine::Vec2 fromEdge(const std::string& path, float across, float up) {
-        engine::Node* node = game().rootLayout->getChildByPath(path);
+        engine::Node* node = game().layoutNamed("root")->getChildByPath(path);
         if (!node) {
             ADD_FAILURE() << "no " << path;
             return {};
@@ -101,7 +101,7 @@ TEST_F(ScreenLayoutTest, TheTopBarAndTheAnchorsFollowTheEdgesOnEveryPhoneShape) 
         expectCoversVisibleArea(loading->layout->getChildByName("bg"),
                                 "loading, " + describe(frame));
         openGame(false);
-        expectCoversVisibleArea(game().rootLayout->getChildByName("bg"),
+        expectCoversVisibleArea(game().layoutNamed("root")->getChildByName("bg"),
                                 "game, " + describe(frame));
         for (std::size_t i = 0; i < std::size(pinned); ++i) {
             const engine::Vec2 p = fromEdge(pinned[i].path, pinned[i].across, pinned[i].up);
@@ -127,7 +127,7 @@ TEST_F(ScreenLayoutTest, ThePauseButtonKeepsItsSizeOnASidewaysScreen) {
     // The button's box on the frame, in pixels, and its centre in the world.
     const auto measure = [this](engine::Rect& box, engine::Vec2& centre) {
         const auto& d = engine::Director::instance();
-        auto* button = game().rootLayout->getChildByPath("ZZ/top_right/btn_pause");
+        auto* button = game().layoutNamed("root")->getChildByPath("ZZ/top_right/btn_pause");
         ASSERT_NE(button, nullptr);
         const engine::Size size = button->getContentSize();
         const engine::Vec2 low = button->convertToWorldSpace({}) - d.getVisibleOrigin();
@@ -165,7 +165,7 @@ TEST_F(ScreenLayoutTest, ThePauseButtonKeepsItsSizeOnASidewaysScreen) {
                             engine::Director::instance().getVisibleSize().height / frame.height;
         const std::string at = std::to_string(centre.x - reach) + " " + std::to_string(centre.y);
         run("touch down " + at + "\ntouch up " + at + "\nadvance 0.1");
-        EXPECT_TRUE(game().isPaused) << describe(frame);
+        EXPECT_TRUE(game().snapshot().isPaused) << describe(frame);
     }
 
     run("frame-size 1170x2532");

@@ -31,13 +31,13 @@ class TutorialTest : public GameFixture {
 
 TEST_F(TutorialTest, ThreeGuidedMovesEndTheTutorial) {
     // Step 1: the width-3 bar of row 1 goes two cells right and fills row 0.
-    EXPECT_EQ(game().game.state, GAME_TUTORIAL_01);
+    EXPECT_EQ(game().value().state, GAME_TUTORIAL_01);
     ASSERT_NE(finger(), nullptr);
-    EXPECT_TRUE(game().tutorialMask1->isVisible());
+    EXPECT_TRUE(game().screenParts().tutorialMasks[0]->isVisible());
     EXPECT_EQ(centreOf(2), (CellPosition{1, 1}));
     dragIndex(2, 2);
-    EXPECT_EQ(game().game.state, GAME_TUTORIAL_02);
-    EXPECT_EQ(game().game.pendingRowCount, 5);
+    EXPECT_EQ(game().value().state, GAME_TUTORIAL_02);
+    EXPECT_EQ(game().value().pendingRowCount, 5);
     EXPECT_FALSE(finger()->isVisible());
     settle();
     runner->advance(1);
@@ -46,25 +46,25 @@ TEST_F(TutorialTest, ThreeGuidedMovesEndTheTutorial) {
     // Step 2: five scripted rows came in; the finger shows 2.7 s after the step began.
     runner->advance(2);
     EXPECT_TRUE(finger()->isVisible());
-    EXPECT_TRUE(game().tutorialMask2->isVisible());
+    EXPECT_TRUE(game().screenParts().tutorialMasks[1]->isVisible());
     EXPECT_EQ(centreOf(7), (CellPosition{6, 3}));
     dragIndex(7, -2);
-    EXPECT_EQ(game().game.state, GAME_TUTORIAL_03);
+    EXPECT_EQ(game().value().state, GAME_TUTORIAL_03);
     settle();
     runner->advance(3);
 
     // Step 3: the bar at index 2 goes two cells right along the bottom row.
-    EXPECT_TRUE(game().tutorialMask3->isVisible());
-    EXPECT_EQ(game().tutorialMask3->getScaleX(), -1);
+    EXPECT_TRUE(game().screenParts().tutorialMasks[2]->isVisible());
+    EXPECT_EQ(game().screenParts().tutorialMasks[2]->getScaleX(), -1);
     EXPECT_EQ(centreOf(2), (CellPosition{0, 0}));
     dump();
     dragIndex(2, 2);
     const auto state = dump();
     EXPECT_EQ(state["gameState"], GAME_TUTORIAL_END);
     EXPECT_EQ(state["store"]["tutorialFinished"], true);
-    EXPECT_TRUE(game().game.tutorialFinished);
+    EXPECT_TRUE(game().value().tutorialFinished);
     EXPECT_EQ(finger(), nullptr);
-    EXPECT_FALSE(game().tutorialMask3->isVisible());
+    EXPECT_FALSE(game().screenParts().tutorialMasks[2]->isVisible());
     EXPECT_NE(
         std::find(state["calls"].begin(), state["calls"].end(), "com.game.ad.AdSDK.showBanner(1)"),
         state["calls"].end());
@@ -76,11 +76,11 @@ TEST_F(TutorialTest, ThreeGuidedMovesEndTheTutorial) {
     for (int r = 0; r < kBoardRows; ++r) {
         for (int c = 0; c < kBoardCols; ++c) {
             EXPECT_EQ(saved["store"]["savedata" + std::to_string(r) + std::to_string(c)],
-                      game().game.board.grid[r][c])
+                      game().value().board.grid[r][c])
                 << r << "," << c;
         }
     }
-    EXPECT_EQ(saved["store"]["savedScore"], game().game.score);
+    EXPECT_EQ(saved["store"]["savedScore"], game().value().score);
 }
 
 TEST_F(TutorialTest, OnlyTheBarTheFingerShowsMayBeTaken) {
@@ -93,15 +93,15 @@ TEST_F(TutorialTest, OnlyTheBarTheFingerShowsMayBeTaken) {
     settle();
     for (int frame = 0; frame < 120 && game().blocksIsRunningAction(); ++frame)
         runner->advance(1.0 / 60);
-    ASSERT_EQ(game().game.state, GAME_TUTORIAL_03);
+    ASSERT_EQ(game().value().state, GAME_TUTORIAL_03);
     ASSERT_FALSE(finger()->isVisible());
-    const Grid before = game().game.board.grid;
+    const Grid before = game().value().board.grid;
     for (Block* bar : std::vector<Block*>(game().blocks)) {
         const engine::Vec2 p = bar->getPosition();
         EXPECT_FALSE(game().onTouchBegan(engine::Touch{p, p, p}));
         EXPECT_EQ(game().pressingBlock, nullptr);
     }
-    EXPECT_EQ(game().game.board.grid, before);
+    EXPECT_EQ(game().value().board.grid, before);
     // Once the finger shows, its bar, and only that one, may be taken.
     runner->advance(3);
     ASSERT_TRUE(finger()->isVisible());
@@ -114,7 +114,7 @@ TEST_F(TutorialTest, OnlyTheBarTheFingerShowsMayBeTaken) {
         game().onTouchEnded(engine::Touch{p, p, p});
     }
     EXPECT_EQ(taken, 1);
-    EXPECT_EQ(game().game.state, GAME_TUTORIAL_03);
+    EXPECT_EQ(game().value().state, GAME_TUTORIAL_03);
 }
 
 TEST_F(TutorialTest, OnlyTheShownBarMayBeTaken) {
@@ -132,17 +132,17 @@ TEST_F(TutorialTest, AMoveShortOfTheTargetIsPutBack) {
     runner->advance(0.2);  // the hint shows first, as a player sees it
     Block* bar = game().blocks[2];
     dragIndex(2, 1);  // its centre reaches (1, 2), not (1, 3)
-    EXPECT_EQ(game().game.state, GAME_TUTORIAL_01);
-    EXPECT_EQ(bar->getPosition(), game().cellCenters[1][1]);
-    EXPECT_EQ(game().game.board.grid[1][0], 3);
-    EXPECT_EQ(game().game.board.grid[1][3], 0);
-    EXPECT_FALSE(game().game.hasLastStep);
+    EXPECT_EQ(game().value().state, GAME_TUTORIAL_01);
+    EXPECT_EQ(bar->getPosition(), game().cellCenter(1, 1));
+    EXPECT_EQ(game().value().board.grid[1][0], 3);
+    EXPECT_EQ(game().value().board.grid[1][3], 0);
+    EXPECT_FALSE(game().value().hasLastStep);
 }
 
 TEST_F(TutorialTest, PointsDuringTheStepsAreDropped) {
     dragIndex(2, 2);  // row 0 fills and clears during step 2
     settle();
-    EXPECT_EQ(game().game.score, 0);
+    EXPECT_EQ(game().value().score, 0);
 }
 
 }  // namespace

@@ -74,23 +74,31 @@ struct GameField {
 const std::map<std::string, GameField>& gameFields() {
     static const std::map<std::string, GameField> fields = {
         {"itemTip",
-         {[](const GameScene& g) { return g.itemTip; },
-          [](GameScene& g, int v) { g.itemTip = v; }}},
+         {[](const GameScene& g) { return g.snapshot().itemTip; },
+          [](GameScene& g, int v) { g.setAidCounts(g.snapshot().itemReturn, v); }}},
         {"itemReturn",
-         {[](const GameScene& g) { return g.itemReturn; },
-          [](GameScene& g, int v) { g.itemReturn = v; }}},
+         {[](const GameScene& g) { return g.snapshot().itemReturn; },
+          [](GameScene& g, int v) { g.setAidCounts(v, g.snapshot().itemTip); }}},
         {"adKind",
-         {[](const GameScene& g) { return static_cast<int>(g.adKind); },
-          [](GameScene& g, int v) { g.adKind = static_cast<AdKind>(v); }}},
+         {[](const GameScene& g) { return static_cast<int>(g.snapshot().lastAd); },
+          [](GameScene& g, int v) { g.setLastAd(static_cast<AdKind>(v)); }}},
         {"score",
-         {[](const GameScene& g) { return g.game.score; },
-          [](GameScene& g, int v) { g.game.score = v; }}},
+         {[](const GameScene& g) { return g.value().score; },
+          [](GameScene& g, int v) {
+              rules::Game value = g.value();
+              value.score = v;
+              g.continueFrom(value);
+          }}},
         {"highScore",
-         {[](const GameScene& g) { return g.game.highScore; },
-          [](GameScene& g, int v) { g.game.highScore = v; }}},
+         {[](const GameScene& g) { return g.value().highScore; },
+          [](GameScene& g, int v) {
+              rules::Game value = g.value();
+              value.highScore = v;
+              g.continueFrom(value);
+          }}},
         {"pendingRewardKind",
-         {[](const GameScene& g) { return static_cast<int>(g.pendingRewardKind); },
-          [](GameScene& g, int v) { g.pendingRewardKind = static_cast<RewardKind>(v); }}},
+         {[](const GameScene& g) { return static_cast<int>(g.snapshot().pendingReward); },
+          [](GameScene& g, int v) { g.setPendingReward(static_cast<RewardKind>(v)); }}},
     };
     return fields;
 }

@@ -71,8 +71,8 @@ void takeGame(const nlohmann::json& state, Expected& e) {
     if (pGameScene) {
         for (int r = 0; r < kBoardRows; ++r) {
             for (int c = 0; c < kBoardCols; ++c) {
-                e.board[r][c] = pGameScene->game.board.grid[r][c];
-                e.centres[r][c] = pGameScene->cellCenters[r][c];
+                e.board[r][c] = pGameScene->value().board.grid[r][c];
+                e.centres[r][c] = pGameScene->cellCenter(r, c);
             }
         }
     }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GameScene.h"
@@ -17,6 +18,15 @@
 #include "engine/SpriteFrameCache.h"
 
 namespace gametest {
+
+// Sets up a position on `scene`: `change` edits a copy of its game value, which the game then
+// goes on from.
+template <class Change>
+void changeGame(GameScene& scene, Change&& change) {
+    rules::Game value = scene.value();
+    change(value);
+    scene.continueFrom(value);
+}
 
 class GameFixture : public testing::Test {
   protected:
@@ -64,17 +74,19 @@ class GameFixture : public testing::Test {
     // Replaces the board and its bars; rows are given top row first, one digit per cell
     // ("00000000" ... "22000333"), as a board reads on screen.
     void setBoard(const std::vector<std::string>& rowsTopFirst) {
-        GameScene& g = game();
-        for (Block* b : g.blocks)
-            b->removeFromParent(true);
-        g.blocks.clear();
-        g.game.board.grid = {};
+        Grid grid{};
         const int top = static_cast<int>(rowsTopFirst.size()) - 1;
         for (int i = 0; i <= top; ++i) {
             for (int c = 0; c < kBoardCols; ++c)
-                g.game.board.grid[top - i][c] = rowsTopFirst[i][c] - '0';
+                grid[top - i][c] = rowsTopFirst[i][c] - '0';
         }
-        g.initBlock();
+        game().startFromGrid(grid);
+    }
+
+    // Sets up a position: `change` edits the game value, which the game then goes on from.
+    template <class Change>
+    void changeGame(Change&& change) {
+        gametest::changeGame(game(), std::forward<Change>(change));
     }
 
     // The bar whose first cell is (row, col), or nullptr.
@@ -90,8 +102,9 @@ class GameFixture : public testing::Test {
         for (int i = 0; i < static_cast<int>(seconds * 10); ++i) {
             runner->advance(0.1);
             const GameScene& g = game();
-            if (!g.blocksIsRunningAction() && !g.game.rowDue && !g.game.twoRowsDue &&
-                !g.game.rowOnItsWay && !g.isBreakingActinRunning) {
+            const GameSnapshot now = g.snapshot();
+            if (!g.blocksIsRunningAction() && !now.game.rowDue && !now.game.twoRowsDue &&
+                !now.game.rowOnItsWay && !now.isBombBlastPlaying) {
                 return;
             }
         }
