@@ -90,8 +90,8 @@ TEST_F(LabTest, TheLabsBotPlaysTheBotsGames) {
         std::vector<Grid> botLosses;
         bool wasOver = false;
         bot.extraRule = [&](const GameScene& g) {
-            const bool isOver = g.game.state == GAME_OVER;
-            if (isOver && !wasOver) botLosses.push_back(g.game.board.grid);
+            const bool isOver = g.value().state == GAME_OVER;
+            if (isOver && !wasOver) botLosses.push_back(g.value().board.grid);
             wasOver = isOver;
             return std::string();
         };
