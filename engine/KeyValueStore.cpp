@@ -5,11 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
-#include <filesystem>
 
 #include "Log.h"
-#include "MemoryKeyValueStore.h"
-#include "SqliteKeyValueStore.h"
+#include "backends/store/MemoryKeyValueStore.h"
 
 namespace engine {
 
@@ -104,25 +102,6 @@ std::string KeyValueStore::getString(const std::string& key,
     if (!stored) return defaultValue;
     if (const auto* text = std::get_if<std::string>(&*stored)) return *text;
     return describe(*stored);  // ints and bools always have a text
-}
-
-std::unique_ptr<KeyValueStore> openKeyValueStore(const std::string& path) {
-    std::string problem;
-    return openKeyValueStore(path, {}, problem);
-}
-
-std::unique_ptr<KeyValueStore> openKeyValueStore(const std::string& path,
-                                                 const StoreOptions& options,
-                                                 std::string& problem) {
-    SqliteKeyValueStore::Refusal refusal = SqliteKeyValueStore::Refusal::Unusable;
-    if (auto store = SqliteKeyValueStore::open(path, problem, options, &refusal)) return store;
-    if (refusal == SqliteKeyValueStore::Refusal::InUse) return nullptr;
-    log("KeyValueStore: cannot use '%s': %s; settings are kept in memory for this run and the "
-        "file is left as it is",
-        path.c_str(), problem.c_str());
-    // A file that was never there, or a path that cannot be one, is no loss to tell of.
-    const bool isThere = !path.empty() && std::filesystem::is_regular_file(path);
-    return std::make_unique<MemoryKeyValueStore>(isThere ? "Progress will not be kept" : "");
 }
 
 using KeyValueStoreSlot = ServiceSlot<KeyValueStore, MemoryKeyValueStore>;

@@ -73,18 +73,6 @@ struct StoreOptions {
 // "bool", "int" or "string": the type names a listing and the SQLite file use.
 const char* storedTypeName(const StoredValue& value);
 
-// Opens the SQLite store at `path`. A file of ours that is damaged is moved aside (to
-// PATH.damaged, or PATH.damaged-2 and so on) and a new store started in its place. Any other
-// file is never truncated or replaced: when it cannot be used (unopenable, not a database,
-// another program's schema, a newer format) an error naming the file is logged and a
-// MemoryKeyValueStore is returned, so the game runs on; its notice() tells the player. A
-// read-only file is read, and what is written is kept for this run only.
-std::unique_ptr<KeyValueStore> openKeyValueStore(const std::string& path);
-// The same; null only when `options.isLocked` and another process holds the file, with
-// `problem` saying so.
-std::unique_ptr<KeyValueStore> openKeyValueStore(const std::string& path,
-                                                 const StoreOptions& options, std::string& problem);
-
 // The store in use (a MemoryKeyValueStore until one is installed). The engine owns it.
 KeyValueStore& keyValueStore();
 void setKeyValueStore(std::unique_ptr<KeyValueStore> store);

@@ -11,7 +11,7 @@
 #include "FuzzSupport.h"
 #include "GameScene.h"
 #include "engine/KeyValueStore.h"
-#include "engine/MemoryKeyValueStore.h"
+#include "engine/backends/store/MemoryKeyValueStore.h"
 
 namespace {
 // Whether every row is made of whole bars: runs of width w come in multiples of w.

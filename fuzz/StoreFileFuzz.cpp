@@ -9,6 +9,7 @@
 #include "FuzzSupport.h"
 #include "GameScene.h"
 #include "engine/KeyValueStore.h"
+#include "engine/backends/store/SqliteKeyValueStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzsupport::setUpOnce();

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "engine/gles/GlesRenderer.h"
+#include "engine/backends/gles/GlesRenderer.h"
 
 struct SDL_Window;
 

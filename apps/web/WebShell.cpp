@@ -18,7 +18,6 @@
 #include "NetLogTool.h"
 #include "ResourceNames.h"
 #include "SessionRecord.h"
-#include "WebAudioEngine.h"
 #include "WebServices.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -31,7 +30,8 @@
 #include "engine/TextField.h"
 #include "engine/View.h"
 #include "engine/WallClock.h"
-#include "engine/gles/GlesRenderer.h"
+#include "engine/backends/audio/WebAudioEngine.h"
+#include "engine/backends/gles/GlesRenderer.h"
 #include "platform/BestGames.h"
 #include "platform/DesktopPlatformSide.h"
 
@@ -446,16 +446,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_state() {
     }
     // Where each cell's centre is on the page (CSS pixels), row 0 first, for any screen shape.
     if (shell) {
-        nlohmann::json cells = nlohmann::json::array();
+        nlohmann::json rows = nlohmann::json::array();
         for (const auto& row : game.cellCenters) {
             nlohmann::json points = nlohmann::json::array();
             for (const engine::Vec2& centre : row) {
                 const engine::Vec2 point = shell->cssPoint(centre);
                 points.push_back({point.x, point.y});
             }
-            cells.push_back(points);
+            rows.push_back(points);
         }
-        state["cells"] = cells;
+        state["cells"] = rows;
     }
     js_set_test_state(state.dump().c_str());
 }

@@ -25,7 +25,7 @@
 #include "XServer.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
-#include "engine/gles/GlesRenderer.h"
+#include "engine/backends/gles/GlesRenderer.h"
 
 namespace {
 

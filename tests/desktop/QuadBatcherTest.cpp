@@ -2,7 +2,7 @@
 // and colours are premultiplied.
 #include <gtest/gtest.h>
 
-#include "engine/gles/QuadBatcher.h"
+#include "engine/backends/gles/QuadBatcher.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/MusicLoop.h"
-#include "engine/sdl/SdlAudioEngine.h"
+#include "engine/backends/audio/SdlAudioEngine.h"
 
 namespace {
 

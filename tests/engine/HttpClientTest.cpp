@@ -9,9 +9,9 @@
 #include <optional>
 #include <thread>
 
-#include "engine/CurlHttpClient.h"
 #include "engine/HttpClient.h"
 #include "engine/Log.h"
+#include "engine/backends/http/CurlHttpClient.h"
 #include "engine/support/HttpTestServer.h"
 
 using engine::CurlHttpClient;

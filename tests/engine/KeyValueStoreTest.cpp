@@ -18,9 +18,9 @@
 
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
-#include "engine/MemoryKeyValueStore.h"
 #include "engine/Random.h"
-#include "engine/SqliteKeyValueStore.h"
+#include "engine/backends/store/MemoryKeyValueStore.h"
+#include "engine/backends/store/SqliteKeyValueStore.h"
 
 using engine::KeyValueEntry;
 using engine::KeyValueStore;

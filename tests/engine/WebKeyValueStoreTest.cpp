@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Log.h"
-#include "engine/WebKeyValueStore.h"
+#include "engine/backends/store/WebKeyValueStore.h"
 
 using engine::StoredValue;
 using engine::WebKeyValueStore;

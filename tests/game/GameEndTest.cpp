@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/KeyValueStore.h"
+#include "engine/backends/store/SqliteKeyValueStore.h"
 
 #include "support/GameFixture.h"
 

@@ -10,7 +10,7 @@
 #include "NetLogTool.h"
 #include "PlatformBridge.h"
 #include "engine/KeyValueStore.h"
-#include "engine/MemoryKeyValueStore.h"
+#include "engine/backends/store/MemoryKeyValueStore.h"
 #include "engine/support/HttpTestServer.h"
 #include "support/GameFixture.h"
 

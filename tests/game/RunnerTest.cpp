@@ -16,6 +16,7 @@
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
 #include "engine/TextField.h"
+#include "engine/backends/store/SqliteKeyValueStore.h"
 #include "support/GameFixture.h"
 
 using gametest::GameFixture;

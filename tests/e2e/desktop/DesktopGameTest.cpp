@@ -31,6 +31,7 @@
 #include "WindowGeometry.h"
 #include "engine/ImageDecoder.h"
 #include "engine/KeyValueStore.h"
+#include "engine/backends/store/SqliteKeyValueStore.h"
 
 extern char** environ;
 

@@ -13,7 +13,7 @@
 #include "Screenshot.h"
 #include "engine/Log.h"
 #include "engine/Texture.h"
-#include "engine/gles/GlesRenderer.h"
+#include "engine/backends/gles/GlesRenderer.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "WindowPresenter.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
-#include "engine/gles/GlesRenderer.h"
+#include "engine/backends/gles/GlesRenderer.h"
 
 // X's headers last: their macros (None, Bool, Status) would break the ones above.
 #include <SDL_syswm.h>

@@ -17,7 +17,7 @@
 #include <set>
 #include <string>
 
-#include "KeyValueStore.h"
+#include "engine/KeyValueStore.h"
 
 namespace engine {
 

@@ -3,8 +3,8 @@
 #include <climits>
 #include <nlohmann/json.hpp>
 
-#include "JsonText.h"
-#include "Log.h"
+#include "engine/JsonText.h"
+#include "engine/Log.h"
 
 namespace engine {
 

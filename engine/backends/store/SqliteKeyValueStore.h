@@ -16,7 +16,7 @@
 #include <set>
 #include <string>
 
-#include "KeyValueStore.h"
+#include "engine/KeyValueStore.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -69,6 +69,18 @@ class SqliteKeyValueStore final : public KeyValueStore {
     std::map<std::string, StoredValue> values;
     std::set<std::string> keptRows;  // unreadable here, so never written
 };
+
+// Opens the SQLite store at `path`. A file of ours that is damaged is moved aside (to
+// PATH.damaged, or PATH.damaged-2 and so on) and a new store started in its place. Any other
+// file is never truncated or replaced: when it cannot be used (unopenable, not a database,
+// another program's schema, a newer format) an error naming the file is logged and a
+// MemoryKeyValueStore is returned, so the game runs on; its notice() tells the player. A
+// read-only file is read, and what is written is kept for this run only.
+std::unique_ptr<KeyValueStore> openKeyValueStore(const std::string& path);
+// The same; null only when `options.isLocked` and another process holds the file, with
+// `problem` saying so.
+std::unique_ptr<KeyValueStore> openKeyValueStore(const std::string& path,
+                                                 const StoreOptions& options, std::string& problem);
 
 // $XDG_DATA_HOME/zelvonic/zelvonic.db, else ~/.local/share/zelvonic/zelvonic.db, with its
 // directories created. An empty string (and a log line) when neither variable is set.

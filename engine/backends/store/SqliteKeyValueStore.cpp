@@ -14,7 +14,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Log.h"
+#include "MemoryKeyValueStore.h"
+#include "engine/Log.h"
 
 namespace engine {
 
@@ -426,6 +427,25 @@ std::string defaultStorePath() {
             error.message().c_str());
     }
     return (directory / "zelvonic.db").string();
+}
+
+std::unique_ptr<KeyValueStore> openKeyValueStore(const std::string& path) {
+    std::string problem;
+    return openKeyValueStore(path, {}, problem);
+}
+
+std::unique_ptr<KeyValueStore> openKeyValueStore(const std::string& path,
+                                                 const StoreOptions& options,
+                                                 std::string& problem) {
+    SqliteKeyValueStore::Refusal refusal = SqliteKeyValueStore::Refusal::Unusable;
+    if (auto store = SqliteKeyValueStore::open(path, problem, options, &refusal)) return store;
+    if (refusal == SqliteKeyValueStore::Refusal::InUse) return nullptr;
+    log("KeyValueStore: cannot use '%s': %s; settings are kept in memory for this run and the "
+        "file is left as it is",
+        path.c_str(), problem.c_str());
+    // A file that was never there, or a path that cannot be one, is no loss to tell of.
+    const bool isThere = !path.empty() && std::filesystem::is_regular_file(path);
+    return std::make_unique<MemoryKeyValueStore>(isThere ? "Progress will not be kept" : "");
 }
 
 }  // namespace engine

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "Log.h"
+#include "engine/Log.h"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "KeyValueStore.h"
+#include "engine/KeyValueStore.h"
 
 namespace engine {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "HttpClient.h"
+#include "engine/HttpClient.h"
 
 namespace engine {
 
