@@ -2,14 +2,44 @@
 // game (virtual seconds run per second of CPU).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <new>
 #include <sstream>
 
 #include "CrowdedBoard.h"
 #include "GameScene.h"
 #include "Runner.h"
 #include "engine/Log.h"
+
+// Every allocation of the program is counted, so that a tick's allocations are reported beside
+// its time. Out of line: inlined, the compiler sees memory from malloc given to delete and warns.
+namespace {
+std::atomic<std::int64_t> allocations{0};
+}  // namespace
+
+__attribute__((noinline)) void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept {
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -42,10 +72,13 @@ void BM_TickOnCrowdedBoard(benchmark::State& state) {
     }
 
     using Clock = std::chrono::steady_clock;
+    std::int64_t made = 0;
     for (auto _ : state) {
+        const std::int64_t before = allocations.load();
         const Clock::time_point start = Clock::now();
         g.tick(0.1f);
         const Clock::time_point end = Clock::now();
+        made += allocations.load() - before;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         benchmark::DoNotOptimize(g.game.board.grid);
         // A falling bar has not moved yet (no frame ran); a cleared one is still on the scene,
@@ -67,8 +100,37 @@ void BM_TickOnCrowdedBoard(benchmark::State& state) {
     }
     if (g.blocks.size() != blocks.size()) state.SkipWithError("the board was not put back");
     state.counters["bars"] = static_cast<double>(blocks.size());
+    state.counters["allocs_per_tick"] =
+        static_cast<double>(made) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_TickOnCrowdedBoard)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A tick on the crowded board at rest (the bottom row has a gap, nothing falls and no row is
+// due): the tick that runs ten times a second while the player thinks.
+void BM_TickAtRest(benchmark::State& state) {
+    std::ostringstream out;
+    Runner runner(benchOptions(), out);
+    runner.runLine("store hasOpen true", 1);
+    runner.runLine("store tutorialFinished true", 2);
+    runner.runLine("advance 6", 3);
+    GameScene& g = *pGameScene;
+    bench::layCrowdedBoard(g, false);
+    runner.runLine("advance 2", 4);
+    g.game.rowDue = false;
+    g.game.twoRowsDue = false;
+    const Grid board = g.game.board.grid;
+    g.tick(0.1f);
+    if (g.game.board.grid != board || g.game.rowDue)
+        state.SkipWithError("the board is not at rest");
+    const std::int64_t before = allocations.load();
+    for (auto _ : state) {
+        g.tick(0.1f);
+        benchmark::DoNotOptimize(g.game.board.grid);
+    }
+    state.counters["allocs_per_tick"] =
+        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_TickAtRest)->Unit(benchmark::kMicrosecond);
 
 // Two minutes of plain play with a move every second.
 void BM_RunnerVirtualSecondsPerCpuSecond(benchmark::State& state) {
