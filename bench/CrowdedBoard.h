@@ -10,9 +10,9 @@ namespace bench {
 // the bottom row is full, so the next clearing pass clears it, with its effects and particles,
 // and lifts the rest.
 inline void layCrowdedBoard(GameScene& g, bool isFullRowBelow) {
-    for (Block* b : g.blocks)
+    for (Block* b : g.barSprites())
         b->removeFromParent(true);
-    g.blocks.clear();
+    g.barSprites().clear();
     for (int r = 0; r < kBoardRows; ++r) {
         const char* row = r == 0 && !isFullRowBelow ? kCrowdedGapRow : kCrowdedRows[r];
         for (int c = 0; c < kBoardCols; ++c)

@@ -52,9 +52,9 @@ RunnerOptions benchOptions() {
 
 // Nine crowded rows, the bottom one full: a tick sorts the 48 bars and tests each for a fall;
 // one bar of the top row drops a row, so the clearing waits for the next tick. The board is
-// laid once; between ticks only what a tick changes is put back (the grid, the list order, the
-// bars' rows, motion and actions, the counters), outside the timing, so the benchmark
-// finishes at default settings.
+// laid once; between ticks only what a tick changes is put back (the value's board, the sprites'
+// motion and actions, the counters), outside the timing, so the benchmark finishes at default
+// settings.
 void BM_TickOnCrowdedBoard(benchmark::State& state) {
     std::ostringstream out;
     Runner runner(benchOptions(), out);
@@ -63,13 +63,11 @@ void BM_TickOnCrowdedBoard(benchmark::State& state) {
     runner.runLine("advance 6", 3);
     GameScene& g = *pGameScene;
     bench::layCrowdedBoard(g, true);
-    const Grid board = g.game.board.grid;
-    const std::vector<Block*> blocks = g.blocks;
-    std::vector<int> barRows, zOrders;
-    for (Block* b : blocks) {
-        barRows.push_back(b->row);
+    const rules::Board board = g.game.board;
+    const std::vector<Block*> blocks = g.barSprites();
+    std::vector<int> zOrders;
+    for (Block* b : blocks)
         zOrders.push_back(b->getLocalZOrder());
-    }
 
     using Clock = std::chrono::steady_clock;
     std::int64_t made = 0;
@@ -87,18 +85,16 @@ void BM_TickOnCrowdedBoard(benchmark::State& state) {
             blocks[i]->stopAllActions();
             blocks[i]->unscheduleAllCallbacks();
             blocks[i]->setLocalZOrder(zOrders[i]);
-            blocks[i]->row = barRows[i];
             blocks[i]->isMoving = false;
         }
-        g.game.board.grid = board;
-        g.blocks = blocks;
+        g.game.board = board;
         g.game.score = 0;
         g.game.comboCount = 0;
         g.game.eliminateRowCount = 0;
         g.pendingScoreShow = 0;
         g.isBreakingActinRunning = false;
     }
-    if (g.blocks.size() != blocks.size()) state.SkipWithError("the board was not put back");
+    if (g.barSprites() != blocks) state.SkipWithError("the board was not put back");
     state.counters["bars"] = static_cast<double>(blocks.size());
     state.counters["allocs_per_tick"] =
         static_cast<double>(made) / static_cast<double>(state.iterations());
@@ -145,10 +141,9 @@ void BM_RunnerVirtualSecondsPerCpuSecond(benchmark::State& state) {
         runner.runLine("advance 6", 3);
         for (int second = 0; second < 114; ++second) {
             runner.runLine("advance 1", 3);
-            if (pGameScene && !pGameScene->blocks.empty()) {
-                Block* b =
-                    pGameScene
-                        ->blocks[static_cast<std::size_t>(second) % pGameScene->blocks.size()];
+            if (pGameScene && !pGameScene->barSprites().empty()) {
+                const std::vector<Block*> bars = pGameScene->barSprites();
+                Block* b = bars[static_cast<std::size_t>(second) % bars.size()];
                 const CellPosition cell = pGameScene->cellOf(b->cells.front());
                 runner.runLine("drag " + std::to_string(cell.row) + " " + std::to_string(cell.col) +
                                    (second % 2 ? " 1" : " -1"),

@@ -28,9 +28,9 @@ void BM_HintSearchFindingNothing(benchmark::State& state) {
     std::ostringstream out;
     const auto runner = openedGame(out);
     GameScene& g = *pGameScene;
-    for (Block* b : g.blocks)
+    for (Block* b : g.barSprites())
         b->removeFromParent(true);
-    g.blocks.clear();
+    g.barSprites().clear();
     const char* pattern = bench::kHintlessPatterns[state.range(0)];
     for (int r = 0; r < kBoardRows; ++r) {
         for (int c = 0; c < kBoardCols; ++c)
@@ -45,7 +45,7 @@ void BM_HintSearchFindingNothing(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(g.tipUser());
     state.SetLabel(pattern);
-    state.counters["bars"] = static_cast<double>(g.blocks.size());
+    state.counters["bars"] = static_cast<double>(g.barSprites().size());
 }
 BENCHMARK(BM_HintSearchFindingNothing)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
@@ -57,7 +57,7 @@ void BM_HintSearchOnTheCrowdedBoard(benchmark::State& state) {
     if (!g.tipUser()) state.SkipWithError("the crowded board has no hint");
     for (auto _ : state)
         benchmark::DoNotOptimize(g.tipUser());
-    state.counters["bars"] = static_cast<double>(g.blocks.size());
+    state.counters["bars"] = static_cast<double>(g.barSprites().size());
 }
 BENCHMARK(BM_HintSearchOnTheCrowdedBoard)->Unit(benchmark::kMicrosecond);
 

@@ -87,8 +87,8 @@ TEST_F(BotTest, ShortRunsPlayWholeGamesWithoutABreak) {
         // A player takes a bar only once the turn is through: never on a board with no empty
         // row, which the next tick ends.
         options.extraRule = [wasHeld = false](const GameScene& g) mutable {
-            const bool isPickUp = g.pressingBlock && !wasHeld;
-            wasHeld = g.pressingBlock != nullptr;
+            const bool isPickUp = g.heldBlock() && !wasHeld;
+            wasHeld = g.heldBlock() != nullptr;
             return isPickUp && g.getEmptyRowCount() == 0
                        ? std::string("a bar was taken on a board with no empty row")
                        : std::string();
@@ -232,7 +232,7 @@ TEST_F(BotTest, TheCheckerNamesABrokenBoard) {
          "the cell (row 0, column 1) holds 3 under the bar of width 4 in row 0 from column 0"},
         {"a bar off its cells",
          [](GameScene& g) {
-             g.blocks.front()->setPositionX(g.blocks.front()->getPosition().x + 20);
+             g.barSprites().front()->setPositionX(g.barSprites().front()->getPosition().x + 20);
          },
          "not on its cells"},
     };
@@ -240,7 +240,7 @@ TEST_F(BotTest, TheCheckerNamesABrokenBoard) {
         SCOPED_TRACE(c.name);
         const Grid board = game().game.board.grid;
         std::vector<engine::Vec2> places;
-        for (Block* b : game().blocks)
+        for (Block* b : game().barSprites())
             places.push_back(b->getPosition());
         c.spoil(game());
         BoardChecker checker;
@@ -248,7 +248,7 @@ TEST_F(BotTest, TheCheckerNamesABrokenBoard) {
         EXPECT_NE(broke.find(c.expected), std::string::npos) << broke;
         game().game.board.grid = board;
         for (std::size_t i = 0; i < places.size(); ++i)
-            game().blocks[i]->setPosition(places[i]);
+            game().barSprites()[i]->setPosition(places[i]);
     }
     // A settled board with a full row.
     setBoard({"00000000", "11111111"});
@@ -269,7 +269,7 @@ TEST_F(BotTest, ABarHeldWithNoFingerDownIsABreak) {
     std::ostringstream down;
     down << "finger down " << p.x << " " << p.y << "\nframe";
     run(down.str());
-    ASSERT_EQ(game().pressingBlock, bar);
+    ASSERT_EQ(game().heldBlock(), bar);
     BoardChecker checker;
     EXPECT_EQ(checker.check(game(), true), "");
     run("finger cancel\nframe");

@@ -52,9 +52,9 @@ class CoreGameTest : public GameFixture {
     }
     std::string sceneSide() {
         const GameScene& g = game();
-        std::vector<rules::Bar> bars;
-        for (const Block* b : g.blocks)
-            bars.push_back(b->asBar(0));
+        std::vector<rules::Bar> bars = g.game.board.bars;
+        for (rules::Bar& b : bars)
+            b.id = 0;
         const rules::SupplyState supply{
             g.game.supply.useHardPreset,   g.game.supply.lastPresetIndex,
             g.game.supply.isFixedMode,     g.game.supply.fixedRowIndex,

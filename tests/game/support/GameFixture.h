@@ -60,14 +60,18 @@ class GameFixture : public testing::Test {
     }
 
     GameScene& game() { return *pGameScene; }
+    // The value's bar a sprite shows (the test fails when there is none).
+    const rules::Bar& barOf(const Block* block) {
+        const rules::Bar* bar = game().barOf(block);
+        EXPECT_NE(bar, nullptr) << "the sprite shows no bar of the game";
+        static const rules::Bar none{};
+        return bar ? *bar : none;
+    }
 
     // Replaces the board and its bars; rows are given top row first, one digit per cell
     // ("00000000" ... "22000333"), as a board reads on screen.
     void setBoard(const std::vector<std::string>& rowsTopFirst) {
         GameScene& g = game();
-        for (Block* b : g.blocks)
-            b->removeFromParent(true);
-        g.blocks.clear();
         g.game.board.grid = {};
         const int top = static_cast<int>(rowsTopFirst.size()) - 1;
         for (int i = 0; i <= top; ++i) {
@@ -79,10 +83,22 @@ class GameFixture : public testing::Test {
 
     // The bar whose first cell is (row, col), or nullptr.
     Block* barAt(int row, int col) {
-        for (Block* b : game().blocks) {
+        for (Block* b : game().barSprites()) {
             if (game().cellOf(b->cells.front()) == CellPosition{col, row}) return b;
         }
         return nullptr;
+    }
+
+    // The value's bar a sprite shows, to change it as a test needs.
+    rules::Bar& valueBar(const Block* block) {
+        rules::Bar* bar = game().game.board.find(barOf(block).id);
+        static rules::Bar none{};
+        return bar ? *bar : none;
+    }
+    // Makes a bar of the board a bomb, in the value and on the screen.
+    void makeBomb(Block* block) {
+        valueBar(block).bomb = true;
+        block->setAsBreakBlock();
     }
 
     // Runs frames until nothing falls or lifts and no row is due, at most `seconds`.
