@@ -214,7 +214,8 @@ TEST_F(BotTest, AReplayWithoutItsGameStopsWithOneLine) {
     }
 }
 
-// Boards the game could never make, fed through the checker.
+// Boards the game could never make, and screens that disagree with the game, fed through the
+// checker.
 TEST_F(BotTest, TheCheckerNamesABrokenBoard) {
     openGame();
     setBoard({"00000000", "00000000", "22033301", "44441000"});
@@ -235,10 +236,33 @@ TEST_F(BotTest, TheCheckerNamesABrokenBoard) {
              g.barSprites().front()->setPositionX(g.barSprites().front()->getPosition().x + 20);
          },
          "not on its cells"},
+        // The value moves the bar of width 1 in row 0 a cell right; its sprite stays.
+        {"a bar whose sprite does not follow the value",
+         [](GameScene& g) {
+             for (rules::Bar& b : g.game.board.bars) {
+                 if (b.row == 0 && b.col == 4) b.col = 5;
+             }
+             g.game.board.grid[0][4] = 0;
+             g.game.board.grid[0][5] = 1;
+         },
+         "the bar of width 1 in row 0 from column 5 shows its cell (row 0, column 5) in column 4"},
+        {"a bar of the value with no sprite",
+         [](GameScene& g) {
+             g.game.board.bars.push_back({g.game.board.nextId++, 2, 0, 1, 3, false});
+             g.game.board.grid[2][0] = 1;
+         },
+         "the bar of width 1 in row 2 from column 0 has no sprite"},
+        {"a sprite left for a bar the value no longer has",
+         [](GameScene& g) {
+             const rules::Bar gone = g.game.board.bars.back();
+             g.game.board.bars.pop_back();
+             rules::liftBar(g.game.board.grid, gone);
+         },
+         "5 sprites show the 4 bars of the game"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Grid board = game().game.board.grid;
+        const rules::Board board = game().game.board;
         std::vector<engine::Vec2> places;
         for (Block* b : game().barSprites())
             places.push_back(b->getPosition());
@@ -246,7 +270,7 @@ TEST_F(BotTest, TheCheckerNamesABrokenBoard) {
         BoardChecker checker;
         const std::string broke = checker.check(game(), true);
         EXPECT_NE(broke.find(c.expected), std::string::npos) << broke;
-        game().game.board.grid = board;
+        game().game.board = board;
         for (std::size_t i = 0; i < places.size(); ++i)
             game().barSprites()[i]->setPosition(places[i]);
     }
