@@ -35,19 +35,18 @@ bool GameScene::onTouchBegan(const engine::Touch& touch) {
         if (!mayTakeInTutorial(bar)) return false;
         pickUpBlock(block);
         if (game.held == 0) return true;
-        Block* held = block;
         calEdge();
         columnHighlight->setContentSize(
-            {held->getContentSize().width, columnHighlight->getContentSize().height});
-        columnHighlight->setPositionX(held->getPosition().x);
+            {block->getContentSize().width, columnHighlight->getContentSize().height});
+        columnHighlight->setPositionX(block->getPosition().x);
         columnHighlight->setVisible(true);
-        dragGhost->setPosition(held->getPosition());
-        dragGhost->setSpriteFrame(held->getSpriteFrame());
-        dragGhost->setContentSize(held->getContentSize());
+        dragGhost->setPosition(block->getPosition());
+        dragGhost->setSpriteFrame(block->getSpriteFrame());
+        dragGhost->setContentSize(block->getContentSize());
         dragGhost->setOpacity(80);
         dragGhost->setVisible(true);
         if (promptArrow) promptArrow->setVisible(false);
-        held->stopAllActions();
+        block->stopAllActions();
         isTipShown = false;
         break;
     }
@@ -113,11 +112,9 @@ void GameScene::pickUpBlock(Block* block) {
 
 void GameScene::calEdge() {
     const rules::Bar* held = game.board.find(game.held);
-    if (!held) return;
-    const rules::Bar& block = *held;
-    if (!isOnBoard(block.row, block.col)) return;
-    const rules::DragRange range = rules::dragRange(game.board.grid, block);
-    const float x = barCenter(block.row, block.col, block.width).x;
+    if (!held || !isOnBoard(held->row, held->col)) return;
+    const rules::DragRange range = rules::dragRange(game.board.grid, *held);
+    const float x = barCenter(held->row, held->col, held->width).x;
     leftEdge = x - cellsToPoints(range.left);
     rightEdge = x + cellsToPoints(range.right);
 }

@@ -141,7 +141,8 @@ void GameScene::cancelEndedGame() {
     isContinueOfferOpen = false;
     if (continueTimeline) continueTimeline->gotoFrameAndPause(0);
     if (pendingRewardKind == RewardKind::Revive) pendingRewardKind = RewardKind::None;
-    // The revive's bars have left the list already; its flash and its sound are what is left.
+    // The revive's bars have left the game value already; its flash and its sound are what is
+    // left.
     unschedule("guanggmang");
     unschedule("relifeSound");
     isReliving = false;

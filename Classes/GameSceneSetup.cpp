@@ -47,7 +47,7 @@ engine::Ptr<GameScene> GameScene::create() {
 
 GameScene::GameScene() = default;
 
-// The bars, sprites and pop-ups belong to the scene graph; only the lists go here.
+// The bars, sprites and pop-ups belong to the scene graph; only the lists and the map go here.
 GameScene::~GameScene() = default;
 
 bool GameScene::init() {
