@@ -1,8 +1,8 @@
 // One bar on the board as the player sees it: a sprite one to four cells wide, moved to where the
-// rules put the bar. Its row and first column are the bar's cells; the hidden marker per covered
+// game value puts the bar. Where the bar lies is the value's alone; the hidden marker per covered
 // cell only anchors the effects drawn there, and no sprite position decides a cell.
-// Owned by the scene graph (a child of the scene or of the board node); GameScene::blocks and
-// pressingBlock only refer to it. It removes itself from its parent when it has faded out.
+// Owned by the scene graph (a child of the scene or of the board node); the scene's map from
+// bar ids to sprites only refers to it. It removes itself from its parent when it has faded out.
 #pragma once
 
 #include <memory>
@@ -13,7 +13,6 @@
 #include "engine/Action.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Sprite.h"
-#include "rules/Board.h"
 
 // The particle settings a cleared bar's burst draws, by file name: read and checked once by
 // whoever makes the bars, so no file is read while the game runs. A file missing from it shows
@@ -37,13 +36,10 @@ class Block : public engine::Sprite {
     // the bar heads for the place it was last given and is at rest only when that one ends.
     void startMovement(engine::Ptr<engine::FiniteTimeAction> movement);
     void stopMovement();  // at rest where it stands; the caller puts it in its place
-    // The bar it shows, as the rules see it, under the id `id`.
-    rules::Bar asBar(int id) const { return {id, row, col, width, color, isBreakBlock}; }
 
+    int barId = 0;                       // the game value's bar it shows
     int width;                           // cells covered, 1..4; the value its cells hold
     int color;                           // 1..5, chooses the picture
-    int row = 0;                         // the grid row it lies in
-    int col = 0;                         // the grid column of its first (leftmost) cell
     std::vector<engine::Sprite*> cells;  // the hidden markers at its cells' centres, left to right
     bool isMoving = false;               // its movement (a fall or a lift) is running
     bool isBreakBlock = false;           // a bomb bar

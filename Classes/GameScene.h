@@ -1,6 +1,7 @@
 // The game scene: one whole game. It holds the game as the rules' value (the grid, the preview
 // row, the row supply, scores, counters, the turn's flags and the state), the board's geometry,
-// the list of live bars and every layout node and pop-up, and runs the rules on a 0.1 s tick.
+// the sprite of each live bar and every layout node and pop-up, and runs the rules on a 0.1 s
+// tick.
 // Created once by the loading screen and kept until the process ends; a new game reuses it. The
 // Director owns it as the running scene; the global pGameScene points at it for the application
 // object and the platform callbacks.
@@ -142,7 +143,8 @@ class GameScene : public engine::Scene {
     // --- A position set up by hand (tests, benchmarks, tools) --------------------------------
     // Each sets what it names, as the game or the store would have, and shows, stores and
     // checks nothing for it.
-    // The game goes on from `value` in place of its own; the bars on screen stay as they are.
+    // The game goes on from `value` in place of its own; the sprites stay as they are, so a
+    // caller that changes bars shows the change itself (or sets up a screen that disagrees).
     void continueFrom(const rules::Game& value) { game = value; }
     // The bars are taken off and the grid's bars are made anew, the rest of the game kept.
     void startFromGrid(const Grid& grid);
@@ -175,6 +177,8 @@ class GameScene : public engine::Scene {
     void onEnter() override;
 
     // --- Set-up, grid and geometry -----------------------------------------------------------
+    // The value's bars made anew from its grid, row by row from the bottom, each with a colour
+    // drawn in turn and a sprite on its cells; the bars there were go, sprites and all.
     void initBlock();
     CellPosition getMapPosition(engine::Vec2 point) const;
     void restoreSavedBoard();
@@ -189,7 +193,7 @@ class GameScene : public engine::Scene {
     void calEdge();
     void dropBlock(Block* block);
     void cancelHold();  // a held bar goes back where it was taken, and the touch does nothing more
-    bool mayTakeInTutorial(const Block* block) const;
+    bool mayTakeInTutorial(const rules::Bar& bar) const;
     int getCanMoveDownCount(Block* block);
     int dropColumn() const;  // the first column the held bar lands on if dropped now
     void moveDown(Block* block, int rows);
@@ -265,18 +269,21 @@ class GameScene : public engine::Scene {
     engine::Vec2 barCenter(int row, int col, int width) const;
     // The same for any row, also one past the board's edges (a bar pushed over the top).
     engine::Vec2 restingPlace(int row, int col, int width) const;
-    // The cell a marker is shown in. The game goes by the bars' rows and columns; only the hint
-    // search, which tries its moves by moving sprites, and the display checks read this.
+    // The cell a marker is shown in. The game goes by the value's bars; only the display
+    // checks read this.
     CellPosition cellOf(const engine::Node* marker) const;
-    void removeFromBlocks(Block* block);
-    // The board as the rules see it: the grid and the bars of `blocks`, in list order; a bar's
-    // id is its index in `blocks`, so results map back through that list.
-    rules::Board rulesBoard() const;
-
-    // --- Bars --------------------------------------------------------------------------------
-    // The live bars, in the scene's order, and the one a finger holds.
-    std::vector<Block*> blocks;
-    Block* pressingBlock = nullptr;
+    // The bar leaves the value, its cells with it, and its sprite the screen.
+    void removeBar(Block* block);
+    // The sprite that shows the value's bar `id`, or nullptr.
+    Block* spriteOf(int id) const;
+    // The value's bar a sprite shows, or nullptr for a sprite that shows none (one fading out).
+    const rules::Bar* barOf(const Block* block) const;
+    // The sprites of the value's bars, in the value's order.
+    std::vector<Block*> barSprites() const;
+    // The sprite of the bar under the finger, or nullptr.
+    Block* heldBlock() const { return spriteOf(game.held); }
+    // How many sprites show bars: one for each of the value's bars.
+    std::size_t barSpriteCount() const { return sprites.size(); }
 
   private:
     // The scene's own steps, called from its methods, its callbacks and its timelines only.
@@ -337,9 +344,9 @@ class GameScene : public engine::Scene {
 
   private:
     // --- The game and the screen -------------------------------------------------------------
-    // The game itself: the grid, the score, counters, the turn's flags, the state, the row
-    // supply, the cell a held bar was taken from and the grids the undo goes back to. The bars'
-    // rows and columns are still their sprites' (`blocks`), so its bar list stays empty here.
+    // The game itself: the grid and the bars, the score, counters, the turn's flags, the state,
+    // the row supply, the bar held and the cell it was taken from, and the grids the undo goes
+    // back to. It alone says where a bar lies.
     rules::Game game;
     Grid copyedBoard{};
     engine::Vec2 cellCenters[kBoardRows][kBoardCols]{};
@@ -414,10 +421,15 @@ class GameScene : public engine::Scene {
     std::function<void(const std::string& text)> onAlertShown;
 
   private:
-    // One input played on the game value: the bars go in under ids one past their place in
-    // the list, and what happened is played on their sprites.
+    // The sprite of each of the value's bars, by the bar's id.
+    std::unordered_map<int, Block*> sprites;
+    // One input played on the game value, and what happened played on the bars' sprites.
     rules::Events playTurn(const rules::Input& input);
-    void showPass(const rules::Pass& pass, const std::vector<Block*>& byId);
+    // A sprite for the value's bar, at `at` in the scene's (or with `onBoard`, the board's) space.
+    Block* makeSprite(const rules::Bar& bar, engine::Vec2 at, bool onBoard);
+    // The sprite of a bar the value no longer has, out of the map; nullptr when none.
+    Block* takeSprite(int id);
+    void showPass(const rules::Pass& pass);
     void showPush(const rules::Pushed& pushed);
     void showState(GameState state);  // what a state change shows
     void showPreview();

@@ -1,6 +1,7 @@
 // GameScene: the hint search on the scratch grid, the undo and hint buttons with their
 // counters, the undo itself, and the floating alerts.
 #include <algorithm>
+#include <cmath>
 
 #include "GameScene.h"
 #include "PlatformBridge.h"
@@ -27,11 +28,10 @@ engine::Ptr<engine::Action> makeNudge(int direction) {
     return nudge;
 }
 
-// A bar of the list as the rules see it; a bar no longer on the list covers no cell.
-rules::Bar barOf(const GameScene& g, const Block* block) {
-    const auto at = std::find(g.blocks.begin(), g.blocks.end(), block);
-    if (at == g.blocks.end()) return {-1, -1, 0, block->width, block->color, false};
-    return block->asBar(static_cast<int>(at - g.blocks.begin()));
+// A bar of the value; a sprite of no bar (one fading out) covers no cell.
+rules::Bar barOrNone(const GameScene& g, const Block* block) {
+    if (const rules::Bar* bar = g.barOf(block)) return *bar;
+    return {-1, -1, 0, block->width, block->color, false};
 }
 }  // namespace
 
@@ -39,17 +39,18 @@ rules::Bar barOf(const GameScene& g, const Block* block) {
 
 bool GameScene::tipUser() {
     // An earlier hint's wiggle stops: its bar goes back to the middle of its cells.
-    for (Block* block : blocks)
-        stopNudge(block);
+    for (const rules::Bar& bar : game.board.bars)
+        stopNudge(spriteOf(bar.id));
     // The list keeps the search's order: the tutorial takes bars by their place in it.
     sortBlocksByRow();
-    if (blocks.empty()) return false;
-    // The search runs on the rules' copy of the board; the scratch grid shows its last try.
+    if (game.board.bars.empty()) return false;
+    // The search runs on the value's board; the scratch grid shows its last try.
     const std::optional<std::size_t> onlyAt =
         game.state == GAME_TUTORIAL_01 ? std::optional<std::size_t>(2) : std::nullopt;
-    const std::optional<rules::HintMove> move = rules::findHint(rulesBoard(), copyedBoard, onlyAt);
+    const std::optional<rules::HintMove> move = rules::findHint(game.board, copyedBoard, onlyAt);
     if (!move) return false;
-    Block* block = blocks[static_cast<std::size_t>(move->id)];
+    Block* block = spriteOf(move->id);
+    if (!block) return false;
     showTip(block, block->getPosition(), move->direction, move->cells);
     return true;
 }
@@ -61,9 +62,10 @@ void GameScene::showTip(Block* block, engine::Vec2 home, int direction, int cell
     // The bar wiggles around its own place.
     block->setPosition(home);
     block->runAction(makeNudge(direction));
-    const int row = block->row;
-    const int col = block->col;
-    const int w = block->width;
+    const rules::Bar bar = barOrNone(*this, block);
+    const int row = bar.row;
+    const int col = bar.col;
+    const int w = bar.width;
     const int to = col + direction * cells;
     if (!isOnBoard(row, col) || !isOnBoard(row, col + w - 1) || !isOnBoard(row, to) ||
         !isOnBoard(row, to + w - 1)) {
@@ -85,24 +87,32 @@ void GameScene::showTip(Block* block, engine::Vec2 home, int direction, int cell
     }
 }
 
-// The wiggle ends and the bar goes back to the middle of its cells.
+// The wiggle ends and the bar goes back to the middle of its cells; a bar the value no longer
+// has (one a clearing takes) goes back to the column nearest to where it stands.
 void GameScene::stopNudge(Block* block) {
     if (!block || !block->getActionByTag(kNudgeTag)) return;
     block->stopActionByTag(kNudgeTag);
-    if (isOnBoard(0, block->col)) block->setPositionX(barCenter(0, block->col, block->width).x);
+    int col = 0;
+    if (const rules::Bar* bar = barOf(block)) {
+        col = bar->col;
+    } else {
+        const float left = worldPosition(block).x - barCenter(0, 0, block->width).x;
+        col = static_cast<int>(std::lround(left / kCell));
+    }
+    if (isOnBoard(0, col)) block->setPositionX(barCenter(0, col, block->width).x);
 }
 
 // The scratch twins of the drag, drop and gravity operations: each works on the bar as the
 // rules see it (its row and columns), never on where its sprite stands.
 void GameScene::copyedPickUpBlock(Block* block) {
     if (!engine::assertReport(block != nullptr, "pressingBlock must not be nullptr")) return;
-    rules::liftBar(copyedBoard, barOf(*this, block));
+    rules::liftBar(copyedBoard, barOrNone(*this, block));
 }
 
 // The target is where the bar's centre would go; the bar itself does not move.
 bool GameScene::copyedCanDrop(Block* block, engine::Vec2 target) {
     if (!block) return false;
-    rules::Bar bar = barOf(*this, block);
+    rules::Bar bar = barOrNone(*this, block);
     const CellPosition first =
         getMapPosition(target - engine::Vec2{static_cast<float>(bar.width - 1) * kCell / 2, 0});
     if (first.row < 0 || first.col < 0) return false;
@@ -113,7 +123,7 @@ bool GameScene::copyedCanDrop(Block* block, engine::Vec2 target) {
 
 void GameScene::copyedDropBlock(Block* block) {
     if (!engine::assertReport(block != nullptr, "pressingBlock must not be nullptr")) return;
-    const rules::Bar bar = barOf(*this, block);
+    const rules::Bar bar = barOrNone(*this, block);
     rules::placeBar(copyedBoard, bar);
     // The bar centres on its cells, when it is on the board.
     if (bar.row >= 0 && bar.row < kBoardRows && bar.col >= 0 && bar.col + bar.width <= kBoardCols)
@@ -122,12 +132,12 @@ void GameScene::copyedDropBlock(Block* block) {
 
 int GameScene::copyedGetCanMoveDownCount(Block* block) {
     if (!engine::assertReport(block != nullptr, "block can not be nullptr")) return 0;
-    return rules::fallCount(copyedBoard, barOf(*this, block));
+    return rules::fallCount(copyedBoard, barOrNone(*this, block));
 }
 
 bool GameScene::copyedCheck() {
     sortBlocksByRow();
-    return rules::settleCells(copyedBoard, rulesBoard().bars);
+    return rules::settleCells(copyedBoard, game.board.bars);
 }
 
 void GameScene::hideTip() {

@@ -31,40 +31,37 @@ Frames comboFrames(int combo) {
 int GameScene::checkElimination() {
     // One clearing pass on the bars' cells: full rows from the bottom up, and what their bombs
     // take from the rows above and below.
-    rules::Board value = rulesBoard();
-    const rules::Cleared cleared = rules::clearRows(value);
+    const rules::Cleared cleared = rules::clearRows(game.board);
     if (cleared.rows == 0) return 0;
-    // The board's ids are the bars' places in the list; the bars left keep their order.
-    game.board.grid = value.grid;
-    const std::vector<Block*> listed = blocks;
     GameGenerator gen;
-    showPass(rules::scorePass(game, cleared, gen), listed);
-    blocks.clear();
-    for (const rules::Bar& bar : value.bars)
-        blocks.push_back(listed[static_cast<std::size_t>(bar.id)]);
+    showPass(rules::scorePass(game, cleared, gen));
     return cleared.rows;
 }
 
 // A clearing pass as the player sees it: bombs go off, the bars taken fade, the points, the
-// combo banner and the sounds. `byId` gives the sprite of a bar id.
-void GameScene::showPass(const rules::Pass& pass, const std::vector<Block*>& byId) {
+// combo banner and the sounds. The value no longer has the bars taken: their sprites leave
+// the map and fade out on their own.
+void GameScene::showPass(const rules::Pass& pass) {
     const rules::Cleared& cleared = pass.cleared;
-    const auto blockOf = [&byId](int id) { return byId[static_cast<std::size_t>(id)]; };
     // Touches and the turn wait while an explosion plays.
     if (cleared.bombFired) isBreakingActinRunning = true;
     for (const int id : cleared.bombs) {
-        Block* bomb = blockOf(id);
+        Block* bomb = spriteOf(id);
+        if (!bomb) continue;
         if (!isMuteEffect) playEffect(ResourceNames::boomSound);
         if (auto animation = engine::AnimationCache::instance().getAnimation(
                 "effect_eliminate_color_0" + std::to_string(bomb->width))) {
             bomb->runAction(engine::Animate::create(animation));
         }
     }
-    // The bars a bomb took are let go of and fade a little later.
+    // The bars a bomb took (the clearing has taken them off the grid) stop where they are,
+    // greyed as a held bar is, and fade a little later.
     for (const int id : cleared.blasted) {
-        Block* hit = blockOf(id);
-        pickUpBlock(hit);
-        pressingBlock = nullptr;
+        Block* hit = takeSprite(id);
+        if (!hit) continue;
+        stopNudge(hit);
+        hit->stopMovement();
+        hit->setColor({200, 200, 200});
         hit->eliminateWithDelay(0.4f);
         hit->getReady();
     }
@@ -74,7 +71,8 @@ void GameScene::showPass(const rules::Pass& pass, const std::vector<Block*>& byI
     }
     // The cleared rows' own bars go, later while a bomb is exploding.
     for (const int id : cleared.removed) {
-        Block* block = blockOf(id);
+        Block* block = takeSprite(id);
+        if (!block) continue;
         if (isBreakingActinRunning) {
             block->eliminateWithDelay(0.3f);
         } else {

@@ -219,10 +219,12 @@ void GameScene::closeFeedBack(engine::Node* form) {
 GameSnapshot GameScene::snapshot() const {
     GameSnapshot s;
     s.game = game;
-    s.bars.reserve(blocks.size());
-    for (const Block* b : blocks) {
-        s.bars.push_back({b->width, b->color, b->row, b->col, cellOf(b->cells.front()).col,
-                          b->isBreakBlock, b->isMoving, b == pressingBlock});
+    s.bars.reserve(game.board.bars.size());
+    for (const rules::Bar& bar : game.board.bars) {
+        const Block* b = spriteOf(bar.id);
+        if (!b) continue;
+        s.bars.push_back({bar.width, bar.color, bar.row, bar.col, cellOf(b->cells.front()).col,
+                          bar.bomb, b->isMoving, bar.id == game.held});
     }
     s.itemReturn = itemReturn;
     s.itemTip = itemTip;
@@ -268,9 +270,6 @@ ScreenParts GameScene::screenParts() const {
 }
 
 void GameScene::startFromGrid(const Grid& grid) {
-    for (Block* b : blocks)
-        b->removeFromParent(true);
-    blocks.clear();
     game.board.grid = grid;
     initBlock();
 }

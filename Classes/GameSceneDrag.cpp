@@ -26,33 +26,27 @@ bool GameScene::onTouchBegan(const engine::Touch& touch) {
     }
     // A bar is held by the finger that took it alone; a touch that begins while one is held
     // (its finger's end never came) neither takes it over nor takes another.
-    if (pressingBlock) return false;
-    // The first bar under the finger.
+    if (game.held != 0) return false;
+    // The first bar under the finger, in the value's order.
     const engine::Vec2 p = touch.location;
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        Block* block = blocks[i];
-        if (!block->getBoundingBox().containsPoint(p)) continue;
-        if (!mayTakeInTutorial(block)) return false;
-        // The rules take it (the turn gives a bar the id one past its place in the list); the
-        // finger holds the sprite where it stands, and no lift or fall goes on under it.
-        playTurn(rules::Lift{static_cast<int>(i) + 1});
-        stopNudge(block);
-        block->stopMovement();
-        pressingBlock = block;
-        block->setColor(kHeldTint);
-        dragOffset = 0;
+    for (const rules::Bar& bar : game.board.bars) {
+        Block* block = spriteOf(bar.id);
+        if (!block || !block->getBoundingBox().containsPoint(p)) continue;
+        if (!mayTakeInTutorial(bar)) return false;
+        pickUpBlock(block);
+        if (game.held == 0) return true;
         calEdge();
         columnHighlight->setContentSize(
-            {pressingBlock->getContentSize().width, columnHighlight->getContentSize().height});
-        columnHighlight->setPositionX(pressingBlock->getPosition().x);
+            {block->getContentSize().width, columnHighlight->getContentSize().height});
+        columnHighlight->setPositionX(block->getPosition().x);
         columnHighlight->setVisible(true);
-        dragGhost->setPosition(pressingBlock->getPosition());
-        dragGhost->setSpriteFrame(pressingBlock->getSpriteFrame());
-        dragGhost->setContentSize(pressingBlock->getContentSize());
+        dragGhost->setPosition(block->getPosition());
+        dragGhost->setSpriteFrame(block->getSpriteFrame());
+        dragGhost->setContentSize(block->getContentSize());
         dragGhost->setOpacity(80);
         dragGhost->setVisible(true);
         if (promptArrow) promptArrow->setVisible(false);
-        pressingBlock->stopAllActions();
+        block->stopAllActions();
         isTipShown = false;
         break;
     }
@@ -61,35 +55,35 @@ bool GameScene::onTouchBegan(const engine::Touch& touch) {
 
 void GameScene::onTouchMoved(const engine::Touch& touch) {
     // Only a bar taken from the board's cells slides.
-    if (!pressingBlock || !isOnBoard(game.pickUpRow, game.pickUpCol)) return;
+    Block* held = heldBlock();
+    if (!held || !isOnBoard(game.pickUpRow, game.pickUpCol)) return;
     // Follow the finger sideways, between the row's obstacles.
-    const float home = barCenter(game.pickUpRow, game.pickUpCol, pressingBlock->width).x;
+    const float home = barCenter(game.pickUpRow, game.pickUpCol, held->width).x;
     dragOffset = std::clamp(dragOffset + touch.getDelta().x, leftEdge - home, rightEdge - home);
-    pressingBlock->setPositionX(home + dragOffset);
+    held->setPositionX(home + dragOffset);
     // The band stands where the bar would land now.
     const int col = dropColumn();
     if (!isOnBoard(game.pickUpRow, col)) return;
     const engine::Vec2 landing = boardNode->convertToNodeSpace(cellCenters[game.pickUpRow][col]);
-    columnHighlight->setPositionX(landing.x + barCenterOffset(pressingBlock->width));
+    columnHighlight->setPositionX(landing.x + barCenterOffset(held->width));
 }
 
 void GameScene::onTouchEnded(const engine::Touch&) {
-    if (pressingBlock) {
+    if (Block* held = heldBlock()) {
         // In the tutorial the bar's centre must reach its target, or it goes back where it was
         // taken.
         if (const TutorialStep* step = tutorialStepOf(game.state)) {
             const engine::Rect& target = cellRects[step->target.row][step->target.col];
             if (!isOnBoard(game.pickUpRow, game.pickUpCol) ||
-                !target.containsPoint(
-                    barCenter(game.pickUpRow, game.pickUpCol, pressingBlock->width) +
-                    engine::Vec2{dragOffset, 0})) {
+                !target.containsPoint(barCenter(game.pickUpRow, game.pickUpCol, held->width) +
+                                      engine::Vec2{dragOffset, 0})) {
                 dragOffset = 0;
-                dropBlock(pressingBlock);
+                dropBlock(held);
                 return;
             }
         }
         // The bar lands; the drag visuals go.
-        dropBlock(pressingBlock);
+        dropBlock(held);
         columnHighlight->setVisible(false);
         dragGhost->setVisible(false);
         if (promptArrow2) promptArrow2->setVisible(false);
@@ -103,26 +97,24 @@ void GameScene::onTouchCancelled() {
     cancelHold();
 }
 
+// The turn lifts the bar (its cells leave the grid until it lands, and the combo ends); the
+// finger holds the sprite where it stands, and no lift or fall goes on under it.
 void GameScene::pickUpBlock(Block* block) {
     if (!engine::assertReport(block != nullptr, "pressingBlock must not be nullptr")) return;
+    const rules::Bar* bar = barOf(block);
+    if (!bar || game.held != 0) return;
+    playTurn(rules::Lift{bar->id});
     stopNudge(block);
-    // The finger holds it where it stands; no lift or fall goes on under the finger.
     block->stopMovement();
-    pressingBlock = block;
     block->setColor(kHeldTint);
-    game.pickUpCol = block->col;
-    game.pickUpRow = block->row;
     dragOffset = 0;
-    // Its cells leave the grid until it lands.
-    rules::liftBar(game.board.grid, block->asBar(0));
 }
 
 void GameScene::calEdge() {
-    if (!pressingBlock) return;
-    const Block& block = *pressingBlock;
-    if (!isOnBoard(block.row, block.col)) return;
-    const rules::DragRange range = rules::dragRange(game.board.grid, block.asBar(0));
-    const float x = barCenter(block.row, block.col, block.width).x;
+    const rules::Bar* held = game.board.find(game.held);
+    if (!held || !isOnBoard(held->row, held->col)) return;
+    const rules::DragRange range = rules::dragRange(game.board.grid, *held);
+    const float x = barCenter(held->row, held->col, held->width).x;
     leftEdge = x - cellsToPoints(range.left);
     rightEdge = x + cellsToPoints(range.right);
 }
@@ -151,20 +143,19 @@ void GameScene::dropBlock(Block* block) {
     }
     // The bar centres on its cells.
     block->stopMovement();
-    if (isOnBoard(block->row, block->col) && isOnBoard(block->row, block->col + block->width - 1))
-        block->setPosition(barCenter(block->row, block->col, block->width));
+    if (const rules::Bar* bar = barOf(block);
+        bar && isOnBoard(bar->row, bar->col) && isOnBoard(bar->row, bar->col + bar->width - 1))
+        block->setPosition(barCenter(bar->row, bar->col, bar->width));
     // The hold is over.
-    pressingBlock = nullptr;
     dragOffset = 0;
 }
 
 // A restart or an undo replaces the bars while a finger may still hold one: the hold ends first,
 // so nothing is left pointing at a bar that is gone and the rest of that touch moves nothing.
 void GameScene::cancelHold() {
-    Block* block = pressingBlock;
+    Block* block = heldBlock();
     if (!block) return;
     const bool putBack = playTurn(rules::CancelHold{}).putBack;
-    pressingBlock = nullptr;
     dragOffset = 0;
     block->setColor(engine::Color3B::white());
     if (putBack) {
@@ -177,56 +168,49 @@ void GameScene::cancelHold() {
 
 int GameScene::getCanMoveDownCount(Block* block) {
     if (!engine::assertReport(block != nullptr, "block can not be nullptr")) return 0;
-    return rules::fallCount(game.board.grid, block->asBar(0));
+    const rules::Bar* bar = barOf(block);
+    return bar ? rules::fallCount(game.board.grid, *bar) : 0;
 }
 
+// The value has the bar on the cells it falls to already.
 void GameScene::moveDown(Block* block, int rows) {
+    if (!block) return;
     stopNudge(block);
-    block->row -= rows;
+    const rules::Bar* bar = barOf(block);
     // The bar goes to its new cells, whatever the sprite's place; a bar with none on the board
     // has nothing to animate and must not hold the turn.
-    if (!isOnBoard(block->row, block->col)) return;
-    const engine::Vec2 target = barCenter(block->row, block->col, block->width);
+    if (!bar || !isOnBoard(bar->row, bar->col)) return;
+    const engine::Vec2 target = barCenter(bar->row, bar->col, bar->width);
     const float duration = (1.0f + static_cast<float>(rows - 1) / 10.0f) * kOneRowFall;
     block->startMovement(engine::EaseCubicOut::create(engine::MoveTo::create(duration, target)));
 }
-
-namespace {
-// Puts the bars in the order of the rules' list, whose ids are their places in `blocks`.
-void orderLike(std::vector<Block*>& blocks, const std::vector<rules::Bar>& bars) {
-    const std::vector<Block*> listed = blocks;
-    for (std::size_t i = 0; i < bars.size(); ++i)
-        blocks[i] = listed[static_cast<std::size_t>(bars[i].id)];
-}
-}  // namespace
 
 // Bottom rows first, with the rules' exchange sort: it fixes the order of bars of one row, which
 // the tutorial relies on (rows 1, 0, 1, 0 give the bars at 3, 1, 2, 0).
 void GameScene::sortBlocksByRow() {
     // On a list already in row order the exchange sort swaps nothing; the hint search sorts
     // for every target it tries, so skip the quadratic pass then.
-    if (std::is_sorted(blocks.begin(), blocks.end(),
-                       [](const Block* a, const Block* b) { return a->row < b->row; })) {
+    const std::vector<rules::Bar>& bars = game.board.bars;
+    if (std::is_sorted(bars.begin(), bars.end(),
+                       [](const rules::Bar& a, const rules::Bar& b) { return a.row < b.row; })) {
         return;
     }
-    rules::Board value = rulesBoard();
-    rules::sortByRow(value.bars);
-    orderLike(blocks, value.bars);
+    rules::sortBars(game);
 }
 
 bool GameScene::check() {
     // One settling pass: lowest bars first, each falling as far as it can onto settled ones;
     // a bar already falling waits for the next pass.
     rules::Settle settle;
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        // The turn gives a bar the id one past its place in the list.
-        if (blocks[i]->isMoving) settle.moving.push_back(static_cast<int>(i) + 1);
+    for (const rules::Bar& bar : game.board.bars) {
+        const Block* block = spriteOf(bar.id);
+        if (block && block->isMoving) settle.moving.push_back(bar.id);
     }
     return !playTurn(settle).falls.empty();
 }
 
 bool GameScene::blocksIsRunningAction() const {
-    for (const Block* block : blocks) {
+    for (const auto& [id, block] : sprites) {
         if (block->isMoving) return true;
     }
     return false;

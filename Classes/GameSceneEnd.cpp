@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Counting.h"
-#include "GameGenerator.h"
 #include "GameScene.h"
 #include "NetLogTool.h"
 #include "PlatformBridge.h"
@@ -74,8 +73,9 @@ void GameScene::realOver(bool isShowingAd) {
         l->setString(std::to_string(game.highScore));
     }
     // The bars stay until the restart, out of sight.
-    for (Block* block : blocks)
-        block->setVisible(false);
+    for (const rules::Bar& bar : game.board.bars) {
+        if (Block* block = spriteOf(bar.id)) block->setVisible(false);
+    }
     for (engine::Sprite* sprite : preBlockSprites)
         sprite->setOpacity(0);
     // The panel comes a second later.
@@ -122,15 +122,10 @@ void GameScene::restart() {
     // The alarm may sound again at once.
     canPlayAlarm = true;
     unschedule("resetCanPlayAlarm");
-    // An empty board.
-    for (Block* block : blocks)
-        block->removeFromParent(true);
-    blocks.clear();
-    // A fresh score, combo, undo and revive, and one more game counted, which may change the
-    // table of preset rows; a finished game plays again.
+    // An empty board, a fresh score, combo, undo and revive, and one more game counted, which
+    // may change the table of preset rows; a finished game plays again.
     const bool wasOver = game.state == GAME_OVER;
-    GameGenerator gen;
-    rules::restart(game, countUpStored("roundCount"), gen);
+    playTurn(rules::Restart{countUpStored("roundCount")});
     ++gamesBegun;
     if (scoreLabel) scoreLabel->setString("0");
     pendingScoreShow = 0;
@@ -150,7 +145,8 @@ void GameScene::cancelEndedGame() {
     isContinueOfferOpen = false;
     if (continueTimeline) continueTimeline->gotoFrameAndPause(0);
     if (pendingRewardKind == RewardKind::Revive) pendingRewardKind = RewardKind::None;
-    // The revive's bars have left the list already; its flash and its sound are what is left.
+    // The revive's bars have left the game value already; its flash and its sound are what is
+    // left.
     unschedule("guanggmang");
     unschedule("relifeSound");
     isReliving = false;
@@ -167,10 +163,10 @@ void GameScene::saveGame() {
     const bool isOver = game.state == GAME_OVER;
     // A bar under the finger is out of the grid; it is saved where it was taken from.
     Grid saved = game.board.grid;
-    if (pressingBlock && game.pickUpRow >= 0 && game.pickUpCol >= 0 &&
-        game.pickUpCol + pressingBlock->width <= kBoardCols) {
-        std::fill_n(saved[game.pickUpRow].begin() + game.pickUpCol, pressingBlock->width,
-                    pressingBlock->width);
+    if (const rules::Bar* held = game.board.find(game.held);
+        held && game.pickUpRow >= 0 && game.pickUpRow < kBoardRows && game.pickUpCol >= 0 &&
+        game.pickUpCol + held->width <= kBoardCols) {
+        std::fill_n(saved[game.pickUpRow].begin() + game.pickUpCol, held->width, held->width);
     }
     for (int r = 0; r < kBoardRows; ++r) {
         for (int c = 0; c < kBoardCols; ++c) {

@@ -65,10 +65,12 @@ void GameScene::enterFixedMode() {
 void GameScene::showPush(const rules::Pushed& pushed) {
     // Every bar lifts to its new row; a hint's wiggle ends first. A bar still on its way from
     // an earlier push or a fall goes on from where it is, to the row it is in now.
-    for (Block* block : blocks) {
+    for (const rules::Bar& bar : game.board.bars) {
+        Block* block = spriteOf(bar.id);
+        if (!block) continue;
         stopNudge(block);
         block->startMovement(engine::EaseCubicIn::create(
-            engine::MoveTo::create(kLiftTime, restingPlace(block->row, block->col, block->width))));
+            engine::MoveTo::create(kLiftTime, restingPlace(bar.row, bar.col, bar.width))));
     }
     // The sound when the rows have lifted.
     scheduleOnce(

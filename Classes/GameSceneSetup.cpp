@@ -47,7 +47,7 @@ engine::Ptr<GameScene> GameScene::create() {
 
 GameScene::GameScene() = default;
 
-// The bars, sprites and pop-ups belong to the scene graph; only the lists go here.
+// The bars, sprites and pop-ups belong to the scene graph; only the lists and the map go here.
 GameScene::~GameScene() = default;
 
 bool GameScene::init() {
@@ -209,15 +209,18 @@ void GameScene::initData() {
 }
 
 void GameScene::initBlock() {
+    game.held = 0;
+    for (const rules::Bar& bar : game.board.bars) {
+        if (Block* block = takeSprite(bar.id)) block->removeFromParent(true);
+    }
+    game.board.bars.clear();
     // Row by row from the bottom, each bar with a colour drawn in turn.
     for (int r = 0; r < kBoardRows; ++r) {
-        for (const rules::BarStart& bar : rules::decodeRow(game.board.grid[r])) {
-            auto block = Block::create(bar.width, engine::random(1, 5), emitterSettingMap);
-            block->setPosition(barCenter(r, bar.col, bar.width));
-            block->row = r;
-            block->col = bar.col;
-            blocks.push_back(block.get());
-            addChild(block, 10);
+        for (const rules::BarStart& start : rules::decodeRow(game.board.grid[r])) {
+            const rules::Bar bar{game.board.nextId++,  r,    start.col, start.width,
+                                 engine::random(1, 5), false};
+            game.board.bars.push_back(bar);
+            makeSprite(bar, barCenter(r, start.col, start.width), false);
         }
     }
 }
@@ -288,18 +291,14 @@ CellPosition GameScene::cellOf(const engine::Node* marker) const {
     return getMapPosition(worldPosition(marker));
 }
 
-rules::Board GameScene::rulesBoard() const {
-    rules::Board value;
-    value.grid = game.board.grid;
-    value.bars.reserve(blocks.size());
-    for (std::size_t i = 0; i < blocks.size(); ++i)
-        value.bars.push_back(blocks[i]->asBar(static_cast<int>(i)));
-    value.nextId = static_cast<int>(blocks.size());
-    return value;
-}
-
-void GameScene::removeFromBlocks(Block* block) {
-    std::erase(blocks, block);
+void GameScene::removeBar(Block* block) {
+    const rules::Bar* bar = barOf(block);
+    if (!bar) return;
+    const int id = bar->id;
+    rules::liftBar(game.board.grid, *bar);
+    std::erase_if(game.board.bars, [id](const rules::Bar& b) { return b.id == id; });
+    if (game.held == id) game.held = 0;
+    takeSprite(id)->removeFromParent(true);
 }
 
 void GameScene::playEffect(const std::string& file) {

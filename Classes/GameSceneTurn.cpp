@@ -53,38 +53,28 @@ void GameScene::tick(float) {
 }
 
 rules::Events GameScene::playTurn(const rules::Input& input) {
-    std::vector<Block*> byId{nullptr};
-    game.board.bars.clear();
-    game.held = 0;
-    for (Block* block : blocks) {
-        const int id = static_cast<int>(byId.size());
-        if (block == pressingBlock) game.held = id;
-        game.board.bars.push_back(block->asBar(id));
-        byId.push_back(block);
-    }
-    game.board.nextId = static_cast<int>(byId.size());
     const bool tutorialFinished = game.tutorialFinished;
     GameGenerator gen;
     const rules::Events events = rules::play(game, input, gen);
-    byId.resize(static_cast<std::size_t>(game.board.nextId), nullptr);
-    // Falls move the sprites from the rows they had.
+    // Falling bars head for the cells the value gives them.
     for (const rules::Fall& fall : events.falls)
-        moveDown(byId[static_cast<std::size_t>(fall.id)], fall.rows);
+        moveDown(spriteOf(fall.id), fall.rows);
     // A pushed bar starts one row below the board.
     for (const rules::Pushed& pushed : events.pushes) {
         for (const int id : pushed.added) {
             const rules::Bar& bar = *game.board.find(id);
-            auto block = Block::create(bar.width, bar.color, emitterSettingMap);
-            block->setPosition(boardNode->convertToNodeSpace(
-                cellCenters[0][bar.col] + engine::Vec2{barCenterOffset(bar.width), -kCell}));
-            if (bar.bomb) block->setAsBreakBlock();
-            boardNode->addChild(block, 10);
-            byId[static_cast<std::size_t>(id)] = block.get();
+            makeSprite(
+                bar,
+                boardNode->convertToNodeSpace(cellCenters[0][bar.col] +
+                                              engine::Vec2{barCenterOffset(bar.width), -kCell}),
+                true);
         }
     }
-    // Bars gone outside a clearing: the undo's go now, the revive's flash away a second later.
+    // Bars gone outside a clearing: the undo's and the restart's go now, the revive's flash away
+    // a second later.
     for (const int id : events.removed) {
-        Block* block = byId[static_cast<std::size_t>(id)];
+        Block* block = takeSprite(id);
+        if (!block) continue;
         if (std::holds_alternative<rules::Revive>(input)) {
             block->scheduleOnce([block](float) { block->eliminate(); }, 1.0f, "blinking");
         } else {
@@ -95,22 +85,9 @@ rules::Events GameScene::playTurn(const rules::Input& input) {
     // The undo's bars, coloured by their widths, stand on their cells at once.
     for (const int id : events.made) {
         const rules::Bar& bar = *game.board.find(id);
-        auto block = Block::create(bar.width, bar.color, emitterSettingMap);
-        block->setPosition(barCenter(bar.row, bar.col, bar.width));
-        addChild(block, 10);
-        byId[static_cast<std::size_t>(id)] = block.get();
+        makeSprite(bar, barCenter(bar.row, bar.col, bar.width), false);
     }
-    if (events.pass) showPass(*events.pass, byId);
-    // The list takes the value's order and every sprite its bar's cells.
-    blocks.clear();
-    for (const rules::Bar& bar : game.board.bars) {
-        Block* block = byId[static_cast<std::size_t>(bar.id)];
-        block->row = bar.row;
-        block->col = bar.col;
-        blocks.push_back(block);
-    }
-    game.board.bars.clear();
-    game.held = 0;
+    if (events.pass) showPass(*events.pass);
     for (const rules::Pushed& pushed : events.pushes)
         showPush(pushed);
     for (const GameState state : events.states)
@@ -127,6 +104,46 @@ rules::Events GameScene::playTurn(const rules::Input& input) {
             events.rowSoon == rules::RowSoon::SecondOfTwo ? kSecondPushTimer : kLowBoardPushTimer);
     }
     return events;
+}
+
+Block* GameScene::makeSprite(const rules::Bar& bar, engine::Vec2 at, bool onBoard) {
+    auto block = Block::create(bar.width, bar.color, emitterSettingMap);
+    block->barId = bar.id;
+    block->setPosition(at);
+    if (bar.bomb) block->setAsBreakBlock();
+    if (onBoard) {
+        boardNode->addChild(block, 10);
+    } else {
+        addChild(block, 10);
+    }
+    sprites[bar.id] = block.get();
+    return block.get();
+}
+
+Block* GameScene::takeSprite(int id) {
+    const auto found = sprites.find(id);
+    if (found == sprites.end()) return nullptr;
+    Block* block = found->second;
+    sprites.erase(found);
+    return block;
+}
+
+Block* GameScene::spriteOf(int id) const {
+    const auto found = sprites.find(id);
+    return found == sprites.end() ? nullptr : found->second;
+}
+
+const rules::Bar* GameScene::barOf(const Block* block) const {
+    if (!block || spriteOf(block->barId) != block) return nullptr;
+    return game.board.find(block->barId);
+}
+
+std::vector<Block*> GameScene::barSprites() const {
+    std::vector<Block*> out;
+    out.reserve(game.board.bars.size());
+    for (const rules::Bar& bar : game.board.bars)
+        out.push_back(spriteOf(bar.id));
+    return out;
 }
 
 // A row pushed a moment after this tick, under `key` (a state change cancels it); the turn waits
@@ -154,13 +171,13 @@ const TutorialStep* tutorialStepOf(GameState state) {
 
 // In a tutorial step only the bar the finger shows may be taken, and only once it shows it: the
 // list order and the board change while the step's rows come in.
-bool GameScene::mayTakeInTutorial(const Block* block) const {
+bool GameScene::mayTakeInTutorial(const rules::Bar& bar) const {
     const TutorialStep* step = tutorialStepOf(game.state);
     if (!step) return true;
     const engine::Node* finger = getChildByTag(kFingerTag);
     if (finger && !finger->isVisible()) return false;
     // The bar centred on the home cell: its middle cell, or the right one of its two middle cells.
-    return block->row == step->home.row && block->col + block->width / 2 == step->home.col;
+    return bar.row == step->home.row && bar.col + bar.width / 2 == step->home.col;
 }
 
 void GameScene::changeGameState(GameState state) {

@@ -2,14 +2,44 @@
 // game (virtual seconds run per second of CPU).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <new>
 #include <sstream>
 
 #include "CrowdedBoard.h"
 #include "GameScene.h"
 #include "Runner.h"
 #include "engine/Log.h"
+
+// Every allocation of the program is counted, so that a tick's allocations are reported beside
+// its time. Out of line: inlined, the compiler sees memory from malloc given to delete and warns.
+namespace {
+std::atomic<std::int64_t> allocations{0};
+}  // namespace
+
+__attribute__((noinline)) void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept {
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -22,9 +52,9 @@ RunnerOptions benchOptions() {
 
 // Nine crowded rows, the bottom one full: a tick sorts the 48 bars and tests each for a fall;
 // one bar of the top row drops a row, so the clearing waits for the next tick. The board is
-// laid once; between ticks only what a tick changes is put back (the grid, the list order, the
-// bars' rows, motion and actions, the counters), outside the timing, so the benchmark
-// finishes at default settings.
+// laid once; between ticks only what a tick changes is put back (the value's board, the sprites'
+// motion and actions, the counters), outside the timing, so the benchmark finishes at default
+// settings.
 void BM_TickOnCrowdedBoard(benchmark::State& state) {
     std::ostringstream out;
     Runner runner(benchOptions(), out);
@@ -33,19 +63,20 @@ void BM_TickOnCrowdedBoard(benchmark::State& state) {
     runner.runLine("advance 6", 3);
     GameScene& g = *pGameScene;
     bench::layCrowdedBoard(g, true);
-    const Grid board = g.value().board.grid;
-    const std::vector<Block*> blocks = g.blocks;
-    std::vector<int> barRows, zOrders;
-    for (Block* b : blocks) {
-        barRows.push_back(b->row);
+    const rules::Board board = g.value().board;
+    const std::vector<Block*> blocks = g.barSprites();
+    std::vector<int> zOrders;
+    for (Block* b : blocks)
         zOrders.push_back(b->getLocalZOrder());
-    }
 
     using Clock = std::chrono::steady_clock;
+    std::int64_t made = 0;
     for (auto _ : state) {
+        const std::int64_t before = allocations.load();
         const Clock::time_point start = Clock::now();
         g.tick(0.1f);
         const Clock::time_point end = Clock::now();
+        made += allocations.load() - before;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         benchmark::DoNotOptimize(g.value().board.grid);
         // A falling bar has not moved yet (no frame ran); a cleared one is still on the scene,
@@ -54,23 +85,52 @@ void BM_TickOnCrowdedBoard(benchmark::State& state) {
             blocks[i]->stopAllActions();
             blocks[i]->unscheduleAllCallbacks();
             blocks[i]->setLocalZOrder(zOrders[i]);
-            blocks[i]->row = barRows[i];
             blocks[i]->isMoving = false;
         }
         rules::Game value = g.value();
-        value.board.grid = board;
+        value.board = board;
         value.score = 0;
         value.comboCount = 0;
         value.eliminateRowCount = 0;
         g.continueFrom(value);
-        g.blocks = blocks;
         g.setScoreToCountUp(0);
         g.setWaiting(SceneWait::BombBlast, false);
     }
-    if (g.blocks.size() != blocks.size()) state.SkipWithError("the board was not put back");
+    if (g.barSprites() != blocks) state.SkipWithError("the board was not put back");
     state.counters["bars"] = static_cast<double>(blocks.size());
+    state.counters["allocs_per_tick"] =
+        static_cast<double>(made) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_TickOnCrowdedBoard)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A tick on the crowded board at rest (the bottom row has a gap, nothing falls and no row is
+// due): the tick that runs ten times a second while the player thinks.
+void BM_TickAtRest(benchmark::State& state) {
+    std::ostringstream out;
+    Runner runner(benchOptions(), out);
+    runner.runLine("store hasOpen true", 1);
+    runner.runLine("store tutorialFinished true", 2);
+    runner.runLine("advance 6", 3);
+    GameScene& g = *pGameScene;
+    bench::layCrowdedBoard(g, false);
+    runner.runLine("advance 2", 4);
+    rules::Game value = g.value();
+    value.rowDue = false;
+    value.twoRowsDue = false;
+    g.continueFrom(value);
+    const Grid board = g.value().board.grid;
+    g.tick(0.1f);
+    if (g.value().board.grid != board || g.value().rowDue)
+        state.SkipWithError("the board is not at rest");
+    const std::int64_t before = allocations.load();
+    for (auto _ : state) {
+        g.tick(0.1f);
+        benchmark::DoNotOptimize(g.value().board.grid);
+    }
+    state.counters["allocs_per_tick"] =
+        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_TickAtRest)->Unit(benchmark::kMicrosecond);
 
 // Two minutes of plain play with a move every second.
 void BM_RunnerVirtualSecondsPerCpuSecond(benchmark::State& state) {
@@ -85,10 +145,9 @@ void BM_RunnerVirtualSecondsPerCpuSecond(benchmark::State& state) {
         runner.runLine("advance 6", 3);
         for (int second = 0; second < 114; ++second) {
             runner.runLine("advance 1", 3);
-            if (pGameScene && !pGameScene->blocks.empty()) {
-                Block* b =
-                    pGameScene
-                        ->blocks[static_cast<std::size_t>(second) % pGameScene->blocks.size()];
+            if (pGameScene && !pGameScene->barSprites().empty()) {
+                const std::vector<Block*> bars = pGameScene->barSprites();
+                Block* b = bars[static_cast<std::size_t>(second) % bars.size()];
                 const CellPosition cell = pGameScene->cellOf(b->cells.front());
                 runner.runLine("drag " + std::to_string(cell.row) + " " + std::to_string(cell.col) +
                                    (second % 2 ? " 1" : " -1"),

@@ -43,7 +43,7 @@ void BM_HintSearchFindingNothing(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(g.tipUser());
     state.SetLabel(pattern);
-    state.counters["bars"] = static_cast<double>(g.blocks.size());
+    state.counters["bars"] = static_cast<double>(g.barSprites().size());
 }
 BENCHMARK(BM_HintSearchFindingNothing)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
@@ -55,7 +55,7 @@ void BM_HintSearchOnTheCrowdedBoard(benchmark::State& state) {
     if (!g.tipUser()) state.SkipWithError("the crowded board has no hint");
     for (auto _ : state)
         benchmark::DoNotOptimize(g.tipUser());
-    state.counters["bars"] = static_cast<double>(g.blocks.size());
+    state.counters["bars"] = static_cast<double>(g.barSprites().size());
 }
 BENCHMARK(BM_HintSearchOnTheCrowdedBoard)->Unit(benchmark::kMicrosecond);
 

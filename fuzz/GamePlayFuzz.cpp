@@ -38,14 +38,13 @@ std::vector<Slide> slides() {
     std::vector<Slide> found;
     if (!pGameScene) return found;
     const GameScene& g = *pGameScene;
-    for (const Block* b : g.blocks) {
-        if (b->row < 0 || b->row >= kBoardRows || b->col < 0 || b->col + b->width > kBoardCols)
-            continue;
-        const rules::DragRange range = rules::dragRange(g.value().board.grid, b->asBar(0));
+    for (const rules::Bar& b : g.value().board.bars) {
+        if (b.row < 0 || b.row >= kBoardRows || b.col < 0 || b.col + b.width > kBoardCols) continue;
+        const rules::DragRange range = rules::dragRange(g.value().board.grid, b);
         for (int k = 1; k <= range.left; ++k)
-            found.push_back({b->row, b->col, -k});
+            found.push_back({b.row, b.col, -k});
         for (int k = 1; k <= range.right; ++k)
-            found.push_back({b->row, b->col, k});
+            found.push_back({b.row, b.col, k});
     }
     return found;
 }

@@ -330,6 +330,10 @@ Events play(Game& game, const Input& input, Generator& gen) {
                 revive(game, events);
             } else if constexpr (std::is_same_v<T, Undo>) {
                 undo(game, events);
+            } else if constexpr (std::is_same_v<T, Restart>) {
+                for (const Bar& bar : game.board.bars)
+                    events.removed.push_back(bar.id);
+                restart(game, in.roundCount, gen);
             }
         },
         input);

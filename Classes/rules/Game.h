@@ -90,7 +90,11 @@ struct Settle {
 };
 struct Revive {};  // the bottom four rows go and play goes on
 struct Undo {};    // the grid of the move before comes back, with new bars
-using Input = std::variant<Lift, Drop, CancelHold, Tick, PushRow, Settle, Revive, Undo>;
+// A new game on the same value (see restart); `roundCount` is the store's, counted up.
+struct Restart {
+    int roundCount = 0;
+};
+using Input = std::variant<Lift, Drop, CancelHold, Tick, PushRow, Settle, Revive, Undo, Restart>;
 
 // A row pushed in: the new bars, left to right, and how the preview row after it was made.
 struct Pushed {
@@ -123,7 +127,7 @@ struct Events {
     std::optional<Pass> pass;         // a clearing pass
     std::vector<Pushed> pushes;       // rows pushed, in order
     std::vector<GameState> states;    // state changes made by setState, in order
-    std::vector<int> removed;         // bars gone outside a clearing (the revive, the undo)
+    std::vector<int> removed;         // bars gone outside a clearing (revive, undo, restart)
     std::vector<int> made;            // bars made outside a push (the undo), bottom row first
     RowSoon rowSoon = RowSoon::None;  // the scene pushes a row in a moment
     bool moved = false;               // a drop that landed elsewhere: a move

@@ -42,9 +42,9 @@ int shownColumnOf(const GameScene& g, const engine::Node* marker) {
     return g.getMapPosition({worldPosition(marker).x, g.cellCenter(0, 0).y}).col;
 }
 
-std::string describe(const Block* b) {
-    return "the bar of width " + std::to_string(b->width) + " in row " + std::to_string(b->row) +
-           " from column " + std::to_string(b->col);
+std::string describe(const rules::Bar& b) {
+    return "the bar of width " + std::to_string(b.width) + " in row " + std::to_string(b.row) +
+           " from column " + std::to_string(b.col);
 }
 
 std::string cellName(int row, int col) {
@@ -68,9 +68,8 @@ bool isReadyForATouch(const GameScene& g) {
 // or end due, and no row to come in: neither a low board's top-up nor a pressure row).
 bool isSettled(const GameScene& g) {
     if (!isReadyForATouch(g) || g.blocksIsRunningAction()) return false;
-    if (rules::tickStep(rules::TickFlags{}, g.rulesBoard()) != rules::TickStep::NoRowDue)
-        return false;
     const rules::Game game = g.snapshot().game;
+    if (rules::tickStep(rules::TickFlags{}, game.board) != rules::TickStep::NoRowDue) return false;
     const bool keepsBoardHigh = game.state == GAME_PLAYING || game.state == GAME_TUTORIAL_END;
     const int height = g.getMaxRow();
     return rules::topUp(keepsBoardHigh, game.pendingRowCount, height) == rules::TopUp::None &&
@@ -120,49 +119,65 @@ int heightOf(const Grid& board) {
 
 // --- The checker -----------------------------------------------------------------------------
 
+// What the screen shows against the game value: every bar of the value has a sprite of its
+// width and colour, shown on the cells the value gives it, no sprite shows a bar the value does
+// not have, and the grid holds exactly the bars' cells.
 std::string BoardChecker::checkGrid(const GameScene& g) {
-    std::array<std::array<const Block*, kBoardCols>, kBoardRows> owner{};
-    for (const Block* b : g.blocks) {
-        // The held bar's cells are lifted off the grid until the finger lets go.
-        if (b == g.pressingBlock) continue;
-        if (b->width < 1 || b->width > 4 || static_cast<int>(b->cells.size()) != b->width) {
-            return describe(b) + " has " + std::to_string(b->cells.size()) + " cells";
+    const rules::Board& board = g.value().board;
+    std::array<std::array<const rules::Bar*, kBoardCols>, kBoardRows> owner{};
+    for (const rules::Bar& b : board.bars) {
+        const Block* sprite = g.spriteOf(b.id);
+        if (!sprite) return describe(b) + " has no sprite";
+        if (sprite->width != b.width || sprite->color != b.color ||
+            sprite->isBreakBlock != b.bomb) {
+            return describe(b) + " shows a bar of width " + std::to_string(sprite->width) +
+                   " and colour " + std::to_string(sprite->color) +
+                   (sprite->isBreakBlock ? " (a bomb)" : "");
         }
-        if (b->row < 0 || b->row >= kBoardRows) return describe(b) + " lies outside the board";
-        if (b->col < 0 || b->col + b->width > kBoardCols) {
+        if (b.width < 1 || b.width > 4 || static_cast<int>(sprite->cells.size()) != b.width) {
+            return describe(b) + " has " + std::to_string(sprite->cells.size()) + " cells";
+        }
+        // The held bar's cells are lifted off the grid until the finger lets go.
+        if (b.id == g.value().held) continue;
+        if (b.row < 0 || b.row >= kBoardRows) return describe(b) + " lies outside the board";
+        if (b.col < 0 || b.col + b.width > kBoardCols) {
             return describe(b) + " reaches off the board";
         }
-        for (int i = 0; i < b->width; ++i) {
-            const int r = b->row;
-            const int col = b->col + i;
+        for (int i = 0; i < b.width; ++i) {
+            const int r = b.row;
+            const int col = b.col + i;
             // The picture shows the bar on its cells. A falling or lifting bar is already written
             // where it is going: it shows in its columns, on its way to its row.
-            const engine::Node* marker = b->cells[static_cast<std::size_t>(i)];
+            const engine::Node* marker = sprite->cells[static_cast<std::size_t>(i)];
             const int shownCol = shownColumnOf(g, marker);
             if (shownCol != col) {
                 return describe(b) + " shows its cell " + cellName(r, col) + " in column " +
                        std::to_string(shownCol);
             }
             const int shownRow = g.cellOf(marker).row;
-            if (!b->isMoving && shownRow != r) {
+            if (!sprite->isMoving && shownRow != r) {
                 return describe(b) + " rests in row " + std::to_string(shownRow);
             }
             if (owner[r][col]) {
-                return describe(b) + " and " + describe(owner[r][col]) + " share the cell " +
+                return describe(b) + " and " + describe(*owner[r][col]) + " share the cell " +
                        cellName(r, col);
             }
-            owner[r][col] = b;
-            if (g.value().board.grid[r][col] != b->width) {
+            owner[r][col] = &b;
+            if (board.grid[r][col] != b.width) {
                 return "the cell " + cellName(r, col) + " holds " +
-                       std::to_string(g.value().board.grid[r][col]) + " under " + describe(b);
+                       std::to_string(board.grid[r][col]) + " under " + describe(b);
             }
         }
     }
+    if (g.barSpriteCount() != board.bars.size()) {
+        return std::to_string(g.barSpriteCount()) + " sprites show the " +
+               std::to_string(board.bars.size()) + " bars of the game";
+    }
     for (int r = 0; r < kBoardRows; ++r) {
         for (int c = 0; c < kBoardCols; ++c) {
-            if (g.value().board.grid[r][c] != 0 && !owner[r][c]) {
-                return "the cell " + cellName(r, c) + " holds " +
-                       std::to_string(g.value().board.grid[r][c]) + " but no bar covers it";
+            if (board.grid[r][c] != 0 && !owner[r][c]) {
+                return "the cell " + cellName(r, c) + " holds " + std::to_string(board.grid[r][c]) +
+                       " but no bar covers it";
             }
         }
     }
@@ -170,13 +185,16 @@ std::string BoardChecker::checkGrid(const GameScene& g) {
 }
 
 std::string BoardChecker::checkRestingBars(const GameScene& g) {
-    for (const Block* b : g.blocks) {
+    for (const rules::Bar& b : g.value().board.bars) {
+        const Block* sprite = g.spriteOf(b.id);
         // The hint's wiggle and a fading bar are actions too: only a bar with none is at rest.
-        if (b->isMoving || b == g.pressingBlock || b->getNumberOfRunningActions() > 0) continue;
-        if (b->col < 0 || b->col + b->width > kBoardCols || b->row < 0 || b->row >= kBoardRows)
+        if (!sprite || sprite->isMoving || b.id == g.value().held ||
+            sprite->getNumberOfRunningActions() > 0)
+            continue;
+        if (b.col < 0 || b.col + b.width > kBoardCols || b.row < 0 || b.row >= kBoardRows)
             continue;  // the grid check's
-        const engine::Vec2 at = worldPosition(b);
-        const engine::Vec2 centre = g.barCenter(b->row, b->col, b->width);
+        const engine::Vec2 at = worldPosition(sprite);
+        const engine::Vec2 centre = g.barCenter(b.row, b.col, b.width);
         if (std::fabs(at.x - centre.x) > 0.01f || std::fabs(at.y - centre.y) > 0.01f) {
             char text[160];
             std::snprintf(text, sizeof text,
@@ -204,8 +222,9 @@ std::string BoardChecker::check(const GameScene& g, bool isFrame) {
     }
     lastScore = now.game.score;
     // A hold ends with its finger; one that outlives it leaves a bar off the grid for good.
-    if (g.pressingBlock && !engine::Director::instance().getTouchDispatcher().isTouchActive())
-        return describe(g.pressingBlock) + " is held with no finger down";
+    if (const rules::Bar* held = g.value().board.find(g.value().held);
+        held && !engine::Director::instance().getTouchDispatcher().isTouchActive())
+        return describe(*held) + " is held with no finger down";
     if (std::string broke = checkGrid(g); !broke.empty()) return broke;
     if (std::string broke = checkRestingBars(g); !broke.empty()) return broke;
     // In the background the Director runs nothing: the game stands still, and so do the counts
@@ -229,11 +248,11 @@ std::string BoardChecker::check(const GameScene& g, bool isFrame) {
                             [](int v) { return v != 0; }))
                 return "row " + std::to_string(r) + " is full on a settled board";
         }
-        for (const Block* b : g.blocks) {
-            if (b->row <= 0 || b == g.pressingBlock) continue;
+        for (const rules::Bar& b : now.game.board.bars) {
+            if (b.row <= 0 || b.id == now.game.held) continue;
             bool isHeld = false;
-            for (int c = std::max(0, b->col); c < std::min(kBoardCols, b->col + b->width); ++c) {
-                if (now.game.board.grid[b->row - 1][c] != 0) isHeld = true;
+            for (int c = std::max(0, b.col); c < std::min(kBoardCols, b.col + b.width); ++c) {
+                if (now.game.board.grid[b.row - 1][c] != 0) isHeld = true;
             }
             if (!isHeld) return describe(b) + " floats over empty cells on a settled board";
         }
@@ -347,13 +366,16 @@ std::optional<Move> shownHint(const GameScene& g) {
     }
     const int direction = g.screenParts().hintArrow->getScaleX() < 0 ? -1 : 1;
     const engine::Vec2 arrow = worldPosition(g.screenParts().hintArrow);
-    for (const Block* b : g.blocks) {
-        const engine::Vec2 end = worldPosition(direction < 0 ? b->cells.front() : b->cells.back());
+    for (const rules::Bar& b : g.value().board.bars) {
+        const Block* sprite = g.spriteOf(b.id);
+        if (!sprite) continue;
+        const engine::Vec2 end =
+            worldPosition(direction < 0 ? sprite->cells.front() : sprite->cells.back());
         if (std::fabs(end.x - arrow.x) > 0.5f || std::fabs(end.y - arrow.y) > 0.5f) continue;
-        if (b->row < 0 || b->row >= kBoardRows || b->col < 0 || b->col >= kBoardCols) continue;
+        if (b.row < 0 || b.row >= kBoardRows || b.col < 0 || b.col >= kBoardCols) continue;
         const float shift =
-            worldPosition(g.screenParts().hintTarget).x - g.barCenter(b->row, b->col, b->width).x;
-        return Move{b->row, b->col, static_cast<int>(std::lround(shift / kCell))};
+            worldPosition(g.screenParts().hintTarget).x - g.barCenter(b.row, b.col, b.width).x;
+        return Move{b.row, b.col, static_cast<int>(std::lround(shift / kCell))};
     }
     return std::nullopt;
 }

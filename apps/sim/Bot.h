@@ -24,10 +24,13 @@ class BoardChecker {
     // Checks the game after a frame (`isFrame`) or after a script line. Returns what broke, or an
     // empty text.
     std::string check(const GameScene& game, bool isFrame);
-    // The grid against the bars alone: every bar on exactly its width in cells holding its width,
-    // inside the board, no cell shared, no filled cell without a bar. Empty when it holds.
+    // The screen against the game value: every bar of the value shown by one sprite of its
+    // look, in the columns (and at rest the row) the value gives it, no sprite for a bar the
+    // value lacks; and the grid against the bars: every bar on exactly its width in cells
+    // holding its width, inside the board, no cell shared, no filled cell without a bar. Empty
+    // when it holds.
     static std::string checkGrid(const GameScene& game);
-    // Bars at rest sit on the centres of their cells. Empty when they do.
+    // Bars at rest sit on the centres of the cells the value gives them. Empty when they do.
     static std::string checkRestingBars(const GameScene& game);
 
     Rule extraRule;  // one more check (a test breaks the game on purpose with it)

@@ -112,19 +112,18 @@ void runShownFrames(benchmark::State& state, bool isDragging) {
     engine::Vec2 grip;
     if (isDragging) {
         // A bar with room to slide, held for the whole run.
-        for (Block* bar :
-             std::vector<Block*>(pGameScene->blocks.begin(), pGameScene->blocks.end())) {
+        for (Block* bar : pGameScene->barSprites()) {
             grip = bar->getPosition();
             director.queueTouch(Phase::Began, grip);
             director.step(1.0f / 60.0f);
-            if (pGameScene->pressingBlock && pGameScene->snapshot().dragRightEdge >
-                                                 pGameScene->pressingBlock->getPosition().x + 60) {
+            if (pGameScene->heldBlock() && pGameScene->snapshot().dragRightEdge >
+                                               pGameScene->heldBlock()->getPosition().x + 60) {
                 break;
             }
             director.queueTouch(Phase::Cancelled, {});
             director.step(1.0f / 60.0f);
         }
-        if (!pGameScene->pressingBlock) {
+        if (!pGameScene->heldBlock()) {
             state.SkipWithError("no bar can slide");
             return;
         }

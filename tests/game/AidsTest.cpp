@@ -79,20 +79,21 @@ TEST_F(AidsTest, BarsOfOneRowKeepTheOrderOfTheExchangeSort) {
     };
     for (const Case& k : cases) {
         setBoard({"10100000", "10100000"});  // no move completes a row
-        // Rows 0, 0, 1, 1 after initBlock; lay the list out as the case asks.
-        std::vector<Block*> byRow[2] = {{game().blocks[0], game().blocks[1]},
-                                        {game().blocks[2], game().blocks[3]}};
-        std::vector<Block*> before;
+        // Rows 0, 0, 1, 1 after initBlock; lay the value's list out as the case asks.
+        const std::vector<rules::Bar>& bars = game().value().board.bars;
+        std::vector<rules::Bar> byRow[2] = {{bars[0], bars[1]}, {bars[2], bars[3]}};
+        std::vector<rules::Bar> before;
         for (int row : k.rows) {
             before.push_back(byRow[row].front());
             byRow[row].erase(byRow[row].begin());
         }
-        game().blocks = before;
+        changeGame([&](rules::Game& v) { v.board.bars = before; });
         EXPECT_FALSE(game().tipUser());
-        std::vector<Block*> expected;
+        std::vector<rules::Bar> expected;
         for (int i : k.order)
             expected.push_back(before[static_cast<std::size_t>(i)]);
-        EXPECT_EQ(game().blocks, expected) << k.rows[0] << k.rows[1] << k.rows[2] << k.rows[3];
+        EXPECT_EQ(game().value().board.bars, expected)
+            << k.rows[0] << k.rows[1] << k.rows[2] << k.rows[3];
     }
 }
 
@@ -133,7 +134,7 @@ TEST_F(AidsTest, TheScratchTwinsTouchOnlyTheScratchGrid) {
     EXPECT_TRUE(g.copyedCheck());
     EXPECT_EQ(g.hintScratch()[0][2], 1);
     EXPECT_EQ(g.hintScratch()[2][2], 0);
-    EXPECT_EQ(floating->row, 2);
+    EXPECT_EQ(barOf(floating).row, 2);
     EXPECT_EQ(floating->getPosition(), g.cellCenter(2, 2));
     EXPECT_EQ(g.value().board.grid, before);
 }
@@ -141,9 +142,9 @@ TEST_F(AidsTest, TheScratchTwinsTouchOnlyTheScratchGrid) {
 TEST_F(AidsTest, TheHintReordersTheListEvenWhenItFindsNothing) {
     setBoard({"00000000", "10000000", "20000000"});
     // Rows of the list: 0 then 1 after initBlock; put them out of order by hand.
-    std::swap(game().blocks[0], game().blocks[1]);
+    changeGame([](rules::Game& v) { std::swap(v.board.bars[0], v.board.bars[1]); });
     game().tipUser();
-    EXPECT_LE(game().blocks[0]->row, game().blocks[1]->row);
+    EXPECT_LE(game().value().board.bars[0].row, game().value().board.bars[1].row);
 }
 
 TEST_F(AidsTest, AHintThatFindsNothingCostsNothing) {
@@ -310,9 +311,7 @@ TEST_F(AidsTest, TheNudgeStaysOnItsCellAndStopsWhenItsBarFalls) {
     for (int frame = 0; frame < 300 && std::fabs(bar->getPosition().x - homeX) < 3; ++frame)
         runner->advance(1.0 / 60);
     Block* support = barAt(0, 7);
-    game().removeFromBlocks(support);
-    support->removeFromParent(true);
-    changeGame([&](rules::Game& v) { v.board.grid[0][7] = 0; });
+    game().removeBar(support);
     settle();
     EXPECT_EQ(bar->getPosition(), game().cellCenter(0, 7));
     EXPECT_EQ(bar->getNumberOfRunningActions(), 0u);

@@ -47,11 +47,11 @@ TEST_F(BoardTest, RunsOfEqualWidthsAreCutFromTheLeft) {
     for (const Case& k : cases) {
         setBoard({k.row});
         std::vector<std::pair<int, int>> bars;
-        for (Block* b : game().blocks)
+        for (Block* b : game().barSprites())
             bars.emplace_back(game().cellOf(b->cells.front()).col, b->width);
         EXPECT_EQ(bars, k.bars) << k.row;
         // A bar stands centred over its cells: the centre of an even bar is on an inner edge.
-        for (Block* b : game().blocks) {
+        for (Block* b : game().barSprites()) {
             const int col = game().cellOf(b->cells.front()).col;
             EXPECT_FLOAT_EQ(b->getPosition().x,
                             game().cellCenter(0, col).x + (b->width - 1) * 37.5f);
@@ -119,10 +119,13 @@ TEST_F(BoardTest, StoredJunkIsBroughtWithinRangeOnLoad) {
 TEST_F(BoardTest, EveryWayOfMakingBarsGivesThemTheirCells) {
     const auto expectBarsOfTheGrid = [this](const char* when) {
         std::vector<std::array<int, 3>> bars, decoded;
-        for (const Block* b : game().blocks) {
-            bars.push_back({b->row, b->col, b->width});
-            for (int i = 0; i < b->width; ++i)
-                EXPECT_EQ(game().cellOf(b->cells[i]), (CellPosition{b->col + i, b->row})) << when;
+        for (const rules::Bar& b : game().value().board.bars) {
+            bars.push_back({b.row, b.col, b.width});
+            const Block* sprite = game().spriteOf(b.id);
+            ASSERT_NE(sprite, nullptr) << when;
+            for (int i = 0; i < b.width; ++i)
+                EXPECT_EQ(game().cellOf(sprite->cells[i]), (CellPosition{b.col + i, b.row}))
+                    << when;
         }
         const rules::Decoded grid = rules::fromGrid(game().value().board.grid, {});
         ASSERT_TRUE(grid.board) << when;

@@ -87,8 +87,8 @@ TEST_F(BotTest, ShortRunsPlayWholeGamesWithoutABreak) {
         // A player takes a bar only once the turn is through: never on a board with no empty
         // row, which the next tick ends.
         options.extraRule = [wasHeld = false](const GameScene& g) mutable {
-            const bool isPickUp = g.pressingBlock && !wasHeld;
-            wasHeld = g.pressingBlock != nullptr;
+            const bool isPickUp = g.heldBlock() && !wasHeld;
+            wasHeld = g.heldBlock() != nullptr;
             return isPickUp && g.getEmptyRowCount() == 0
                        ? std::string("a bar was taken on a board with no empty row")
                        : std::string();
@@ -214,7 +214,8 @@ TEST_F(BotTest, AReplayWithoutItsGameStopsWithOneLine) {
     }
 }
 
-// Boards the game could never make, fed through the checker.
+// Boards the game could never make, and screens that disagree with the game, fed through the
+// checker.
 TEST_F(BotTest, TheCheckerNamesABrokenBoard) {
     openGame();
     setBoard({"00000000", "00000000", "22033301", "44441000"});
@@ -238,23 +239,52 @@ TEST_F(BotTest, TheCheckerNamesABrokenBoard) {
          "the cell (row 0, column 1) holds 3 under the bar of width 4 in row 0 from column 0"},
         {"a bar off its cells",
          [](GameScene& g) {
-             g.blocks.front()->setPositionX(g.blocks.front()->getPosition().x + 20);
+             g.barSprites().front()->setPositionX(g.barSprites().front()->getPosition().x + 20);
          },
          "not on its cells"},
+        // The value moves the bar of width 1 in row 0 a cell right; its sprite stays.
+        {"a bar whose sprite does not follow the value",
+         [](GameScene& g) {
+             gametest::changeGame(g, [](rules::Game& v) {
+                 for (rules::Bar& b : v.board.bars) {
+                     if (b.row == 0 && b.col == 4) b.col = 5;
+                 }
+                 v.board.grid[0][4] = 0;
+                 v.board.grid[0][5] = 1;
+             });
+         },
+         "the bar of width 1 in row 0 from column 5 shows its cell (row 0, column 5) in column 4"},
+        {"a bar of the value with no sprite",
+         [](GameScene& g) {
+             gametest::changeGame(g, [](rules::Game& v) {
+                 v.board.bars.push_back({v.board.nextId++, 2, 0, 1, 3, false});
+                 v.board.grid[2][0] = 1;
+             });
+         },
+         "the bar of width 1 in row 2 from column 0 has no sprite"},
+        {"a sprite left for a bar the value no longer has",
+         [](GameScene& g) {
+             gametest::changeGame(g, [](rules::Game& v) {
+                 const rules::Bar gone = v.board.bars.back();
+                 v.board.bars.pop_back();
+                 rules::liftBar(v.board.grid, gone);
+             });
+         },
+         "5 sprites show the 4 bars of the game"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Grid board = game().value().board.grid;
+        const rules::Board board = game().value().board;
         std::vector<engine::Vec2> places;
-        for (Block* b : game().blocks)
+        for (Block* b : game().barSprites())
             places.push_back(b->getPosition());
         c.spoil(game());
         BoardChecker checker;
         const std::string broke = checker.check(game(), true);
         EXPECT_NE(broke.find(c.expected), std::string::npos) << broke;
-        changeGame([&](rules::Game& v) { v.board.grid = board; });
+        changeGame([&](rules::Game& v) { v.board = board; });
         for (std::size_t i = 0; i < places.size(); ++i)
-            game().blocks[i]->setPosition(places[i]);
+            game().barSprites()[i]->setPosition(places[i]);
     }
     // A settled board with a full row.
     setBoard({"00000000", "11111111"});
@@ -275,7 +305,7 @@ TEST_F(BotTest, ABarHeldWithNoFingerDownIsABreak) {
     std::ostringstream down;
     down << "finger down " << p.x << " " << p.y << "\nframe";
     run(down.str());
-    ASSERT_EQ(game().pressingBlock, bar);
+    ASSERT_EQ(game().heldBlock(), bar);
     BoardChecker checker;
     EXPECT_EQ(checker.check(game(), true), "");
     run("finger cancel\nframe");

@@ -120,7 +120,7 @@ TEST_F(ClearingTest, ABombTakesTheBarsAboveAndBelowOnce) {
     // (columns 1-3) is reached from both bomb cells, a width-1 bar below from one.
     setBoard({"03330000", "11221111", "00110000"});
     Block* bomb = barAt(1, 2);
-    bomb->setAsBreakBlock();
+    makeBomb(bomb);
     Block* above = barAt(2, 1);
     Block* below = barAt(0, 2);
     Block* outside = barAt(0, 3);  // below a plain cell of the row only
@@ -132,7 +132,7 @@ TEST_F(ClearingTest, ABombTakesTheBarsAboveAndBelowOnce) {
     EXPECT_TRUE(above->isReady);
     EXPECT_TRUE(below->isReady);
     EXPECT_TRUE(outside->isReady);
-    EXPECT_TRUE(game().blocks.empty());
+    EXPECT_TRUE(game().barSprites().empty());
     EXPECT_EQ(game().value().board.grid[2][1], 0);
     EXPECT_EQ(game().value().board.grid[0][2], 0);
     // The row's bars start to go after 0.3 s instead of at once, the taken ones after 0.4 s
@@ -153,14 +153,14 @@ TEST_F(ClearingTest, ABombTakesTheBarsAboveAndBelowOnce) {
 
 TEST_F(ClearingTest, ABombReachesBarsByTheirCellsWhereverTheirPicturesStand) {
     setBoard({"03330000", "11221111", "00110000"});
-    barAt(1, 2)->setAsBreakBlock();
+    makeBomb(barAt(1, 2));
     Block* below = barAt(0, 2);
     below->setPositionX(below->getPosition().x - 40);  // more than half a cell, over column 1
     changeGame([&](rules::Game& v) { v.comboCount = 0; });
     EXPECT_EQ(game().checkElimination(), 1);
     EXPECT_TRUE(below->isReady);
     EXPECT_EQ(game().value().score, 13);
-    EXPECT_TRUE(game().blocks.empty());
+    EXPECT_TRUE(game().barSprites().empty());
     EXPECT_EQ(game().value().board.grid[0][2], 0);
 }
 

@@ -53,9 +53,9 @@ class CoreGameTest : public GameFixture {
     }
     std::string sceneSide() {
         const GameScene& g = game();
-        std::vector<rules::Bar> bars;
-        for (const Block* b : g.blocks)
-            bars.push_back(b->asBar(0));
+        std::vector<rules::Bar> bars = g.value().board.bars;
+        for (rules::Bar& b : bars)
+            b.id = 0;
         const rules::SupplyState supply{
             g.value().supply.useHardPreset,   g.value().supply.lastPresetIndex,
             g.value().supply.isFixedMode,     g.value().supply.fixedRowIndex,

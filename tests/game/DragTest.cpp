@@ -123,7 +123,7 @@ TEST_F(DragTest, StackedBarsFallTogetherInOnePass) {
     EXPECT_EQ(game().value().board.grid[2][2], 3);
     EXPECT_EQ(game().value().board.grid[4][2], 0);
     int falling = 0;
-    for (Block* b : game().blocks)
+    for (Block* b : game().barSprites())
         falling += b->isMoving;
     EXPECT_EQ(falling, 2);
     // The fall takes (1 + 1/10) * 0.26666668 s for two rows.
@@ -143,7 +143,7 @@ TEST_F(DragTest, APictureOffItsCellsMovesNoCell) {
     ASSERT_TRUE(game().check());
     EXPECT_EQ(game().value().board.grid[0][3], 1);
     EXPECT_EQ(game().value().board.grid[1][3], 0);
-    EXPECT_EQ(faller->row, 0);
+    EXPECT_EQ(barOf(faller).row, 0);
     runner->advance(0.3);
     EXPECT_EQ(faller->getPosition().x, game().cellCenter(0, 3).x);
 
@@ -194,7 +194,7 @@ TEST_F(DragTest, TouchesAreRefusedWhileTheGameIsBusy) {
     for (const auto& [what, set] : flags) {
         set(game(), true);
         EXPECT_FALSE(game().onTouchBegan(touchAt(p))) << what;
-        EXPECT_EQ(game().pressingBlock, nullptr) << what;
+        EXPECT_EQ(game().heldBlock(), nullptr) << what;
         set(game(), false);
     }
     // A bar held by a finger that never let go (no lift, no cancel) keeps its hold: a new touch
@@ -204,12 +204,12 @@ TEST_F(DragTest, TouchesAreRefusedWhileTheGameIsBusy) {
     game().pickUpBlock(held);
     game().calEdge();
     EXPECT_FALSE(game().onTouchBegan(touchAt(p)));
-    EXPECT_EQ(game().pressingBlock, held);
+    EXPECT_EQ(game().heldBlock(), held);
     game().cancelHold();
     Block* bar = barAt(1, 2);
     EXPECT_TRUE(game().onTouchBegan(touchAt(p)));
-    EXPECT_EQ(game().pressingBlock, bar);
-    EXPECT_EQ(game().pressingBlock->getColor(), (engine::Color3B{200, 200, 200}));
+    EXPECT_EQ(game().heldBlock(), bar);
+    EXPECT_EQ(game().heldBlock()->getColor(), (engine::Color3B{200, 200, 200}));
     game().onTouchEnded(touchAt(p));
 }
 
@@ -229,10 +229,10 @@ TEST_F(DragTest, ACancelledTouchPutsTheBarBackAndTheNextTouchIsItsOwn) {
     run(finger("move", home + engine::Vec2{30, 0}));
     run(finger("move", home + engine::Vec2{60, 0}));
     run("frame");
-    ASSERT_EQ(game().pressingBlock, bar);
+    ASSERT_EQ(game().heldBlock(), bar);
     dump();  // forget earlier sounds
     run("finger cancel\nframe");
-    EXPECT_EQ(game().pressingBlock, nullptr);
+    EXPECT_EQ(game().heldBlock(), nullptr);
     EXPECT_EQ(game().value().board.grid, before);
     EXPECT_EQ(bar->getPosition(), home);
     EXPECT_EQ(bar->getColor(), engine::Color3B::white());
@@ -244,15 +244,15 @@ TEST_F(DragTest, ACancelledTouchPutsTheBarBackAndTheNextTouchIsItsOwn) {
 
     Block* other = barAt(2, 3);
     slide(other, -75);
-    EXPECT_EQ(other->col, 2);
-    EXPECT_EQ(bar->col, 2);
+    EXPECT_EQ(barOf(other).col, 2);
+    EXPECT_EQ(barOf(bar).col, 2);
     EXPECT_EQ(bar->getPosition().x, home.x);
 }
 
 TEST_F(DragTest, ATouchOnAnEmptyPlaceIsTakenAndStillSettles) {
     setBoard({"00011000", "00000000", "11101110", "11101110"});
     EXPECT_TRUE(game().onTouchBegan(touchAt(game().cellCenter(8, 7))));
-    EXPECT_EQ(game().pressingBlock, nullptr);
+    EXPECT_EQ(game().heldBlock(), nullptr);
     game().onTouchEnded(touchAt(game().cellCenter(8, 7)));
     EXPECT_TRUE(game().blocksIsRunningAction());  // the floating bar started its fall
 }
@@ -263,6 +263,7 @@ TEST_F(DragTest, AFallOffTheBoardHoldsNoTurn) {
     setBoard({"01000000", "11111110"});
     Block* bar = barAt(0, 0);
     ASSERT_NE(bar, nullptr);
+    changeBar(bar, [](rules::Bar& b) { b.row = -1; });
     game().moveDown(bar, 1);
     EXPECT_FALSE(bar->isMoving);
     EXPECT_FALSE(game().blocksIsRunningAction());
@@ -296,9 +297,9 @@ TEST_F(DragTest, ARestartOrAnUndoEndsTheTouchInProgress) {
         });
         const engine::Vec2 p = barAt(1, 2)->getPosition();
         run(touch("down", p));
-        ASSERT_NE(game().pressingBlock, nullptr) << what;
+        ASSERT_NE(game().heldBlock(), nullptr) << what;
         run(press);
-        EXPECT_EQ(game().pressingBlock, nullptr) << what;
+        EXPECT_EQ(game().heldBlock(), nullptr) << what;
         EXPECT_FALSE(game().screenParts().columnHighlight->isVisible()) << what;
         EXPECT_FALSE(game().screenParts().dragGhost->isVisible()) << what;
         // The finger goes on moving and lifts: nothing refers to the bars that are gone.
@@ -306,7 +307,7 @@ TEST_F(DragTest, ARestartOrAnUndoEndsTheTouchInProgress) {
         run(touch("move", p + engine::Vec2{80, 0}));
         run(touch("up", p + engine::Vec2{80, 0}));
         settle();
-        for (Block* b : game().blocks)
+        for (Block* b : game().barSprites())
             EXPECT_EQ(b->getColor(), engine::Color3B::white()) << what;
     }
 }
@@ -324,12 +325,12 @@ TEST_F(DragTest, ADropNeverLandsOnAnotherBar) {
     dump();  // forget earlier lines
     game().dropBlock(bar);
     EXPECT_EQ(bar->getPosition(), home);
-    EXPECT_EQ(bar->col, 2);
+    EXPECT_EQ(barOf(bar).col, 2);
     EXPECT_EQ(game().value().board.grid[1][2], 2);
     EXPECT_EQ(game().value().board.grid[1][3], 2);
     EXPECT_EQ(game().value().board.grid[1][5], 0);
     EXPECT_FALSE(game().value().hasLastStep);
-    EXPECT_EQ(game().pressingBlock, nullptr);
+    EXPECT_EQ(game().heldBlock(), nullptr);
     const auto log = dump()["log"];
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0],

@@ -44,7 +44,7 @@ TEST_F(GameEndTest, WithoutARewardedAdTheResultComesWithTheInterstitialCue) {
     EXPECT_TRUE(has(state["music"], "stop"));
     EXPECT_TRUE(has(state["timelines"], "res/csb/Zelvonic.csb 300..360"));
     EXPECT_TRUE(game().layoutNamed("gameover")->isVisible());
-    for (Block* b : game().blocks)
+    for (Block* b : game().barSprites())
         EXPECT_FALSE(b->isVisible());
     runner->advance(1);
     state = dump();
@@ -109,9 +109,9 @@ TEST_F(GameEndTest, AReviveClearsFourRowsAndTheRestFalls) {
     EXPECT_TRUE(game().value().reviveUsed);
     for (int r = 0; r <= 3; ++r)
         EXPECT_EQ(game().value().board.grid[r], Row{}) << r;
-    EXPECT_EQ(game().blocks.size(), 6u);  // rows 4..9 keep their bars
+    EXPECT_EQ(game().barSprites().size(), 6u);  // rows 4..9 keep their bars
     // During the revive the turn and touches are inert.
-    const engine::Vec2 p = game().blocks.front()->getPosition();
+    const engine::Vec2 p = game().barSprites().front()->getPosition();
     EXPECT_FALSE(game().onTouchBegan(engine::Touch{p, p, p}));
     runner->advance(0.9);
     EXPECT_EQ(game().value().board.grid[0], Row{});
@@ -321,7 +321,7 @@ TEST_F(GameEndTest, ABarHeldWhenTheAppLeavesIsSavedWhereItWasTaken) {
     const engine::Vec2 p = barAt(0, 0)->getPosition();
     run("touch down " + std::to_string(p.x) + " " + std::to_string(p.y));
     run("touch move " + std::to_string(p.x + 60) + " " + std::to_string(p.y));
-    ASSERT_NE(game().pressingBlock, nullptr);
+    ASSERT_NE(game().heldBlock(), nullptr);
     run("background");
     const auto store = dump()["store"];
     const int expected[kBoardCols] = {2, 2, 0, 0, 0, 3, 3, 3};
@@ -329,6 +329,6 @@ TEST_F(GameEndTest, ABarHeldWhenTheAppLeavesIsSavedWhereItWasTaken) {
         EXPECT_EQ(store["savedata0" + std::to_string(c)], expected[c]) << c;
     // The bar is still in the finger when the app comes back.
     run("foreground");
-    EXPECT_NE(game().pressingBlock, nullptr);
+    EXPECT_NE(game().heldBlock(), nullptr);
     EXPECT_EQ(game().value().board.grid[0][0], 0);
 }

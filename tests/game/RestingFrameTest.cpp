@@ -69,15 +69,15 @@ TEST_F(RestingFrameTest, ABoardAtRestDrawsOnlyItsFirstFrameAndADragDrawsAgain) {
     drawnOver(1);
     // Any bar with room to slide right.
     engine::Vec2 p;
-    for (Block* bar : std::vector<Block*>(game().blocks.begin(), game().blocks.end())) {
+    for (Block* bar : game().barSprites()) {
         p = bar->getPosition();
         run(touch("down", p));
-        if (game().pressingBlock &&
-            game().snapshot().dragRightEdge > game().pressingBlock->getPosition().x + 40)
+        if (game().heldBlock() &&
+            game().snapshot().dragRightEdge > game().heldBlock()->getPosition().x + 40)
             break;
         run(touch("up", p));
     }
-    ASSERT_NE(game().pressingBlock, nullptr) << "no bar can slide right";
+    ASSERT_NE(game().heldBlock(), nullptr) << "no bar can slide right";
     drawnOver(1);
     std::uint64_t drawn = 0;
     for (int step = 1; step <= 10; ++step) {

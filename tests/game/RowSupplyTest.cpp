@@ -179,7 +179,7 @@ TEST_F(RowSupplyTest, BombsArePlainInTheTutorialAndInFixedRuns) {
             v.preview = {144, 144, 144, 144, 0, 0, 0, 0};  // one bomb of width 4
         });
         g.addPreDataToBoard();
-        return g.blocks.front()->isBreakBlock;
+        return g.barSprites().front()->isBreakBlock;
     };
     EXPECT_TRUE(pushBomb(GAME_PLAYING, false));
     EXPECT_FALSE(pushBomb(GAME_TUTORIAL_02, false));
@@ -196,14 +196,14 @@ TEST_F(RowSupplyTest, ThePushLiftsEveryBarAndTheNewOnesReachRowZero) {
     EXPECT_EQ(game().value().board.grid[0][0], 2);
     EXPECT_EQ(game().value().board.grid[0][3], 1);
     // The new bars come first in the list, the row's last bar first of all.
-    ASSERT_GE(game().blocks.size(), 3u);
-    EXPECT_EQ(game().blocks[0]->width, 1);
-    EXPECT_EQ(game().blocks[1]->width, 2);
-    EXPECT_EQ(old->row, 1);
+    ASSERT_GE(game().barSprites().size(), 3u);
+    EXPECT_EQ(game().barSprites()[0]->width, 1);
+    EXPECT_EQ(game().barSprites()[1]->width, 2);
+    EXPECT_EQ(barOf(old).row, 1);
     EXPECT_TRUE(game().blocksIsRunningAction());
     runner->advance(0.25);
     EXPECT_FALSE(game().blocksIsRunningAction());
-    EXPECT_FLOAT_EQ(game().blocks[1]->getPosition().y, game().cellCenter(0, 0).y);
+    EXPECT_FLOAT_EQ(game().barSprites()[1]->getPosition().y, game().cellCenter(0, 0).y);
     EXPECT_FLOAT_EQ(old->getPosition().y, game().cellCenter(1, 0).y);
 }
 
@@ -227,7 +227,7 @@ TEST_F(RowSupplyTest, APushDuringALiftTakesEveryBarOnAndRestsItOnlyThere) {
         for (int i = 0; i < 30 && broke.empty(); ++i)
             run(frame);
         EXPECT_EQ(broke, "") << frame;
-        EXPECT_EQ(old->row, 2) << frame;
+        EXPECT_EQ(barOf(old).row, 2) << frame;
         EXPECT_FALSE(old->isMoving) << frame;
         EXPECT_FLOAT_EQ(old->getPosition().y, game().cellCenter(2, 0).y) << frame;
     }
@@ -242,7 +242,7 @@ TEST_F(RowSupplyTest, NoBarIsTakenWhileARowIsAboutToComeIn) {
     const std::string x = std::to_string(at.x), y = std::to_string(at.y);
     const std::string right = std::to_string(at.x + kCell);
     run("finger down " + x + " " + y + "\nframe");
-    EXPECT_EQ(game().pressingBlock, nullptr);
+    EXPECT_EQ(game().heldBlock(), nullptr);
     run("finger move " + right + " " + y + "\nframe\nfinger up " + right + " " + y + "\nframe");
     EXPECT_EQ(BoardChecker::checkGrid(game()), "");
 }

@@ -53,9 +53,9 @@ TEST_F(RulesCoreTest, FallsDragRangesAndSnapsAreTheScenes) {
         const rules::Grid grid = randomGrid(gen, 40);
         show(grid);
         const rules::Board board = *rules::fromGrid(grid, {}).board;
-        ASSERT_EQ(board.bars.size(), game().blocks.size());
+        ASSERT_EQ(board.bars.size(), game().barSprites().size());
         for (std::size_t i = 0; i < board.bars.size(); ++i) {
-            Block* block = game().blocks[i];
+            Block* block = game().barSprites()[i];
             const rules::Bar& bar = board.bars[i];
             EXPECT_EQ(game().getCanMoveDownCount(block), rules::fallCount(grid, bar)) << n;
             const float home = block->getPosition().x;
@@ -77,7 +77,7 @@ TEST_F(RulesCoreTest, FallsDragRangesAndSnapsAreTheScenes) {
                 EXPECT_EQ(block->getPosition().x, to) << n;
                 const int col = rules::snapColumn(to - halfWidth - boardLeft);
                 game().dropBlock(block);
-                EXPECT_EQ(block->col, col) << n << " at " << to;
+                EXPECT_EQ(barOf(block).col, col) << n << " at " << to;
                 EXPECT_EQ(game().cellOf(block->cells.front()).col, col) << n << " at " << to;
                 game().pickUpBlock(block);
                 game().calEdge();

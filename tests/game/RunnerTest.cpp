@@ -509,7 +509,7 @@ class ReplayTest : public gametest::GameFixture {
     std::string slideOne(int move) {
         std::vector<std::string> slides;
         const GameScene& g = game();
-        for (Block* bar : g.blocks) {
+        for (Block* bar : g.barSprites()) {
             const CellPosition first = g.cellOf(bar->cells.front());
             const int width = static_cast<int>(bar->cells.size());
             const auto& row = g.value().board.grid[static_cast<std::size_t>(first.row)];

@@ -15,15 +15,15 @@ class TutorialTest : public GameFixture {
 
     // Drags the bar at `index` of the list by `cells`, from its first cell.
     void dragIndex(std::size_t index, int cells) {
-        ASSERT_LT(index, game().blocks.size());
-        const CellPosition first = game().cellOf(game().blocks[index]->cells.front());
+        ASSERT_LT(index, game().barSprites().size());
+        const CellPosition first = game().cellOf(game().barSprites()[index]->cells.front());
         run("drag " + std::to_string(first.row) + " " + std::to_string(first.col) + " " +
             std::to_string(cells));
     }
 
     // The cell under a bar's centre.
     CellPosition centreOf(std::size_t index) {
-        return game().getMapPosition(game().blocks[index]->getPosition());
+        return game().getMapPosition(game().barSprites()[index]->getPosition());
     }
 
     engine::Node* finger() { return game().getChildByTag(1000); }
@@ -96,17 +96,17 @@ TEST_F(TutorialTest, OnlyTheBarTheFingerShowsMayBeTaken) {
     ASSERT_EQ(game().value().state, GAME_TUTORIAL_03);
     ASSERT_FALSE(finger()->isVisible());
     const Grid before = game().value().board.grid;
-    for (Block* bar : std::vector<Block*>(game().blocks)) {
+    for (Block* bar : game().barSprites()) {
         const engine::Vec2 p = bar->getPosition();
         EXPECT_FALSE(game().onTouchBegan(engine::Touch{p, p, p}));
-        EXPECT_EQ(game().pressingBlock, nullptr);
+        EXPECT_EQ(game().heldBlock(), nullptr);
     }
     EXPECT_EQ(game().value().board.grid, before);
     // Once the finger shows, its bar, and only that one, may be taken.
     runner->advance(3);
     ASSERT_TRUE(finger()->isVisible());
     int taken = 0;
-    for (Block* bar : std::vector<Block*>(game().blocks)) {
+    for (Block* bar : game().barSprites()) {
         const engine::Vec2 p = bar->getPosition();
         if (!game().onTouchBegan(engine::Touch{p, p, p})) continue;
         ++taken;
@@ -119,18 +119,18 @@ TEST_F(TutorialTest, OnlyTheBarTheFingerShowsMayBeTaken) {
 
 TEST_F(TutorialTest, OnlyTheShownBarMayBeTaken) {
     for (std::size_t i : {0u, 1u, 3u}) {
-        const engine::Vec2 p = game().blocks[i]->getPosition();
+        const engine::Vec2 p = game().barSprites()[i]->getPosition();
         EXPECT_FALSE(game().onTouchBegan(engine::Touch{p, p, p})) << i;
     }
-    const engine::Vec2 p = game().blocks[2]->getPosition();
+    const engine::Vec2 p = game().barSprites()[2]->getPosition();
     EXPECT_TRUE(game().onTouchBegan(engine::Touch{p, p, p}));
-    EXPECT_EQ(game().pressingBlock, game().blocks[2]);
+    EXPECT_EQ(game().heldBlock(), game().barSprites()[2]);
     game().onTouchEnded(engine::Touch{p, p, p});
 }
 
 TEST_F(TutorialTest, AMoveShortOfTheTargetIsPutBack) {
     runner->advance(0.2);  // the hint shows first, as a player sees it
-    Block* bar = game().blocks[2];
+    Block* bar = game().barSprites()[2];
     dragIndex(2, 1);  // its centre reaches (1, 2), not (1, 3)
     EXPECT_EQ(game().value().state, GAME_TUTORIAL_01);
     EXPECT_EQ(bar->getPosition(), game().cellCenter(1, 1));

@@ -1,5 +1,5 @@
 // The game value's turn where the runner's games rarely go: a state change that calls off the
-// row on its way, the undo's new bars, the combo a lift ends and the revive's rows.
+// row on its way, the undo's new bars, the combo a lift ends, the revive's rows and the restart.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,6 +107,34 @@ TEST(RulesGame, TheReviveEmptiesTheBottomFourRows) {
     std::vector<int> removed = revived.removed;
     std::sort(removed.begin(), removed.end());
     EXPECT_EQ(removed, low);
+}
+
+// A restart empties the board, the bar under a finger too, and reports every bar gone; the
+// ids go on from where they were, so a new bar never takes the id of one the scene still shows.
+TEST(RulesGame, ARestartEmptiesTheBoardAndReportsEveryBarGone) {
+    SeededGenerator gen(6);
+    Grid grid{};
+    grid[0] = {2, 2, 0, 3, 3, 3, 0, 1};
+    grid[1] = {0, 1, 0, 0, 0, 0, 0, 0};
+    Game game = openGame(grid, true, 4, 120, 300, gen);
+    game.state = GAME_OVER;
+    game.comboCount = 2;
+    std::vector<int> ids;
+    for (const Bar& b : game.board.bars)
+        ids.push_back(b.id);
+    play(game, Lift{ids.front()}, gen);
+    const int nextId = game.board.nextId;
+    const Events restarted = play(game, Restart{5}, gen);
+    EXPECT_EQ(restarted.removed, ids);
+    EXPECT_TRUE(game.board.bars.empty());
+    EXPECT_EQ(game.board.grid, Grid{});
+    EXPECT_EQ(game.held, 0);
+    EXPECT_EQ(game.board.nextId, nextId);
+    EXPECT_EQ(game.state, GAME_PLAYING);
+    EXPECT_EQ(game.score, 0);
+    EXPECT_EQ(game.highScore, 300);
+    EXPECT_EQ(game.comboCount, 0);
+    EXPECT_EQ(game.roundCount, 5);
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST(KeptFrameTest, FramesRedrawnInPartShowWhatAWholeRedrawShows) {
         director.setRenderer(&renderer);
         // Three seconds at rest (the crown's sparkle moves) with the window made smaller and
         // larger again, as a player drags its corner, then a bar slid to and fro.
-        const engine::Vec2 grip = pGameScene->blocks.front()->getPosition();
+        const engine::Vec2 grip = pGameScene->barSprites().front()->getPosition();
         int width = kWidth, height = kHeight;
         const auto resize = [&](int w, int h) {
             SDL_SetWindowSize(window, w, h);

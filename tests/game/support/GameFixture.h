@@ -70,6 +70,13 @@ class GameFixture : public testing::Test {
     }
 
     GameScene& game() { return *pGameScene; }
+    // The value's bar a sprite shows (the test fails when there is none).
+    const rules::Bar& barOf(const Block* block) {
+        const rules::Bar* bar = game().barOf(block);
+        EXPECT_NE(bar, nullptr) << "the sprite shows no bar of the game";
+        static const rules::Bar none{};
+        return bar ? *bar : none;
+    }
 
     // Replaces the board and its bars; rows are given top row first, one digit per cell
     // ("00000000" ... "22000333"), as a board reads on screen.
@@ -91,10 +98,24 @@ class GameFixture : public testing::Test {
 
     // The bar whose first cell is (row, col), or nullptr.
     Block* barAt(int row, int col) {
-        for (Block* b : game().blocks) {
+        for (Block* b : game().barSprites()) {
             if (game().cellOf(b->cells.front()) == CellPosition{col, row}) return b;
         }
         return nullptr;
+    }
+
+    // Changes the value's bar a sprite shows, as a test needs; the game goes on from it.
+    template <class Change>
+    void changeBar(const Block* block, Change&& change) {
+        const int id = barOf(block).id;
+        changeGame([&](rules::Game& value) {
+            if (rules::Bar* bar = value.board.find(id)) change(*bar);
+        });
+    }
+    // Makes a bar of the board a bomb, on the screen and in the value.
+    void makeBomb(Block* block) {
+        block->setAsBreakBlock();
+        changeBar(block, [](rules::Bar& bar) { bar.bomb = true; });
     }
 
     // Runs frames until nothing falls or lifts and no row is due, at most `seconds`.
