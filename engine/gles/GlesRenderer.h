@@ -120,7 +120,7 @@ class GlesRenderer final : public Renderer {
 
     QuadBatcher batch;
     std::unordered_map<std::uint32_t, CachedTexture> textures;
-    std::vector<std::uint8_t> scratch;  // premultiplied pixels on their way to GL
+    std::vector<std::uint8_t> scratch;  // in-memory pixels, premultiplied on their way to GL
     Stats stats;
 };
 

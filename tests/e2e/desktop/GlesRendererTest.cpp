@@ -174,6 +174,35 @@ TEST_F(GlesRendererTest, ImageFilesAreDecodedOnFirstUse) {
     EXPECT_TRUE(logLines.empty());
 }
 
+// Straight alpha becomes premultiplied on upload, rounded to the nearest, the same for an image
+// file and pixels in memory: drawn over black, each texel shows exactly that.
+TEST_F(GlesRendererTest, TexelsArePremultipliedRoundedToTheNearest) {
+    const std::vector<std::vector<std::uint8_t>> texels = {{200, 100, 50, 128}, {255, 255, 255, 1},
+                                                           {77, 0, 255, 254},   {10, 20, 30, 0},
+                                                           {90, 180, 250, 255}, {1, 128, 254, 127}};
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("zelvonic-alpha-" + std::to_string(getpid()) + ".png");
+    for (const auto& texel : texels) {
+        const auto want = [&](int i) { return (texel[i] * texel[3] + 127) / 255; };
+        std::string problem;
+        ASSERT_TRUE(writePng(file.string(), 1, 1, texel, problem)) << problem;
+        auto fromFile = engine::make<engine::Texture>(file.string(), 1, 1);
+        auto inMemory = memoryTexture(1, 1, texel);
+        for (const engine::Texture* texture : {fromFile.get(), inMemory.get()}) {
+            draw({quad({0, 0, 64, 64}, texture, {255, 255, 255, 255})});
+            const Pixel got = at(32, 32);
+            const std::string where =
+                (texture == inMemory.get() ? "in memory, alpha " : "file, alpha ") +
+                std::to_string(texel[3]);
+            EXPECT_EQ(got.r, want(0)) << where;
+            EXPECT_EQ(got.g, want(1)) << where;
+            EXPECT_EQ(got.b, want(2)) << where;
+        }
+    }
+    std::filesystem::remove(file);
+    EXPECT_TRUE(logLines.empty());
+}
+
 TEST_F(GlesRendererTest, ABrokenTextureIsLoggedOnceAndOnlyItsQuadsAreSkipped) {
     auto missing = engine::make<engine::Texture>("/nonexistent/zelvonic.png", 4, 4);
     for (int frame = 0; frame < 3; ++frame) {
