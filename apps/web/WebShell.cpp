@@ -299,6 +299,21 @@ EM_JS(char*, js_poll_arrivals, (bool shown, bool withFiles), {
 });
 // clang-format on
 
+// The page has written the loading screen's files into the game's files (index.html).
+// clang-format off
+EM_JS(bool, js_first_files_in, (), {
+    return !!Module.firstFilesIn;
+});
+// clang-format on
+
+// The game cannot run here: the page's loading box says so.
+// clang-format off
+EM_JS(void, js_show_game_failure, (), {
+    const loading = document.getElementById("loading");
+    if (loading) loading.textContent = "Zelvonic cannot run in this browser (see the console).";
+});
+// clang-format on
+
 // The page took the game's tab lock before it loaded the game (index.html); a browser without
 // locks plays in every tab.
 // clang-format off
@@ -542,14 +557,24 @@ bool WebShell::start() {
         }
     }
     installServices();
-    followArrivals(true);
     application = std::make_unique<GameApplication>();
     application->initSurfaceAttributes();
+    // Sized before the context is made: sizing it after makes the drawing buffer twice.
+    const engine::Size frame = fitCanvas();
     if (!openContext()) return false;
     auto& director = engine::Director::instance();
     director.setRenderer(renderer.get());
-    director.setView(engine::View::create("Zelvonic", fitCanvas()));
-    if (record) record->start(director.getFrameSize());
+    director.setView(engine::View::create("Zelvonic", frame));
+    // The game starts on the frame that finds the loading screen's files in place: the page
+    // starts the program while they still come.
+    emscripten_request_animation_frame_loop(onFrame, nullptr);
+    return true;
+}
+
+bool WebShell::startGame() {
+    isGameStarted = true;
+    followArrivals(true);
+    if (record) record->start(engine::Director::instance().getFrameSize());
     if (!application->applicationDidFinishLaunching()) {
         engine::log("zelvonic: the game did not start");
         return false;
@@ -558,7 +583,6 @@ bool WebShell::start() {
     // A tab where the game is not played stays still, behind the page's note that says so.
     if (isPageHidden() || isElsewhere) enterBackground();
     if (record) js_offer_recording();
-    emscripten_request_animation_frame_loop(onFrame, nullptr);
     return true;
 }
 
@@ -662,6 +686,9 @@ bool WebShell::openContext() {
     attributes.stencil = a.stencilBits > 0;
     attributes.antialias = a.multisamplingCount > 0;
     attributes.premultipliedAlpha = EM_TRUE;
+    // The renderer needs no WebGL extension, and turning them all on costs a slow phone a
+    // tenth of a second before the first frame.
+    attributes.enableExtensionsByDefault = EM_FALSE;
     context = emscripten_webgl_create_context(kCanvas, &attributes);
     if (context <= 0) {
         engine::log("zelvonic: this browser gives no WebGL context (%d)", context);
@@ -690,6 +717,13 @@ void WebShell::listen() {
 }
 
 bool WebShell::frame(double nowMs) {
+    if (!isGameStarted) {
+        if (!js_first_files_in()) return true;
+        if (!startGame()) {
+            js_show_game_failure();
+            return false;
+        }
+    }
     auto& director = engine::Director::instance();
     if (!director.isAnimating() || isInBackground) {
         lastFrameMs = -1;
