@@ -25,10 +25,12 @@
 #include "engine/JsonText.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Label.h"
+#include "engine/LayoutLoader.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/ResourceArrival.h"
 #include "engine/TextField.h"
+#include "engine/TextureCache.h"
 #include "engine/View.h"
 #include "engine/WallClock.h"
 #include "engine/gles/GlesRenderer.h"
@@ -39,6 +41,9 @@ namespace {
 
 const char* const kSystemFont = "res/fonts/DejaVuSans.ttf";
 const char* const kCanvas = "#canvas";
+// The game screen is prepared on frames that came within this long of the one before (with
+// time to spare, so that the work does not hold back the loading bar's time).
+constexpr double kPreparingFrameSeconds = 0.05;
 // Where the recording goes as it is made: a file in the page's memory.
 
 WebShell* shell = nullptr;  // the page's one shell, for the C callbacks below
@@ -738,10 +743,39 @@ bool WebShell::frame(double nowMs) {
     const double dt = playedFrame(measured, interval, settings.isVirtualTime, record.get());
     director.step(static_cast<float>(dt));
     placeTextInputs();
+    // Only a frame that came on time has time to spare.
+    if (measured < kPreparingFrameSeconds) prepareGameScreen();
     const double endMs = emscripten_get_now();
     recordFrameWork(startMs, endMs);
     noteSceneShown(endMs);
     return true;
+}
+
+// The loading bar's frames have time to spare once the game screen's files are here (and the
+// full bar holds a moment before the game opens): one step a frame of what the game screen's
+// making and first frame would do then, so that it comes sooner after the bar. Only caches fill
+// (layouts read, images decoded and uploaded): the game, its generator and its timers are as they
+// were.
+void WebShell::prepareGameScreen() {
+    if (isGameScreenPrepared || !renderer) return;
+    const auto* loading =
+        dynamic_cast<const LoadingScene*>(engine::Director::instance().getRunningScene());
+    if (!loading) {
+        isGameScreenPrepared = pGameScene != nullptr;
+        return;
+    }
+    if (LoadingScene::gameFilesArriving().isWaiting) return;
+    // The layouts the game screen shows as it opens (its pop-ups wait until they are needed).
+    static const std::string* const layouts[] = {&ResourceNames::mainLayout,
+                                                 &ResourceNames::scoreLayout};
+    if (layoutsStaged < std::size(layouts)) {
+        engine::LayoutLoader::stage(*layouts[layoutsStaged++]);
+        return;
+    }
+    // The images read so far (the sprite sheets the bar's stages loaded, those the layouts
+    // show), one upload a frame.
+    for (const auto& texture : engine::TextureCache::instance().getTextures())
+        if (renderer->prepareTexture(*texture)) return;
 }
 
 namespace {

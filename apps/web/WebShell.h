@@ -11,6 +11,7 @@
 // main makes one and calls start() once; it lives as long as the page.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -76,6 +77,7 @@ class WebShell {
     bool openContext();
     void listen();
     engine::Size fitCanvas();
+    void prepareGameScreen();
     engine::Vec2 worldPoint(engine::Vec2 cssPoint) const;
     void placeTextInputs();
     engine::TextField* overlaidField(int index) const;
@@ -93,6 +95,8 @@ class WebShell {
     engine::Vec2 canvasOrigin;
     bool hasFinger = false;
     bool isGameStarted = false;
+    bool isGameScreenPrepared = false;
+    std::size_t layoutsStaged = 0;
     bool isInBackground = false;
     bool isElsewhere = false;  // another tab plays: this one stays in the background, unsaved
     // The fields that have a page input over them, in the inputs' order. Only compared with

@@ -342,6 +342,12 @@ void GlesRenderer::endFrame() {
     releaseUnusedTextures();
 }
 
+bool GlesRenderer::prepareTexture(const Texture& texture) {
+    if (textures.count(texture.getId())) return false;
+    textureNameFor(texture);
+    return true;
+}
+
 unsigned GlesRenderer::textureNameFor(const Texture& texture) {
     auto [it, isNew] = textures.try_emplace(texture.getId());
     CachedTexture& entry = it->second;

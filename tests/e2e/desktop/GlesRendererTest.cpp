@@ -162,6 +162,18 @@ TEST_F(GlesRendererTest, InMemoryTexturesUploadOnceAndAgainWhenTheirPixelsChange
     expectNear(at(32, 32), {0, 0, 255}, "new pixels");
 }
 
+// Prepared between frames: uploaded then, once, and not again when it is first drawn.
+TEST_F(GlesRendererTest, APreparedTextureIsUploadedAheadOfItsFirstDraw) {
+    auto texture = memoryTexture(1, 1, {0, 255, 0, 255});
+    const std::size_t before = renderer->getStats().uploads;
+    EXPECT_TRUE(renderer->prepareTexture(*texture));
+    EXPECT_FALSE(renderer->prepareTexture(*texture));
+    EXPECT_EQ(renderer->getStats().uploads, before + 1);
+    draw({quad({0, 0, 64, 64}, texture.get(), {255, 255, 255, 255})});
+    EXPECT_EQ(renderer->getStats().uploads, before + 1);
+    expectNear(at(32, 32), {0, 255, 0}, "drawn");
+}
+
 TEST_F(GlesRendererTest, ImageFilesAreDecodedOnFirstUse) {
     const std::filesystem::path file = std::filesystem::temp_directory_path() /
                                        ("zelvonic-gles-" + std::to_string(getpid()) + ".png");
