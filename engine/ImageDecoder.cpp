@@ -55,7 +55,11 @@ std::optional<ImageSize> imageSize(const std::string& path, std::string* error) 
     return ImageSize{width, height};
 }
 
-std::optional<DecodedImage> decodeImage(const std::string& path, std::string* error) {
+void DecodedPixels::Free::operator()(std::uint8_t* pixels) const {
+    stbi_image_free(pixels);
+}
+
+std::optional<DecodedPixels> decodePixels(const std::string& path, std::string* error) {
     if (!exists(path, error)) return std::nullopt;
     int width = 0, height = 0, channels = 0;
     stbi_uc* pixels = stbi_load(path.c_str(), &width, &height, &channels, 4);
@@ -63,12 +67,20 @@ std::optional<DecodedImage> decodeImage(const std::string& path, std::string* er
         report(path, reason(), error);
         return std::nullopt;
     }
-    DecodedImage image;
+    DecodedPixels image;
     image.width = width;
     image.height = height;
-    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-    image.rgba.assign(pixels, pixels + bytes);
-    stbi_image_free(pixels);
+    image.rgba.reset(pixels);
+    return image;
+}
+
+std::optional<DecodedImage> decodeImage(const std::string& path, std::string* error) {
+    std::optional<DecodedPixels> pixels = decodePixels(path, error);
+    if (!pixels) return std::nullopt;
+    DecodedImage image;
+    image.width = pixels->width;
+    image.height = pixels->height;
+    image.rgba.assign(pixels->rgba.get(), pixels->rgba.get() + pixels->size());
     return image;
 }
 

@@ -957,6 +957,31 @@ ImageSource LayoutLoader::imageSourceFor(const std::string& name) {
                                                                    : ImageSource::File;
 }
 
+namespace {
+
+// The image files a staged tree shows as it is built (a button's normal face, not its pressed
+// or disabled ones), read into TextureCache; the layouts it nests staged in turn.
+void stageImages(const NodeDesc& desc, int depth) {
+    for (const std::string* name : {&desc.image, &desc.normal}) {
+        if (name->empty() || SpriteFrameCache::instance().getSpriteFrameByName(*name)) continue;
+        std::string error;  // said when the node is built
+        TextureCache::instance().addImage(*name, &error);
+    }
+    if (desc.type == NodeType::File && !desc.file.empty() && depth < 8) {
+        if (auto nested = findLayout(desc.file, false); nested && nested->root)
+            stageImages(*nested->root, depth + 1);
+    }
+    for (const NodeDesc& child : desc.children)
+        stageImages(child, depth);
+}
+
+}  // namespace
+
+void LayoutLoader::stage(const std::string& filename) {
+    auto staged = findLayout(filename);
+    if (staged && staged->root) stageImages(*staged->root, 0);
+}
+
 void LayoutLoader::purgeCache() {
     cache().clear();
 }

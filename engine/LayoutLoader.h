@@ -31,6 +31,11 @@ class LayoutLoader {
     // SpriteFrameCache has one, else an image file.
     static ImageSource imageSourceFor(const std::string& name);
 
+    // Reads and checks the file and the layouts it nests ahead of their first create, which
+    // then costs less, and has TextureCache read the image files they show; builds nothing,
+    // and logs what a create would log about the file itself.
+    static void stage(const std::string& filename);
+
     // Forgets every staged file, so the next create reads the files again.
     static void purgeCache();
 };

@@ -77,6 +77,14 @@ Ptr<Texture> TextureCache::getTextureForKey(const std::string& filename) const {
     return it == textures.end() ? nullptr : it->second;
 }
 
+std::vector<Ptr<Texture>> TextureCache::getTextures() const {
+    std::vector<Ptr<Texture>> all;
+    all.reserve(textures.size());
+    for (const auto& [path, texture] : textures)
+        all.push_back(texture);
+    return all;
+}
+
 void TextureCache::removeAll() {
     textures.clear();
     byName.clear();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Ref.h"
 #include "Texture.h"
@@ -28,6 +29,8 @@ class TextureCache {
     Ptr<Texture> getTextureForKey(const std::string& filename) const;
     void removeAll();
     std::size_t getTextureCount() const { return textures.size(); }
+    // Every cached texture, in the order of their paths.
+    std::vector<Ptr<Texture>> getTextures() const;
 
   private:
     // The texture a name found under the current search paths, or nullptr.

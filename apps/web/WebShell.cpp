@@ -24,10 +24,12 @@
 #include "engine/JsonText.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Label.h"
+#include "engine/LayoutLoader.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/ResourceArrival.h"
 #include "engine/TextField.h"
+#include "engine/TextureCache.h"
 #include "engine/View.h"
 #include "engine/WallClock.h"
 #include "engine/backends/audio/WebAudioEngine.h"
@@ -39,6 +41,9 @@ namespace {
 
 const char* const kSystemFont = "res/fonts/DejaVuSans.ttf";
 const char* const kCanvas = "#canvas";
+// The game screen is prepared on frames that came within this long of the one before (with
+// time to spare, so that the work does not hold back the loading bar's time).
+constexpr double kPreparingFrameSeconds = 0.05;
 // Where the recording goes as it is made: a file in the page's memory.
 
 WebShell* shell = nullptr;  // the page's one shell, for the C callbacks below
@@ -299,6 +304,21 @@ EM_JS(char*, js_poll_arrivals, (bool shown, bool withFiles), {
 });
 // clang-format on
 
+// The page has written the loading screen's files into the game's files (index.html).
+// clang-format off
+EM_JS(bool, js_first_files_in, (), {
+    return !!Module.firstFilesIn;
+});
+// clang-format on
+
+// The game cannot run here: the page's loading box says so.
+// clang-format off
+EM_JS(void, js_show_game_failure, (), {
+    const loading = document.getElementById("loading");
+    if (loading) loading.textContent = "Zelvonic cannot run in this browser (see the console).";
+});
+// clang-format on
+
 // The page took the game's tab lock before it loaded the game (index.html); a browser without
 // locks plays in every tab.
 // clang-format off
@@ -542,14 +562,24 @@ bool WebShell::start() {
         }
     }
     installServices();
-    followArrivals(true);
     application = std::make_unique<GameApplication>();
     application->initSurfaceAttributes();
+    // Sized before the context is made: sizing it after makes the drawing buffer twice.
+    const engine::Size frame = fitCanvas();
     if (!openContext()) return false;
     auto& director = engine::Director::instance();
     director.setRenderer(renderer.get());
-    director.setView(engine::View::create("Zelvonic", fitCanvas()));
-    if (record) record->start(director.getFrameSize());
+    director.setView(engine::View::create("Zelvonic", frame));
+    // The game starts on the frame that finds the loading screen's files in place: the page
+    // starts the program while they still come.
+    emscripten_request_animation_frame_loop(onFrame, nullptr);
+    return true;
+}
+
+bool WebShell::startGame() {
+    isGameStarted = true;
+    followArrivals(true);
+    if (record) record->start(engine::Director::instance().getFrameSize());
     if (!application->applicationDidFinishLaunching()) {
         engine::log("zelvonic: the game did not start");
         return false;
@@ -558,7 +588,6 @@ bool WebShell::start() {
     // A tab where the game is not played stays still, behind the page's note that says so.
     if (isPageHidden() || isElsewhere) enterBackground();
     if (record) js_offer_recording();
-    emscripten_request_animation_frame_loop(onFrame, nullptr);
     return true;
 }
 
@@ -662,6 +691,9 @@ bool WebShell::openContext() {
     attributes.stencil = a.stencilBits > 0;
     attributes.antialias = a.multisamplingCount > 0;
     attributes.premultipliedAlpha = EM_TRUE;
+    // The renderer needs no WebGL extension, and turning them all on costs a slow phone a
+    // tenth of a second before the first frame.
+    attributes.enableExtensionsByDefault = EM_FALSE;
     context = emscripten_webgl_create_context(kCanvas, &attributes);
     if (context <= 0) {
         engine::log("zelvonic: this browser gives no WebGL context (%d)", context);
@@ -690,6 +722,13 @@ void WebShell::listen() {
 }
 
 bool WebShell::frame(double nowMs) {
+    if (!isGameStarted) {
+        if (!js_first_files_in()) return true;
+        if (!startGame()) {
+            js_show_game_failure();
+            return false;
+        }
+    }
     auto& director = engine::Director::instance();
     if (!director.isAnimating() || isInBackground) {
         lastFrameMs = -1;
@@ -704,10 +743,39 @@ bool WebShell::frame(double nowMs) {
     const double dt = playedFrame(measured, interval, settings.isVirtualTime, record.get());
     director.step(static_cast<float>(dt));
     placeTextInputs();
+    // Only a frame that came on time has time to spare.
+    if (measured < kPreparingFrameSeconds) prepareGameScreen();
     const double endMs = emscripten_get_now();
     recordFrameWork(startMs, endMs);
     noteSceneShown(endMs);
     return true;
+}
+
+// The loading bar's frames have time to spare once the game screen's files are here (and the
+// full bar holds a moment before the game opens): one step a frame of what the game screen's
+// making and first frame would do then, so that it comes sooner after the bar. Only caches fill
+// (layouts read, images decoded and uploaded): the game, its generator and its timers are as they
+// were.
+void WebShell::prepareGameScreen() {
+    if (isGameScreenPrepared || !renderer) return;
+    const auto* loading =
+        dynamic_cast<const LoadingScene*>(engine::Director::instance().getRunningScene());
+    if (!loading) {
+        isGameScreenPrepared = pGameScene != nullptr;
+        return;
+    }
+    if (LoadingScene::gameFilesArriving().isWaiting) return;
+    // The layouts the game screen shows as it opens (its pop-ups wait until they are needed).
+    static const std::string* const layouts[] = {&ResourceNames::mainLayout,
+                                                 &ResourceNames::scoreLayout};
+    if (layoutsStaged < std::size(layouts)) {
+        engine::LayoutLoader::stage(*layouts[layoutsStaged++]);
+        return;
+    }
+    // The images read so far (the sprite sheets the bar's stages loaded, those the layouts
+    // show), one upload a frame.
+    for (const auto& texture : engine::TextureCache::instance().getTextures())
+        if (renderer->prepareTexture(*texture)) return;
 }
 
 namespace {

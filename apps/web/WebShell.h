@@ -11,6 +11,7 @@
 // main makes one and calls start() once; it lives as long as the page.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,7 +37,9 @@ class WebShell {
     WebShell(const WebShell&) = delete;
     WebShell& operator=(const WebShell&) = delete;
 
-    // Sets everything up and starts the frame loop; false (logged) when the game cannot run.
+    // Sets everything up that needs no resource file and starts the frame loop, which starts
+    // the game once the loading screen's files are here; false (logged) when the game cannot
+    // run.
     bool start();
 
     // The browser's events, from the callbacks in WebShell.cpp.
@@ -64,6 +67,8 @@ class WebShell {
     engine::Vec2 cssPoint(engine::Vec2 world) const;
 
   private:
+    // The game itself on its loading screen; false (logged) when it cannot start.
+    bool startGame();
     void installServices();
     // The resource packages still on their way (the page downloads them while the game runs):
     // announced at start, then their progress handed to ResourceArrival each frame until all
@@ -72,6 +77,7 @@ class WebShell {
     bool openContext();
     void listen();
     engine::Size fitCanvas();
+    void prepareGameScreen();
     engine::Vec2 worldPoint(engine::Vec2 cssPoint) const;
     void placeTextInputs();
     engine::TextField* overlaidField(int index) const;
@@ -88,6 +94,9 @@ class WebShell {
     // The canvas's top left corner on the page, in CSS pixels: it keeps clear of a notch.
     engine::Vec2 canvasOrigin;
     bool hasFinger = false;
+    bool isGameStarted = false;
+    bool isGameScreenPrepared = false;
+    std::size_t layoutsStaged = 0;
     bool isInBackground = false;
     bool isElsewhere = false;  // another tab plays: this one stays in the background, unsaved
     // The fields that have a page input over them, in the inputs' order. Only compared with

@@ -3,8 +3,11 @@
 before most of it has come: zelvonic.data, what the loading screen draws (the layouts named
 with --first, every file they name, and the --first fonts); zelvonic-late.data, the files the
 game screen opens without (--late); and zelvonic-game.data, all the rest. Each is the files'
-bytes one after another; INDEX (JSON) says where each file lies in its package, for the page.
-The same tree always gives the same bytes.
+bytes one after another. INDEX (JSON), which goes into the page, says where each file of
+zelvonic.data lies in it ("zelvonic.data": [[name, start, length], ...]) and where in it the
+later packages' own index lies ("later": [start, length]): that one comes after its files, as
+JSON of the same form, so that the page's first bytes stay few. The same tree always gives
+the same bytes.
 
 usage: pack_resources.py RESOURCES OUT_DIR INDEX --first NAME... --late NAME...
                          [--exclude PREFIX...]
@@ -66,16 +69,22 @@ def main():
              "zelvonic-game.data": [n for n in every if n not in first and n not in late],
              "zelvonic-late.data": sorted(late)}
     index = {}
+    data = {}
     for package, names in parts.items():
-        data = bytearray()
+        data[package] = bytearray()
         files = []
         for name in names:
             with open(os.path.join(root, name), "rb") as f:
                 body = f.read()
-            files.append([name, len(data), len(body)])
-            data += body
-        write(os.path.join(args.out, package), bytes(data))
+            files.append([name, len(data[package]), len(body)])
+            data[package] += body
         index[package] = files
+    later = json.dumps({p: index.pop(p) for p in ("zelvonic-game.data", "zelvonic-late.data")},
+                       sort_keys=True, separators=(",", ":")).encode("utf-8")
+    index["later"] = [len(data["zelvonic.data"]), len(later)]
+    data["zelvonic.data"] += later
+    for package, body in data.items():
+        write(os.path.join(args.out, package), bytes(body))
     write(args.index,
           json.dumps(index, sort_keys=True).encode("utf-8"))
 

@@ -4,7 +4,8 @@ with no name or time in it, so that the same build gives the same bytes), then t
 template with each file's sizes and content hash in place of @DOWNLOADS@, so that the page can
 count its progress when a host sends no Content-Length and can ask for the very bytes it was
 built with. With --packages, the resource packages' index (pack_resources.py) goes in place of
-@PACKAGES@ too.
+@PACKAGES@ too. The page is written without its comment lines, blank lines and indentation: a
+plain host sends it as it is, before anything else can come.
 
 usage: precompress.py [--packages INDEX] TEMPLATE BUILD_DIR FILE...
 """
@@ -12,12 +13,27 @@ import gzip
 import hashlib
 import json
 import os
+import re
 import sys
 
 
 def content_hash(data):
     # The service worker's stamp uses the same one, so that the page and the worker agree.
     return hashlib.sha256(data).hexdigest()[:16]
+
+
+def compact(page):
+    # Whole comment lines only, so that no string or address with "//" or "/*" in it is cut; a
+    # line break stays a line break, so that the scripts read the same.
+    page = re.sub(r"<style>.*?</style>",
+                  lambda style: re.sub(r"/\*.*?\*/", "", style.group(0), flags=re.S),
+                  page, flags=re.S)
+    lines = [line.strip() for line in page.split("\n")]
+    kept = [line for line in lines if line and not line.startswith("//")]
+    # A template literal could span lines, whose indentation is its text.
+    if any("`" in line for line in kept):
+        sys.exit("precompress: the page has a template literal; it cannot be compacted")
+    return "\n".join(kept) + "\n"
 
 
 def write(path, data):
@@ -62,7 +78,7 @@ def main():
         if "@PACKAGES@" not in page:
             sys.exit(f"precompress: {template} has no @PACKAGES@ to fill in")
         page = page.replace("@PACKAGES@", json.dumps(packages, sort_keys=True))
-    write(os.path.join(folder, "index.html"), page.encode("utf-8"))
+    write(os.path.join(folder, "index.html"), compact(page).encode("utf-8"))
 
 
 if __name__ == "__main__":

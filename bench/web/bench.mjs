@@ -18,7 +18,11 @@
 // Prints a table, writes build/web-bench.json, and says whether each goal is met. A missed goal
 // is reported, never a failure: the exit code is 1 only when the page fails to run.
 //
-// usage: node bench/web/bench.mjs [--visits N] [--out FILE]   (scripts/bench-web builds first)
+// usage: node bench/web/bench.mjs [--visits N] [--out FILE] [--first-visit-only]
+//                                  [--profile FILE]   (scripts/bench-web builds first)
+// --first-visit-only measures the slow-link first visits alone (about a minute), to try a change
+// to the start-up quickly; --profile writes Chromium's CPU profile of the first slow-link visit,
+// from navigation to the board (a .cpuprofile, which DevTools' Performance panel opens).
 import { execFileSync } from 'node:child_process';
 import net from 'node:net';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -65,6 +69,8 @@ const option = (name, fallback) => {
 };
 const visits = Number(option('--visits', '3'));
 const out = path.resolve(option('--out', path.join(root, 'build/web-bench.json')));
+const firstVisitOnly = args.includes('--first-visit-only');
+const profileFile = option('--profile', null);
 if (!Number.isInteger(visits) || visits < 1 || visits > 20) {
   console.error('bench-web: --visits takes 1 to 20');
   process.exit(2);
@@ -286,17 +292,27 @@ async function firstVisit(browser, counter, cpuRate) {
 // worker has cached the build and the link is quiet. The page is as a player opens it (its
 // advertisements too; the board's time is its game screen's first frame, before the opening
 // advertisement's break).
-async function shapedVisit(browser, host) {
+async function shapedVisit(browser, host, profile = null) {
   console.error(`bench-web: a first visit on the slow link, CPU ${throttle}x slower`);
   const sentBefore = host.bytesSent();
   const asked = host.log().length;
-  const { context, page, problems } = await newPhone(browser, throttle);
+  const { context, page, cdp, problems } = await newPhone(browser, throttle);
+  if (profile) {
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+    await cdp.send('Profiler.start');
+  }
   context.on('requestfailed', request => problems.errors.push(`request failed: ${request.url()}`));
   await page.goto(`${host.url}?seed=${seed}`, { waitUntil: 'commit' });
   const scenes = await waitFor('the board', 180, async () => {
     const shown = await scenesShown(page);
     return boardMs(shown) !== null ? shown : null;
   });
+  if (profile) {
+    const { profile: taken } = await cdp.send('Profiler.stop');
+    writeFileSync(profile, JSON.stringify(taken));
+    console.error(`bench-web: the visit's CPU profile is in ${path.relative(process.cwd(), profile)}`);
+  }
   await within(120, page.evaluate(() => navigator.serviceWorker.ready.then(() => true)))
     .catch(e => fail(`the service worker did not start: ${e.message}`));
   // Quiet: nothing asked of the host for two seconds (what streams after the board included).
@@ -502,6 +518,41 @@ function printReport(r) {
   for (const g of r.goals) console.log(`  ${g.met ? 'met    ' : 'MISSED '} ${g.what}: ${g.measured}`);
 }
 
+// The slow link's goals: the loading screen, the board and the bytes of the first visit.
+const slowLinkGoals = slowLink => [
+  { what: `loading screen drawn within ${goals.loadingScreenMs / 1000} s on the slow link`,
+    measured: `${(slowLink.loadingScreenMs / 1000).toFixed(2)} s`,
+    met: slowLink.loadingScreenMs < goals.loadingScreenMs },
+  { what: `board playable within ${goals.boardMs / 1000} s on the slow link`,
+    measured: `${(slowLink.boardMs / 1000).toFixed(2)} s`,
+    met: slowLink.boardMs < goals.boardMs },
+  { what: `first visit downloads under ${mb(goals.downloadBytes)}`,
+    measured: mb(slowLink.downloadBytes), met: slowLink.downloadBytes < goals.downloadBytes },
+];
+
+// The slow-link visits alone (--first-visit-only): each visit's figures and the page's marks.
+function printFirstVisits(r) {
+  const s = r.slowLink;
+  const sec = ms => (ms / 1000).toFixed(2) + ' s';
+  console.log(`\nA phone's first visit (${s.visits.length} fresh profiles, CPU throttled ${throttle}x)`);
+  console.log(`loading screen drawn  ${sec(s.loadingScreenMs)}  (${s.visits.map(v => sec(v.loadingScreenMs)).join(', ')})`);
+  console.log(`board playable        ${sec(s.boardMs)}  (${s.visits.map(v => sec(v.boardMs)).join(', ')})`);
+  console.log(`downloaded            ${mb(s.downloadBytes)}  (${s.visits.map(v => mb(v.downloadBytes)).join(', ')})`);
+  s.visits.forEach((v, i) => {
+    console.log(`visit ${i + 1}: ` + v.marks.map(m => `${m.name} ${m.ms}`).join(', '));
+  });
+  console.log('\nGoals');
+  for (const g of r.goals) console.log(`  ${g.met ? 'met    ' : 'MISSED '} ${g.what}: ${g.measured}`);
+}
+
+function writeReport(report, began) {
+  report.benchSeconds = Math.round((Date.now() - began) / 1000);
+  console.log(`\nThe bench took ${report.benchSeconds} s.`);
+  mkdirSync(path.dirname(out), { recursive: true });
+  writeFileSync(out, JSON.stringify(report, null, 2) + '\n');
+  console.log(`\nWritten to ${path.relative(process.cwd(), out) || out}`);
+}
+
 async function main() {
   const began = Date.now();
   const files = fileSizes();
@@ -509,20 +560,30 @@ async function main() {
                       'zelvonic-late.data']) {
     if (!files[name]) fail(`no ${name} in build/web (scripts/build-web makes it)`);
   }
-  const runner = runnerGame();
+  const runner = firstVisitOnly ? null : runnerGame();
   const host = await startShapedHost(web, link);
   const { server, url } = await startServer(web);
   const counter = await startCounter(url);
   const browser = await launch();
   try {
     const shaped = [];
-    for (let i = 0; i < visits; ++i) shaped.push(await shapedVisit(browser, host));
+    for (let i = 0; i < visits; ++i) {
+      shaped.push(await shapedVisit(browser, host, i === 0 && profileFile ? path.resolve(profileFile) : null));
+    }
     const slowLink = {
       visits: shaped,
       loadingScreenMs: median(shaped.map(v => v.loadingScreenMs)),
       boardMs: median(shaped.map(v => v.boardMs)),
       downloadBytes: median(shaped.map(v => v.downloadBytes)),
     };
+    if (firstVisitOnly) {
+      const report = { date: new Date().toISOString(), chromium: browser.version(), seed,
+                       cpuThrottling: throttle, link, files, slowLink,
+                       goals: slowLinkGoals(slowLink) };
+      printFirstVisits(report);
+      writeReport(report, began);
+      return;
+    }
     const firstVisits = [];
     for (let i = 0; i < visits; ++i) firstVisits.push(await firstVisit(browser, counter, 1));
     const frames = await idle(browser, url);
@@ -539,14 +600,7 @@ async function main() {
       files, slowLink, firstVisits, firstFrameMs, idle: frames, throttled, unthrottled, runner,
       combosVerified,
       goals: [
-        { what: `loading screen drawn within ${goals.loadingScreenMs / 1000} s on the slow link`,
-          measured: `${(slowLink.loadingScreenMs / 1000).toFixed(2)} s`,
-          met: slowLink.loadingScreenMs < goals.loadingScreenMs },
-        { what: `board playable within ${goals.boardMs / 1000} s on the slow link`,
-          measured: `${(slowLink.boardMs / 1000).toFixed(2)} s`,
-          met: slowLink.boardMs < goals.boardMs },
-        { what: `first visit downloads under ${mb(goals.downloadBytes)}`,
-          measured: mb(slowLink.downloadBytes), met: slowLink.downloadBytes < goals.downloadBytes },
+        ...slowLinkGoals(slowLink),
         { what: `loading screen drawn within ${goals.firstFrameMs} ms from the local server`,
           measured: `${firstFrameMs.toFixed(0)} ms`, met: firstFrameMs < goals.firstFrameMs },
         { what: `frames drawn at rest under ${goals.restToDragging} of those while dragging`,
@@ -559,12 +613,8 @@ async function main() {
           measured: `${f2(throttled.all.p95Ms)} ms`, met: throttled.all.p95Ms < goals.frameWorkP95Ms },
       ],
     };
-    report.benchSeconds = Math.round((Date.now() - began) / 1000);
     printReport(report);
-    console.log(`\nThe bench took ${report.benchSeconds} s.`);
-    mkdirSync(path.dirname(out), { recursive: true });
-    writeFileSync(out, JSON.stringify(report, null, 2) + '\n');
-    console.log(`\nWritten to ${path.relative(process.cwd(), out) || out}`);
+    writeReport(report, began);
   } finally {
     await browser.close();
     counter.proxy.close();

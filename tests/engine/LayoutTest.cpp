@@ -186,6 +186,36 @@ TEST_F(LayoutTest, FileIsParsedOncePerProcessAndEachCreateIsAFreshTree) {
     std::filesystem::remove_all(dir);
 }
 
+// Staged ahead of its first create: the layout and those it nests are read then, and the image
+// files they show are in TextureCache, but nothing is built and a particle file is no layout.
+TEST_F(LayoutTest, StagingReadsTheLayoutsAndTheirImagesAheadOfTheFirstCreate) {
+    const auto dir = std::filesystem::temp_directory_path() / "zelvonic-layout-stage";
+    std::filesystem::create_directories(dir);
+    const std::string outer = (dir / "outer.csb").string();
+    const std::string inner = (dir / "inner.csb").string();
+    const std::string red = TEST_DATA_DIR "/layout/red.png";
+    const std::string spark = TEST_DATA_DIR "/layout/spark.plist";
+    std::ofstream(inner) << R"({ "root": { "name": "inner", "children": [)"
+                         << R"({ "type": "Sprite", "name": "red", "image": ")" << red
+                         << R"(" } ] } })";
+    std::ofstream(outer) << R"({ "root": { "name": "first", "children": [)"
+                         << R"({ "type": "File", "name": "sub", "file": ")" << inner << R"(" },)"
+                         << R"({ "type": "Particle", "name": "sparks", "file": ")" << spark
+                         << R"(" } ] } })";
+    engine::TextureCache::instance().removeAll();
+    LayoutLoader::stage(outer);
+    EXPECT_TRUE(engine::TextureCache::instance().getTextureForKey(red));
+    EXPECT_TRUE(logLines.empty()) << logLines.front();
+
+    // Read when staged: a change to the files after that is not seen.
+    std::ofstream(outer) << R"({ "root": { "name": "second" } })";
+    std::ofstream(inner) << R"({ "root": { "name": "changed" } })";
+    Ptr<Node> root = LayoutLoader::createNode(outer);
+    EXPECT_EQ(root->getName(), "first");
+    EXPECT_NE(root->getChildByPath("sub/red"), nullptr);
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(LayoutTest, UnreadableFilesGiveEmptyNodesAndTimelines) {
     struct Case {
         const char* file;

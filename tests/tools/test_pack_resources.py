@@ -1,7 +1,8 @@
 """apps/web/pack_resources.py on a small resource tree: the loading screen's package holds its
-layouts and every file they name, the late package its files, the game's package all the rest
-but the excluded, each file lies where the index says, the same tree gives the same bytes, and
-a missing name or a broken layout stops it with one line."""
+layouts and every file they name, and after them the later packages' index, the late package its
+files, the game's package all the rest but the excluded, each file lies where the index says,
+the same tree gives the same bytes, and a missing name or a broken layout stops it with one
+line."""
 
 import json
 import subprocess
@@ -47,6 +48,13 @@ class PackResourcesTest(unittest.TestCase):
         done = self.pack("res/csb/loading.csb")
         self.assertEqual(done.returncode, 0, done.stderr)
         index = json.loads((self.out.parent / "index.json").read_text())
+        # The page holds the first package's index; the others' lies at the end of that package.
+        first = (self.out / "zelvonic.data").read_bytes()
+        start, length = index.pop("later")
+        self.assertEqual(start + length, len(first))
+        later = json.loads(first[start:].decode("utf-8"))
+        self.assertEqual(set(index) & set(later), set())
+        index.update(later)
         names = {package: [f[0] for f in files] for package, files in index.items()}
         self.assertEqual(names, {
             "zelvonic.data": ["res/csb/loading.csb", "res/fonts/Sans.ttf", "res/image/bg.png"],
@@ -55,6 +63,8 @@ class PackResourcesTest(unittest.TestCase):
             "zelvonic-late.data": ["res/sound/music.mp3"]})
         for package, files in index.items():
             data = (self.out / package).read_bytes()
+            if package == "zelvonic.data":
+                data = data[:start]
             self.assertEqual(len(data), sum(f[2] for f in files))
             for name, start, length in files:
                 self.assertEqual(data[start:start + length], (self.root / name).read_bytes())

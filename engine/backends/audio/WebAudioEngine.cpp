@@ -16,7 +16,13 @@ namespace {
 EM_JS(void, js_audio_init, (), {
     const Ctx = window.AudioContext || window.webkitAudioContext;
     Module.zAudio = {
-        ctx: Ctx ? new Ctx() : null,
+        // Made when a sound is first loaded or the first touch comes, not before the loading
+        // screen's first frame, which a slow phone would wait a tenth of a second longer for.
+        made: undefined,
+        get ctx() {
+            if (this.made === undefined) this.made = Ctx ? new Ctx() : null;
+            return this.made;
+        },
         buffers: new Map(),  // path -> Promise of AudioBuffer (null when undecodable)
         effects: new Map(),  // id -> source node (null until decoded)
         nextId: 1,

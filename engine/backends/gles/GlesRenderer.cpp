@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <utility>
 
 #include "engine/ImageDecoder.h"
@@ -100,14 +101,21 @@ GLuint makeTextureName() {
     return name;
 }
 
-void premultiplyInto(const std::vector<std::uint8_t>& rgba, std::vector<std::uint8_t>& out) {
-    out.resize(rgba.size());
-    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+// x * a / 255, rounded: (v + 1 + (v >> 8)) >> 8 is v / 255 for every v up to 65535, without
+// the division, which a slow phone pays for on each of a full-screen image's million pixels.
+std::uint8_t premultiplied(unsigned x, unsigned a) {
+    const unsigned v = x * a + 127;
+    return static_cast<std::uint8_t>((v + 1 + (v >> 8)) >> 8);
+}
+
+// In place: opaque pixels (most of them) stay as they are, clear ones become zero.
+void premultiply(std::uint8_t* rgba, std::size_t size) {
+    for (std::size_t i = 0; i + 3 < size; i += 4) {
         const unsigned a = rgba[i + 3];
-        out[i] = static_cast<std::uint8_t>((rgba[i] * a + 127) / 255);
-        out[i + 1] = static_cast<std::uint8_t>((rgba[i + 1] * a + 127) / 255);
-        out[i + 2] = static_cast<std::uint8_t>((rgba[i + 2] * a + 127) / 255);
-        out[i + 3] = static_cast<std::uint8_t>(a);
+        if (a == 255) continue;
+        rgba[i] = premultiplied(rgba[i], a);
+        rgba[i + 1] = premultiplied(rgba[i + 1], a);
+        rgba[i + 2] = premultiplied(rgba[i + 2], a);
     }
 }
 
@@ -334,6 +342,12 @@ void GlesRenderer::endFrame() {
     releaseUnusedTextures();
 }
 
+bool GlesRenderer::prepareTexture(const Texture& texture) {
+    if (textures.count(texture.getId())) return false;
+    textureNameFor(texture);
+    return true;
+}
+
 unsigned GlesRenderer::textureNameFor(const Texture& texture) {
     auto [it, isNew] = textures.try_emplace(texture.getId());
     CachedTexture& entry = it->second;
@@ -349,6 +363,9 @@ unsigned GlesRenderer::textureNameFor(const Texture& texture) {
 bool GlesRenderer::upload(const Texture& texture, CachedTexture& entry) {
     int width = texture.getWidth();
     int height = texture.getHeight();
+    // A decoded image is premultiplied where the decoder left it; in-memory pixels are copied.
+    std::optional<DecodedPixels> image;
+    const std::uint8_t* pixels = nullptr;
     if (texture.hasPixels()) {
         const auto expected =
             static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
@@ -357,10 +374,12 @@ bool GlesRenderer::upload(const Texture& texture, CachedTexture& entry) {
                 describe(texture).c_str(), texture.getPixels().size(), width, height);
             return false;
         }
-        premultiplyInto(texture.getPixels(), scratch);
+        scratch.assign(texture.getPixels().begin(), texture.getPixels().end());
+        premultiply(scratch.data(), scratch.size());
+        pixels = scratch.data();
     } else {
         std::string problem;
-        const auto image = decodeImage(texture.getPath(), &problem);
+        image = decodePixels(texture.getPath(), &problem);
         if (!image) {
             log("GlesRenderer: cannot decode the %s (%s); it is not drawn",
                 describe(texture).c_str(), problem.c_str());
@@ -368,7 +387,8 @@ bool GlesRenderer::upload(const Texture& texture, CachedTexture& entry) {
         }
         width = image->width;
         height = image->height;
-        premultiplyInto(image->rgba, scratch);
+        premultiply(image->rgba.get(), image->size());
+        pixels = image->rgba.get();
     }
     if (width > maxTextureSide || height > maxTextureSide) {
         log("GlesRenderer: the %s is %d x %d, larger than this GL's %d; it is not drawn",
@@ -382,8 +402,7 @@ bool GlesRenderer::upload(const Texture& texture, CachedTexture& entry) {
         glBindTexture(GL_TEXTURE_2D, entry.name);
     }
     // Rows of 4-byte pixels are always 4-aligned, the default unpack alignment.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 scratch.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     ++stats.uploads;
     // Large sheets are uploaded once; their buffer need not stay.
     if (scratch.capacity() > kKeptScratchBytes) std::vector<std::uint8_t>().swap(scratch);

@@ -65,6 +65,10 @@ class GlesRenderer final : public Renderer {
     // The pixels the last frame changed in the window's buffer; empty when it drew all of them.
     const std::optional<PixelArea>& getChangedPixels() const { return changedPixels; }
 
+    // Uploads the texture now, between frames, when it has never been uploaded or tried:
+    // true when it did, so that a caller can spread the work over idle frames.
+    bool prepareTexture(const Texture& texture);
+
     void beginFrame(const FrameInfo& frame) override;
     void drawQuad(const Quad& quad) override;
     void endFrame() override;
@@ -120,7 +124,7 @@ class GlesRenderer final : public Renderer {
 
     QuadBatcher batch;
     std::unordered_map<std::uint32_t, CachedTexture> textures;
-    std::vector<std::uint8_t> scratch;  // premultiplied pixels on their way to GL
+    std::vector<std::uint8_t> scratch;  // in-memory pixels, premultiplied on their way to GL
     Stats stats;
 };
 

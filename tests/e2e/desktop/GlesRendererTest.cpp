@@ -162,6 +162,18 @@ TEST_F(GlesRendererTest, InMemoryTexturesUploadOnceAndAgainWhenTheirPixelsChange
     expectNear(at(32, 32), {0, 0, 255}, "new pixels");
 }
 
+// Prepared between frames: uploaded then, once, and not again when it is first drawn.
+TEST_F(GlesRendererTest, APreparedTextureIsUploadedAheadOfItsFirstDraw) {
+    auto texture = memoryTexture(1, 1, {0, 255, 0, 255});
+    const std::size_t before = renderer->getStats().uploads;
+    EXPECT_TRUE(renderer->prepareTexture(*texture));
+    EXPECT_FALSE(renderer->prepareTexture(*texture));
+    EXPECT_EQ(renderer->getStats().uploads, before + 1);
+    draw({quad({0, 0, 64, 64}, texture.get(), {255, 255, 255, 255})});
+    EXPECT_EQ(renderer->getStats().uploads, before + 1);
+    expectNear(at(32, 32), {0, 255, 0}, "drawn");
+}
+
 TEST_F(GlesRendererTest, ImageFilesAreDecodedOnFirstUse) {
     const std::filesystem::path file = std::filesystem::temp_directory_path() /
                                        ("zelvonic-gles-" + std::to_string(getpid()) + ".png");
@@ -171,6 +183,35 @@ TEST_F(GlesRendererTest, ImageFilesAreDecodedOnFirstUse) {
     draw({quad({0, 0, 64, 64}, texture.get(), {255, 255, 255, 255})});
     std::filesystem::remove(file);
     expectNear(at(32, 32), {10, 200, 30}, "decoded");
+    EXPECT_TRUE(logLines.empty());
+}
+
+// Straight alpha becomes premultiplied on upload, rounded to the nearest, the same for an image
+// file and pixels in memory: drawn over black, each texel shows exactly that.
+TEST_F(GlesRendererTest, TexelsArePremultipliedRoundedToTheNearest) {
+    const std::vector<std::vector<std::uint8_t>> texels = {{200, 100, 50, 128}, {255, 255, 255, 1},
+                                                           {77, 0, 255, 254},   {10, 20, 30, 0},
+                                                           {90, 180, 250, 255}, {1, 128, 254, 127}};
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("zelvonic-alpha-" + std::to_string(getpid()) + ".png");
+    for (const auto& texel : texels) {
+        const auto want = [&](int i) { return (texel[i] * texel[3] + 127) / 255; };
+        std::string problem;
+        ASSERT_TRUE(writePng(file.string(), 1, 1, texel, problem)) << problem;
+        auto fromFile = engine::make<engine::Texture>(file.string(), 1, 1);
+        auto inMemory = memoryTexture(1, 1, texel);
+        for (const engine::Texture* texture : {fromFile.get(), inMemory.get()}) {
+            draw({quad({0, 0, 64, 64}, texture, {255, 255, 255, 255})});
+            const Pixel got = at(32, 32);
+            const std::string where =
+                (texture == inMemory.get() ? "in memory, alpha " : "file, alpha ") +
+                std::to_string(texel[3]);
+            EXPECT_EQ(got.r, want(0)) << where;
+            EXPECT_EQ(got.g, want(1)) << where;
+            EXPECT_EQ(got.b, want(2)) << where;
+        }
+    }
+    std::filesystem::remove(file);
     EXPECT_TRUE(logLines.empty());
 }
 
