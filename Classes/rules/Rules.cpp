@@ -326,7 +326,8 @@ class Reader {
     }
 
     // A part of a table: rows `from` to `to` of it, holding two different patterns, since a
-    // draw never repeats the pattern drawn last.
+    // draw never repeats the pattern drawn last, and one that is not a full row, since full
+    // rows clear as they come and a board kept high on them would never rest.
     bool part(const Json& v, const std::string& key, const PresetTable& table, int rows,
               const char* tableKey, IndexRange& out) {
         std::array<int, 2> ends{};
@@ -337,11 +338,19 @@ class Reader {
                                  std::to_string(rows - 1) + "), first to last, got [" +
                                  std::to_string(out.from) + ", " + std::to_string(out.to) + "]");
         }
-        for (int k = out.from + 1; k <= out.to; ++k) {
-            if (table[static_cast<std::size_t>(k)] != table[static_cast<std::size_t>(out.from)])
-                return true;
+        const auto at = [&](int k) -> const Row& { return table[static_cast<std::size_t>(k)]; };
+        bool different = false;
+        bool notFull = false;
+        for (int k = out.from; k <= out.to; ++k) {
+            different = different || at(k) != at(out.from);
+            notFull = notFull || !isFullRow(at(k));
         }
-        return fail(key, "must hold two different patterns (a draw never repeats the last one)");
+        if (!different)
+            return fail(key,
+                        "must hold two different patterns (a draw never repeats the last one)");
+        if (!notFull)
+            return fail(key, "must hold a row that is not full (full rows clear at once)");
+        return true;
     }
 
     bool bound(const Json& v, const std::string& key, PressureBound& out) {

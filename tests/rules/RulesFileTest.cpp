@@ -25,14 +25,17 @@ std::string shippedText() {
     return text.str();
 }
 
-// The shipped text with `from` (found exactly once) replaced by `to`.
-std::string variant(const std::string& from, const std::string& to) {
-    std::string text = shippedText();
+// The text with `from` (found exactly once) replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
     EXPECT_EQ(text.find(from, at + 1), std::string::npos) << from << " is there twice";
     if (at != std::string::npos) text.replace(at, from.size(), to);
     return text;
+}
+
+std::string variant(const std::string& from, const std::string& to) {
+    return replaced(shippedText(), from, to);
 }
 
 Rules rulesOf(const std::string& text) {
@@ -181,6 +184,10 @@ TEST(RulesFile, ABadFileIsRefusedWithTheKeyAndTheReason) {
         {variant(R"("hardPart": [0, 53])", R"("hardPart": [7, 7])"),
          "rules.json: \"levels.hardPart\": must hold two different patterns (a draw never "
          "repeats the last one)"},
+        {replaced(variant(R"("hardPart": [0, 53])", R"("hardPart": [0, 1])"),
+                  "[4, 4, 4, 4, 0, 0, 2, 2],", "[4, 4, 4, 4, 3, 3, 3, 1],"),
+         "rules.json: \"levels.hardPart\": must hold a row that is not full (full rows clear at "
+         "once)"},
         {variant("[1, 1, 2, 2, 1, 0, 2, 2],", "[1, 1, 2, 2, 1, 0, 2],"),
          "rules.json: \"presets.normal[0]\": must be a list of 8, got a list of 7"},
         {variant("[1, 1, 2, 2, 1, 0, 2, 2],", "[1, 1, 2, 2, 1, 0, 5, 2],"),
