@@ -20,7 +20,9 @@ struct Json {
     enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
     std::string text;  // a number's text, a string's value, or true / false
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
+    // An object's keys and their values, side by side (a pair cannot hold the type it is in).
+    std::vector<std::string> keys;
+    std::vector<Json> values;
 };
 
 // Nesting deeper than any rules file has is refused before it can exhaust the stack.
@@ -181,8 +183,9 @@ class Parser {
             if (i >= s.size() || s[i] != ':') return fail("expected ':' after a key");
             ++i;
             skipSpace();
-            out.members.emplace_back(key, Json{});
-            if (!value(out.members.back().second, depth + 1)) return false;
+            out.keys.push_back(key);
+            out.values.emplace_back();
+            if (!value(out.values.back(), depth + 1)) return false;
             skipSpace();
             if (i < s.size() && s[i] == ',') {
                 ++i;
@@ -231,14 +234,14 @@ class Reader {
     // The object at `key` holds exactly these keys.
     bool keys(const Json& v, const std::string& key, std::initializer_list<const char*> names) {
         if (v.kind != Json::Object) return fail(key, "must be an object, got " + shown(v));
-        for (std::size_t m = 0; m < v.members.size(); ++m) {
-            const std::string& name = v.members[m].first;
+        for (std::size_t m = 0; m < v.keys.size(); ++m) {
+            const std::string& name = v.keys[m];
             bool known = false;
             for (const char* n : names)
                 known = known || name == n;
             if (!known) return fail(join(key, name), "unknown key");
             for (std::size_t k = 0; k < m; ++k) {
-                if (v.members[k].first == name) return fail(join(key, name), "given twice");
+                if (v.keys[k] == name) return fail(join(key, name), "given twice");
             }
         }
         for (const char* n : names) {
@@ -248,8 +251,8 @@ class Reader {
     }
 
     static const Json* find(const Json& object, const std::string& name) {
-        for (const auto& [k, v] : object.members) {
-            if (k == name) return &v;
+        for (std::size_t k = 0; k < object.keys.size(); ++k) {
+            if (object.keys[k] == name) return &object.values[k];
         }
         return nullptr;
     }
