@@ -41,7 +41,6 @@
 constexpr int kBoardRows = rules::kRows;
 constexpr int kBoardCols = rules::kCols;
 constexpr int kPresetRowCount = rules::kPresetRowCount;
-constexpr int kFixedSetCount = rules::kFixedSetCount;
 constexpr int kFixedSetRows = rules::kFixedSetRows;
 constexpr int kTutorialRowCount = rules::kTutorialRowCount;
 using Row = rules::Row;

@@ -142,7 +142,7 @@ void GameScene::countUpScore(float) {
 }
 
 int GameScene::getLevel() const {
-    return rules::levelOf(game.score);
+    return rules::levelOf(game.score, *game.rules);
 }
 
 int GameScene::getMaxRow() const {

@@ -1,4 +1,4 @@
-// GameScene: the revive, once per game: the bottom four rows blow away and play goes on.
+// GameScene: the revive, once per game: the bottom rows blow away and play goes on.
 #include "GameScene.h"
 #include "ResourceNames.h"
 #include "engine/InstantActions.h"
@@ -8,7 +8,7 @@ void GameScene::reLife() {
     // One revive a game: the offer closes and play resumes, the turn held until the flash ends.
     isReliving = true;
     closeContinueOffer();
-    // The rules empty rows 0..3; their bars flash away a second later.
+    // The rules empty the bottom rows; their bars flash away a second later.
     playTurn(rules::Revive{});
     // The blast over the cleared area.
     scheduleOnce(

@@ -57,7 +57,7 @@ void GameScene::showPreview() {
 void GameScene::enterFixedMode() {
     engine::log("GameScene::enterFixedMode()");
     GameGenerator gen;
-    rules::startFixedRun(game.supply, rules::fixedModeTable, gen);
+    rules::startFixedRun(game.supply, game.rules->fixedSets, gen);
 }
 
 // A pushed row as the player sees it: the bars lift to their rows, a warning when one empty row

@@ -5,7 +5,9 @@
 #include <ctime>
 
 #include "Counting.h"
+#include "GameGenerator.h"
 #include "GameScene.h"
+#include "GameSettings.h"
 #include "NetLogTool.h"
 #include "PlatformBridge.h"
 #include "ResourceNames.h"
@@ -19,6 +21,7 @@
 #include "engine/TouchListener.h"
 #include "engine/WallClock.h"
 #include "rules/Board.h"
+#include "rules/RowSupply.h"
 #include "rules/RowTables.h"
 
 GameScene* pGameScene = nullptr;
@@ -58,6 +61,8 @@ bool GameScene::init() {
     frames.addSpriteFramesWithFile(ResourceNames::photoSheet);
     isTipShown = false;
     pGameScene = this;
+    game.rules = GameSettings::current().rules;
+    game.supply.fixedModeChance = game.rules->fixedChance;
     preloadAnimation();
     // Stored settings.
     readStoredSettings();
@@ -153,8 +158,10 @@ void GameScene::onEnter() {
 void GameScene::readStoredSettings() {
     engine::KeyValueStore& store = engine::keyValueStore();
     if (!store.getBool("hasOpen", false)) {
-        store.setMany(
-            {{"item_return", 3}, {"item_tip", 3}, {"hasOpen", true}, {"isMute_music", true}});
+        store.setMany({{"item_return", game.rules->startUndos},
+                       {"item_tip", game.rules->startHints},
+                       {"hasOpen", true},
+                       {"isMute_music", true}});
     }
     // A score below zero is none the game could have stored.
     game.highScore = withinRange(store.getInt("highScore", 0), 0, INT_MAX, "highScore");
@@ -215,10 +222,15 @@ void GameScene::initBlock() {
     }
     game.board.bars.clear();
     // Row by row from the bottom, each bar with a colour drawn in turn.
+    GameGenerator gen;
     for (int r = 0; r < kBoardRows; ++r) {
         for (const rules::BarStart& start : rules::decodeRow(game.board.grid[r])) {
-            const rules::Bar bar{game.board.nextId++,  r,    start.col, start.width,
-                                 engine::random(1, 5), false};
+            const rules::Bar bar{game.board.nextId++,
+                                 r,
+                                 start.col,
+                                 start.width,
+                                 rules::drawColour(*game.rules, gen),
+                                 false};
             game.board.bars.push_back(bar);
             makeSprite(bar, barCenter(r, start.col, start.width), false);
         }

@@ -7,9 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "rules/Rules.h"
+
 struct GameSettings {
     // The host of the app's store page, e.g. "play.google.com".
     std::string storeHost = "play.google.com";
+    // The rules the game plays by: the shipped ones, but in the headless runner, which may
+    // name a designer's file. Set before the game screen opens, and kept as long as it runs.
+    const rules::Rules* rules = &rules::shippedRules();
 
     static GameSettings& current() {
         static GameSettings settings;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Rules.h"
 #include "Saturating.h"
 
 namespace rules {
@@ -220,10 +221,7 @@ Cleared clearRows(Board& board) {
 }
 
 int levelOf(int score) {
-    if (score < 50) return 1;
-    if (score < 400) return 2;
-    if (score < 800) return 3;
-    return 4;
+    return levelOf(score, shippedRules());
 }
 
 int passPoints(int rows, int combo, int level, int bonusWidth) {

@@ -117,7 +117,7 @@ struct Cleared {
 };
 Cleared clearRows(Board& board);
 
-// The level of a score: 1 below 50, 2 below 400, 3 below 800, else 4.
+// The level of a score by the shipped rules' bounds (Rules.h has it for any rules).
 int levelOf(int score);
 // Points of a clearing pass: 2^(rows-1) * rows * 2^combo * level * (bonus + 8), at most 2048;
 // `combo` is the number of passes before this one since the last pick-up.

@@ -183,16 +183,17 @@ PassOutcome clearRows(CompactBoard& board) {
     return out;
 }
 
-MoveOutcome playOutcome(CompactBoard& board, const CompactMove& move, int score) {
+MoveOutcome playOutcome(CompactBoard& board, const CompactMove& move, int score,
+                        const Rules& rules) {
     for (int i = 0; i < board.count; ++i) {
-        if (board.bars[i].id == move.id) return playOutcomeAt(board, i, move.col, score);
+        if (board.bars[i].id == move.id) return playOutcomeAt(board, i, move.col, score, rules);
     }
     MoveOutcome out;
     out.score = score;
     return out;
 }
 
-MoveOutcome playOutcomeAt(CompactBoard& board, int index, int col, int score) {
+MoveOutcome playOutcomeAt(CompactBoard& board, int index, int col, int score, const Rules& rules) {
     MoveOutcome out;
     out.score = score;
     if (index < 0 || index >= board.count) return out;
@@ -217,7 +218,7 @@ MoveOutcome playOutcomeAt(CompactBoard& board, int index, int col, int score) {
     for (;;) {
         if (anyBarFalls(board)) out.falls += settle(board);
         if (!hasFullRow(board.rows)) break;
-        const int level = levelOf(out.score);
+        const int level = levelOf(out.score, rules);
         PassOutcome pass = clearRows(board);
         pass.points = passPoints(pass.rows, out.combo, level, pass.bonusWidth);
         out.score = saturatingAdd(out.score, pass.points);

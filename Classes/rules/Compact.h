@@ -11,6 +11,7 @@
 
 #include "Board.h"
 #include "Hint.h"
+#include "Rules.h"
 
 namespace rules {
 
@@ -95,10 +96,12 @@ struct MoveOutcome {
 };
 
 // Plays the move on the board: legal when the bar lies on the board and `col` is in its drag
-// range, other than where it is (as for a player's slide).
-MoveOutcome playOutcome(CompactBoard& board, const CompactMove& move, int score);
+// range, other than where it is (as for a player's slide). The points are at the rules' levels.
+MoveOutcome playOutcome(CompactBoard& board, const CompactMove& move, int score,
+                        const Rules& rules = shippedRules());
 // The same for the bar at that place of the list, as a search that tries every bar calls it.
-MoveOutcome playOutcomeAt(CompactBoard& board, int index, int col, int score);
+MoveOutcome playOutcomeAt(CompactBoard& board, int index, int col, int score,
+                          const Rules& rules = shippedRules());
 
 // The steps of the outcome, one at a time, as the tick takes them.
 bool anyBarFalls(const CompactBoard& board);

@@ -11,7 +11,7 @@ namespace rules {
 namespace {
 
 SupplySituation situationOf(const Game& game) {
-    return {levelOf(game.score), game.tutorialFinished, game.state == GAME_PLAYING,
+    return {levelOf(game.score, *game.rules), game.tutorialFinished, game.state == GAME_PLAYING,
             game.state < GAME_PLAYING};
 }
 
@@ -87,7 +87,8 @@ void tick(Game& game, const Tick& clock, Events& events, Generator& gen) {
     if (top != TopUp::None) push(game, events, gen);
     // A state change in that push calls off the row on its way.
     if (!game.rowOnItsWay) events.rowSoon = RowSoon::None;
-    if (pressure(game.score, game.roundCount, maxRow(game.board.grid))) game.rowDue = true;
+    if (pressure(game.score, game.roundCount, maxRow(game.board.grid), *game.rules))
+        game.rowDue = true;
     events.settled = events.step == TickStep::NoRowDue && top == TopUp::None;
 }
 
@@ -141,7 +142,7 @@ bool cancelHold(Game& game) {
 void revive(Game& game, Events& events) {
     game.reviveUsed = true;
     game.state = GAME_PLAYING;
-    for (int r = 0; r <= 3; ++r) {
+    for (int r = 0; r < game.rules->reviveRows; ++r) {
         game.board.grid[r].fill(0);
         std::erase_if(game.board.bars, [&](const Bar& bar) {
             if (bar.row != r) return false;
@@ -197,13 +198,14 @@ NextPreview makePreview(Game& game, Generator& gen) {
     const SupplySituation now = situationOf(game);
     const PreviewStart start = beginPreview(game.supply, now, gen);
     made.fixedRunStarted = start.startsFixedRun;
-    if (start.startsFixedRun) startFixedRun(game.supply, fixedModeTable, gen);
-    const SupplyTables tables{presetTable(game.supply.useHardPreset), fixedModeTable,
-                              tutorialTable};
+    const Rules& rules = *game.rules;
+    if (start.startsFixedRun) startFixedRun(game.supply, rules.fixedSets, gen);
+    const SupplyTables tables{presetTable(game.supply.useHardPreset, rules), rules.fixedSets,
+                              tutorialTable, &rules};
     const Pattern pattern = nextPattern(game.supply, tables, now, start.f, gen);
     made.tutorialRowsEnd = pattern.tutorialRowsEnd;
     if (pattern.tutorialRowsEnd) setState(game, GAME_PLAYING);
-    game.preview = colourRow(pattern.row, gen);
+    game.preview = colourRow(pattern.row, gen, rules);
     return made;
 }
 
@@ -213,7 +215,8 @@ ScoreCredit creditScore(Game& game, int points, Generator& gen) {
     out.scored = true;
     const Credit credit = creditPoints(game.score, game.highScore, points);
     out.reachesBest = credit.reachesBest;
-    if (credit.reachesBest && !game.supply.useHardPreset && gen.draw(1, 100) < 50) {
+    if (credit.reachesBest && !game.supply.useHardPreset &&
+        gen.draw(1, 100) < game.rules->onBestChance) {
         chooseTable(game, gen);
         out.tableChosen = true;
     }
@@ -228,13 +231,13 @@ Pass scorePass(Game& game, const Cleared& cleared, Generator& gen) {
     pass.cleared = cleared;
     game.eliminateRowCount = addClearedRows(game.eliminateRowCount, cleared.rows);
     // Points at the level of the score before them, the combo counting the passes before.
-    pass.points =
-        passPoints(cleared.rows, game.comboCount, levelOf(game.score), cleared.bonusWidth);
+    pass.points = passPoints(cleared.rows, game.comboCount, levelOf(game.score, *game.rules),
+                             cleared.bonusWidth);
     ++game.comboCount;
     pass.credit = creditScore(game, pass.points, gen);
-    const PassRequests asks =
-        afterClearingPass(game.comboCount, maxRow(game.board.grid), game.tutorialFinished,
-                          game.state == GAME_PLAYING, game.twoRowsDue, game.supply.fixedModeChance);
+    const PassRequests asks = afterClearingPass(
+        game.comboCount, maxRow(game.board.grid), game.tutorialFinished, game.state == GAME_PLAYING,
+        game.twoRowsDue, game.supply.fixedModeChance, *game.rules);
     if (asks.fixedModeChance) game.supply.fixedModeChance = *asks.fixedModeChance;
     if (asks.rowDue) game.rowDue = true;
     if (asks.twoRowsDue) game.twoRowsDue = true;
@@ -260,14 +263,17 @@ std::optional<GameState> recordMove(Game& game) {
 }
 
 void chooseTable(Game& game, Generator& gen) {
-    const TableChoice choice = choosePresetTable(game.roundCount, game.highScore, game.score, gen);
+    const TableChoice choice =
+        choosePresetTable(game.roundCount, game.highScore, game.score, gen, *game.rules);
     if (choice.fixedModeChance) game.supply.fixedModeChance = *choice.fixedModeChance;
     game.supply.useHardPreset = choice.hard;
 }
 
 Game openGame(const Grid& grid, bool tutorialFinished, int roundCount, int score, int highScore,
-              Generator& gen) {
+              Generator& gen, const Rules& rules) {
     Game game;
+    game.rules = &rules;
+    game.supply.fixedModeChance = rules.fixedChance;
     game.tutorialFinished = tutorialFinished;
     game.score = score;
     game.highScore = highScore;
@@ -280,7 +286,8 @@ Game openGame(const Grid& grid, bool tutorialFinished, int roundCount, int score
     for (int r = 0; r < kRows; ++r) {
         for (const BarStart& start : decodeRow(grid[r])) {
             const int id = game.board.nextId++;
-            game.board.bars.push_back({id, r, start.col, start.width, gen.draw(1, 5), false});
+            game.board.bars.push_back(
+                {id, r, start.col, start.width, drawColour(rules, gen), false});
         }
     }
     settle(game.board);
@@ -296,7 +303,7 @@ void restart(Game& game, int roundCount, Generator& gen) {
     game.eliminateRowCount = 0;
     game.hasLastStep = false;
     game.reviveUsed = false;
-    game.supply.fixedModeChance = 10;
+    game.supply.fixedModeChance = game.rules->fixedChance;
     game.roundCount = roundCount;
     chooseTable(game, gen);
     if (game.state == GAME_OVER) game.state = GAME_PLAYING;

@@ -12,6 +12,7 @@
 #include "Board.h"
 #include "Generator.h"
 #include "RowSupply.h"
+#include "Rules.h"
 #include "Turn.h"
 
 namespace rules {
@@ -32,6 +33,7 @@ enum GameState : std::int32_t {
 enum class RowSoon { None, SecondOfTwo, LowBoard };
 
 struct Game {
+    const Rules* rules = &shippedRules();  // what the game plays by; the shipped rules unless named
     Board board;
     Row preview{};  // the next row, in the preview encoding
     SupplyState supply;
@@ -64,9 +66,10 @@ struct Game {
 Grid tutorialStartGrid();
 
 // A game on `grid` (one that passes validateGrid), drawing in the order the game opens: the
-// table, the first preview row, then the bars' colours row by row from the bottom.
+// table, the first preview row, then the bars' colours row by row from the bottom. It plays by
+// `rules`, which must outlive it.
 Game openGame(const Grid& grid, bool tutorialFinished, int roundCount, int score, int highScore,
-              Generator& gen);
+              Generator& gen, const Rules& rules = shippedRules());
 
 // What the player and the clock do to a game.
 struct Lift {  // a finger takes a bar
@@ -88,7 +91,7 @@ struct PushRow {};  // the row that comes a moment after a tick
 struct Settle {
     std::vector<int> moving;
 };
-struct Revive {};  // the bottom four rows go and play goes on
+struct Revive {};  // the rules' bottom rows go and play goes on
 struct Undo {};    // the grid of the move before comes back, with new bars
 // A new game on the same value (see restart); `roundCount` is the store's, counted up.
 struct Restart {

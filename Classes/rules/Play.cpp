@@ -6,8 +6,8 @@
 
 namespace rules {
 
-Game newGame(Generator& gen, int roundCount, int highScore) {
-    Game game = openGame(Grid{}, true, roundCount, 0, highScore, gen);
+Game newGame(Generator& gen, int roundCount, int highScore, const Rules& rules) {
+    Game game = openGame(Grid{}, true, roundCount, 0, highScore, gen, rules);
     playTurn(game, gen);
     return game;
 }

@@ -13,8 +13,10 @@
 
 namespace rules {
 
-// A new game after the tutorial on an empty board, played until it waits for the first move.
-Game newGame(Generator& gen, int roundCount = 4, int highScore = 0);
+// A new game after the tutorial on an empty board, played until it waits for the first move;
+// it plays by `rules`, which must outlive it.
+Game newGame(Generator& gen, int roundCount = 4, int highScore = 0,
+             const Rules& rules = shippedRules());
 
 // A bar slid to a new first column.
 struct Move {

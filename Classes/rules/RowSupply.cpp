@@ -3,41 +3,26 @@
 namespace rules {
 
 namespace {
-// The parts of the normal table each level draws from; the hard table has one part.
-struct IndexRange {
-    int from;
-    int to;
-};
-IndexRange normalRange(int level) {
-    switch (level) {
-        case 1:
-            return {0, 14};
-        case 2:
-            return {15, 24};
-        case 3:
-            return {25, 38};
-        default:
-            return {39, 55};
-    }
-}
-constexpr IndexRange kHardRange{0, 53};
 // Two empty scripted rows follow the last one, for a tutorial that ends without its end step.
 constexpr int kTutorialRowLimit = 38;
 }  // namespace
 
-const PresetTable& presetTable(bool hard) {
-    return hard ? presetTableHard : presetTableNormal;
+const PresetTable& presetTable(bool hard, const Rules& rules) {
+    return hard ? rules.presetsHard : rules.presetsNormal;
 }
 
-TableChoice choosePresetTable(int roundCount, int highScore, int score, Generator& gen) {
+TableChoice choosePresetTable(int roundCount, int highScore, int score, Generator& gen,
+                              const Rules& rules) {
     TableChoice choice;
-    choice.hard = highScore >= kHardTableScore &&
-                  0.7f * static_cast<float>(highScore) <= static_cast<float>(score);
-    if (roundCount <= kEarlyGames) {
+    // The share is a float of the percentage, so that 70 gives 0.7f exactly.
+    const float share = static_cast<float>(rules.hardSharePercent) / 100.0f;
+    choice.hard = highScore >= rules.hardBest &&
+                  share * static_cast<float>(highScore) <= static_cast<float>(score);
+    if (roundCount <= rules.firstGames) {
         choice.hard = false;
-        choice.fixedModeChance = 30;
-    } else if (roundCount > kSettledGames) {
-        if (gen.draw(0, 100) < 30) choice.hard = true;
+        choice.fixedModeChance = rules.firstGamesFixedChance;
+    } else if (roundCount > rules.randomHardAfter) {
+        if (gen.draw(0, 100) < rules.randomHardChance) choice.hard = true;
     }
     return choice;
 }
@@ -53,14 +38,14 @@ PreviewStart beginPreview(const SupplyState& state, const SupplySituation& now, 
 void startFixedRun(SupplyState& state, const FixedSets& sets, Generator& gen) {
     state.isFixedMode = true;
     state.fixedRowIndex = 0;
-    state.fixedRows = sets[gen.draw(1, kFixedSetCount) - 1];
+    state.fixedRows = sets[gen.draw(1, sets.count) - 1];
 }
 
 Pattern nextPattern(SupplyState& state, const SupplyTables& tables, const SupplySituation& now,
                     int f, Generator& gen) {
     Pattern out;
     if (state.isFixedMode) {
-        if (state.fixedRowIndex < kFixedRunRows) {
+        if (state.fixedRowIndex < tables.rules->fixedRunRows) {
             out.row = state.fixedRows[state.fixedRowIndex++];
             return out;
         }
@@ -72,9 +57,12 @@ Pattern nextPattern(SupplyState& state, const SupplyTables& tables, const Supply
     int level = now.level;
     int index = 0;
     const PresetTable& presets = tables.presets;
+    const Rules& rules = *tables.rules;
     do {
-        if (f <= 99 && level >= 2) level = gen.draw(1, level - 1);
-        const IndexRange range = state.useHardPreset ? kHardRange : normalRange(level);
+        if (f <= rules.dipAtMost && level >= 2) level = gen.draw(1, level - 1);
+        // Levels 1 to 3 have their parts; any other level draws from the last one.
+        const std::size_t part = level >= 1 && level < kLevels ? level - 1 : kLevels - 1;
+        const IndexRange range = state.useHardPreset ? rules.hardPart : rules.normalParts[part];
         index = gen.draw(range.from, range.to);
     } while (presets[index] == presets[state.lastPresetIndex]);
     state.lastPresetIndex = index;
@@ -88,14 +76,14 @@ Pattern nextPattern(SupplyState& state, const SupplyTables& tables, const Supply
     return out;
 }
 
-Row colourRow(const Row& pattern, Generator& gen) {
+Row colourRow(const Row& pattern, Generator& gen, const Rules& rules) {
     Row cells = pattern;
     for (std::int32_t& cell : cells) {
         if (cell == 0) continue;
         const int w = cell;
         const int r = gen.draw(0, 100);
-        const int c = gen.draw(1, 5);
-        cell = r <= 3 ? 10 * w + c + 100 : 10 * w + c;
+        const int c = drawColour(rules, gen);
+        cell = r <= rules.bombAtMost ? 10 * w + c + 100 : 10 * w + c;
     }
     return cells;
 }
@@ -108,7 +96,7 @@ Preview drawPreview(SupplyState& state, const SupplyTables& tables, const Supply
     out.fixedRunStarted = start.startsFixedRun;
     const Pattern pattern = nextPattern(state, tables, now, start.f, gen);
     out.tutorialRowsEnd = pattern.tutorialRowsEnd;
-    out.cells = colourRow(pattern.row, gen);
+    out.cells = colourRow(pattern.row, gen, *tables.rules);
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include "Board.h"
 #include "Generator.h"
 #include "RowTables.h"
+#include "Rules.h"
 
 namespace rules {
 
@@ -19,16 +20,18 @@ struct SupplyState {
     bool isFixedMode = false;
     int fixedRowIndex = 0;  // the next row of the run to hand out
     FixedSet fixedRows{};   // the set of the run
-    int fixedModeChance = 10;
+    int fixedModeChance = shippedRules().fixedChance;
     int tutorialRowIndex = 0;  // the next scripted row
     bool operator==(const SupplyState&) const = default;
 };
 
-// The tables a preview row is drawn from; the presets are the table in use.
+// The tables a preview row is drawn from; the presets are the table in use, and the rules
+// say which of their rows each draw takes.
 struct SupplyTables {
     const PresetTable& presets;
     const FixedSets& fixedSets;
     const TutorialRows& tutorial;
+    const Rules* rules = &shippedRules();
 };
 
 // Where the game stands when a preview row is made.
@@ -40,20 +43,18 @@ struct SupplySituation {
 };
 
 // The table of a choice.
-const PresetTable& presetTable(bool hard);
+const PresetTable& presetTable(bool hard, const Rules& rules = shippedRules());
 
 // The table for a new game or a best score reached: the hard one for a player near the best,
-// some of the time after many games; never in the first three games, which also get more
-// fixed runs (`fixedModeChance` is set only then).
+// some of the time after many games; never in the first games, which also get more fixed runs
+// (`fixedModeChance` is set only then). Rules.h says by how much.
 struct TableChoice {
     bool hard = false;
     std::optional<int> fixedModeChance;
     bool operator==(const TableChoice&) const = default;
 };
-constexpr int kEarlyGames = 3;         // games 1..3
-constexpr int kSettledGames = 29;      // from game 30 on the hard table comes at random too
-constexpr int kHardTableScore = 1000;  // the best score a player needs for the hard table
-TableChoice choosePresetTable(int roundCount, int highScore, int score, Generator& gen);
+TableChoice choosePresetTable(int roundCount, int highScore, int score, Generator& gen,
+                              const Rules& rules = shippedRules());
 
 // A preview row is made in these steps, each drawing in turn.
 // The first draws: `f`, which may lower the level of the preset draw, and whether a fixed run
@@ -63,23 +64,26 @@ struct PreviewStart {
     bool startsFixedRun = false;
 };
 PreviewStart beginPreview(const SupplyState& state, const SupplySituation& now, Generator& gen);
-// A fixed run starts: one of the sets at random, handed out from its first row.
+// A fixed run starts: one of the sets in use at random, handed out from its first row.
 void startFixedRun(SupplyState& state, const FixedSets& sets, Generator& gen);
-// The pattern: a fixed run's next row (a run hands out four, and the request after them ends
-// it), else a preset of the level's part of the table, never the pattern drawn last; while the
-// tutorial lasts its scripted row takes the preset's place, and handing out its last one ends
-// the tutorial rows.
+// The pattern: a fixed run's next row (a run hands out the rules' count, and the request after
+// them ends it), else a preset of the level's part of the table, never the pattern drawn last;
+// while the tutorial lasts its scripted row takes the preset's place, and handing out its last one
+// ends the tutorial rows.
 struct Pattern {
     Row row{};
     bool tutorialRowsEnd = false;
 };
-constexpr int kFixedRunRows = 4;
 constexpr int kLastTutorialRow = 36;  // handing it out enters ordinary play
 Pattern nextPattern(SupplyState& state, const SupplyTables& tables, const SupplySituation& now,
                     int f, Generator& gen);
+// A bar's colour, drawn by the rules' weights.
+inline int drawColour(const Rules& rules, Generator& gen) {
+    return rules.colourByDraw[static_cast<std::size_t>(gen.draw(1, rules.colourDraws) - 1)];
+}
 // Colours and bombs, cell by cell: each non-empty cell becomes 10 * width + colour, plus 100
-// for a bomb (a draw of 3 or less in 0..100).
-Row colourRow(const Row& pattern, Generator& gen);
+// for a bomb (a draw of 0..100 at most the rules' bound), the bomb's draw first.
+Row colourRow(const Row& pattern, Generator& gen, const Rules& rules = shippedRules());
 
 // The steps above in their order, for a game played by the rules alone.
 struct Preview {

@@ -37,16 +37,18 @@ TopUp topUp(bool keepsBoardHigh, int pendingRows, int height) {
     return TopUp::None;
 }
 
-bool pressure(int score, int roundCount, int height) {
-    if (roundCount > 3) return score >= 501 && height <= 5;
-    return (score >= 501 && height <= 3) || (score >= 1001 && height <= 4) ||
-           (score >= 3001 && height <= 5);
+bool pressure(int score, int roundCount, int height, const Rules& rules) {
+    auto due = [&](const PressureBound& b) { return score >= b.from && height <= b.height; };
+    if (roundCount > rules.earlyPressureGames) return due(rules.pressure);
+    return due(rules.earlyPressure[0]) || due(rules.earlyPressure[1]) ||
+           due(rules.earlyPressure[2]);
 }
 
 PassRequests afterClearingPass(int comboCount, int height, bool tutorialFinished, bool playing,
-                               bool twoRowsDue, int fixedModeChance) {
+                               bool twoRowsDue, int fixedModeChance, const Rules& rules) {
     PassRequests out;
-    if (playing && comboCount >= 5) out.fixedModeChance = fixedModeChance < 4 ? 10 : 0;
+    if (playing && comboCount >= 5)
+        out.fixedModeChance = fixedModeChance < 4 ? rules.afterBigCombo : 0;
     if (comboCount >= 2) {
         if (tutorialFinished && height <= 6) out.rowDue = true;
         if (!tutorialFinished && height <= 3 && !twoRowsDue) out.twoRowsDue = true;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "Board.h"
+#include "Rules.h"
 
 namespace rules {
 
@@ -44,12 +45,14 @@ bool wantsSecondRow(int height);
 enum class TopUp { None, KeepHigh, PendingRow };
 TopUp topUp(bool keepsBoardHigh, int pendingRows, int height);
 
-// Pressure: a row due on the next tick without any move, from 501 points on; in the first three
-// games it grows in steps at 501, 1001 and 3001 points.
-bool pressure(int score, int roundCount, int height);
+// Pressure: a row due on the next tick without any move, from the rules' score on a board no
+// higher than their height; in the first games it grows in steps (shipped: from 501 points,
+// and in the first three games at 501, 1001 and 3001 points).
+bool pressure(int score, int roundCount, int height, const Rules& rules = shippedRules());
 
 // What a clearing pass asks of the rows to come, once its combo count went up: a low board
-// after a combo asks for rows, and a big combo in ordinary play toggles the fixed-run chance.
+// after a combo asks for rows, and a big combo in ordinary play switches the fixed-run chance
+// off, or back on to the rules' chance after a big combo.
 struct PassRequests {
     bool rowDue = false;
     bool twoRowsDue = false;
@@ -57,6 +60,7 @@ struct PassRequests {
     bool operator==(const PassRequests&) const = default;
 };
 PassRequests afterClearingPass(int comboCount, int height, bool tutorialFinished, bool playing,
-                               bool twoRowsDue, int fixedModeChance);
+                               bool twoRowsDue, int fixedModeChance,
+                               const Rules& rules = shippedRules());
 
 }  // namespace rules

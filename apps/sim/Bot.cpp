@@ -73,7 +73,7 @@ bool isSettled(const GameScene& g) {
     const bool keepsBoardHigh = game.state == GAME_PLAYING || game.state == GAME_TUTORIAL_END;
     const int height = g.getMaxRow();
     return rules::topUp(keepsBoardHigh, game.pendingRowCount, height) == rules::TopUp::None &&
-           !rules::pressure(game.score, game.roundCount, height);
+           !rules::pressure(game.score, game.roundCount, height, *game.rules);
 }
 
 // The rating pop-up is up (coming in, or waiting for stars) and covers the board.

@@ -13,23 +13,28 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 
 #include "Bot.h"
 #include "GameSettings.h"
 #include "ResourceNames.h"
 #include "Runner.h"
+#include "rules/Rules.h"
 
 namespace {
 void usage() {
     std::printf(
         "usage: zelvonic-sim [--seed N] [--store FILE] [--frame-size WxH] [--stats-url URL] "
-        "[--script FILE] [--check]\n"
+        "[--script FILE] [--check] [--rules FILE]\n"
         "       zelvonic-sim --bot [--games N] [--seed S] [--jobs J] [--first-game N] "
-        "[--games-per-store N] [--break-dir DIR] [--report DIR]\n"
-        "       zelvonic-sim --bot --replay GAMES_CSV:SEED [--break-dir DIR] [--report DIR]\n"
+        "[--games-per-store N] [--break-dir DIR] [--report DIR] [--rules FILE]\n"
+        "       zelvonic-sim --bot --replay GAMES_CSV:SEED [--break-dir DIR] [--report DIR] "
+        "[--rules FILE]\n"
         "Runs Zelvonic headless on virtual time, reading script lines from FILE or standard "
         "input;\n--check also checks the board on every frame and exits 1 at the first break. "
-        "--bot plays\nN whole games instead.\n");
+        "--bot plays\nN whole games instead. --rules plays the rules of a rules file instead "
+        "of the shipped ones.\n");
 }
 
 // A count from 1 to `most`, in plain decimal digits.
@@ -71,6 +76,7 @@ int main(int argc, char** argv) {
     bool isChecked = false;
     BotOptions bot;
     std::string replay;  // FILE:SEED, a game of a games.csv
+    std::string rulesFile;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -133,11 +139,24 @@ int main(int argc, char** argv) {
             bot.breakDir = value();
         } else if (arg == "--report") {
             bot.reportDir = value();
+        } else if (arg == "--rules") {
+            rulesFile = value();
         } else {
             std::fprintf(stderr, "zelvonic-sim: unknown option %s\n", arg.c_str());
             usage();
             return 2;
         }
+    }
+    // A designer's rules, read once and kept for the whole run (the bot's processes too).
+    static std::optional<rules::Rules> fileRules;
+    if (!rulesFile.empty()) {
+        auto read = rules::loadRules(rulesFile);
+        if (const std::string* error = std::get_if<std::string>(&read)) {
+            std::fprintf(stderr, "zelvonic-sim: %s\n", error->c_str());
+            return 2;
+        }
+        fileRules = std::get<rules::Rules>(std::move(read));
+        GameSettings::current().rules = &*fileRules;
     }
     if (const std::string problem = ResourceNames::resourceFolderProblem(options.resourceDir);
         !problem.empty()) {

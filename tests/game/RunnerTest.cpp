@@ -246,8 +246,19 @@ TEST(RunnerTest, AScreenshotShowsTheFrameAndChangesNothing) {
 
 // Flags the runner refuses at once, with one line and nothing run: numbers only in the form the
 // README gives, screens only as large as a script's, and a script that can be read.
+// The shipped rules file with `from` (found once) replaced by `to`, written to `path`.
+void writeRulesVariant(const std::string& path, const std::string& from, const std::string& to) {
+    std::ifstream shipped(RESOURCE_DIR "/../Classes/rules/rules.json");
+    std::string text(std::istreambuf_iterator<char>(shipped), {});
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    std::ofstream(path) << text.replace(at, from.size(), to);
+}
+
 TEST(RunnerTest, ABadFlagStopsTheRunWithOneLine) {
     const std::string dir = testing::TempDir();
+    const std::string badRules = dir + "/bad-rules.json";
+    writeRulesVariant(badRules, R"("hints": 3)", R"("hints": "many")");
     const struct {
         std::vector<std::string> args;
         std::string reason;
@@ -267,6 +278,11 @@ TEST(RunnerTest, ABadFlagStopsTheRunWithOneLine) {
         {{"--script", dir}, "cannot read the script"},
         {{"--script", "/proc/self/mem"}, "cannot read the script"},
         {{"--script", dir + "/nowhere.txt"}, "cannot read the script"},
+        {{"--rules", dir + "/nowhere.json"}, dir + "/nowhere.json: cannot be read"},
+        {{"--rules", badRules},
+         badRules + ": \"aids.hints\": must be an integer from 0 to 999, got \"many\""},
+        {{"--bot", "--games", "2", "--rules", badRules}, badRules + ": \"aids.hints\""},
+        {{"--bot", "--replay", dir + "/games.csv:1", "--rules", dir}, dir + ": is a folder"},
     };
     for (const auto& c : cases) {
         const Result r = runSim(c.args, "dump\n");
@@ -278,6 +294,56 @@ TEST(RunnerTest, ABadFlagStopsTheRunWithOneLine) {
     }
     const Result largest = runSim({"--frame-size", "16384x16384"}, "dump\n");
     EXPECT_EQ(largest.exitCode, 0) << largest.err;
+}
+
+// A rules file plays in the runner's scripts and in the bot's games: here a new player's aids,
+// and every pushed cell a bomb of colour 5.
+TEST(RunnerTest, ARulesFileIsPlayedInScriptsAndByTheBot) {
+    const std::string dir = testing::TempDir();
+    const std::string file = dir + "/variant-rules.json";
+    writeRulesVariant(file, R"("bombAtMost": 3,
+        "colourWeights": [1, 1, 1, 1, 1])",
+                      R"("bombAtMost": 100,
+        "colourWeights": [0, 0, 0, 0, 1])");
+    std::ifstream written(file);
+    std::string text(std::istreambuf_iterator<char>(written), {});
+    std::ofstream(file) << text.replace(text.find(R"("undos": 3)"), 10, R"("undos": 7)");
+    const Result shipped = runSim({}, "advance 6\ndump\n");
+    const Result varied = runSim({"--rules", file}, "advance 6\ndump\n");
+    ASSERT_EQ(shipped.exitCode, 0) << shipped.err;
+    ASSERT_EQ(varied.exitCode, 0) << varied.err;
+    const auto before = nlohmann::json::parse(shipped.out);
+    const auto after = nlohmann::json::parse(varied.out);
+    EXPECT_EQ(before["itemReturn"], 3);
+    EXPECT_EQ(after["itemReturn"], 7);
+    EXPECT_EQ(after["itemTip"], 3);
+    for (int cell : after["preData"]) {
+        if (cell == 0) continue;
+        EXPECT_GE(cell, 100);
+        EXPECT_EQ(cell % 10, 5);
+    }
+    ASSERT_FALSE(after["blocks"].empty());
+    for (const auto& block : after["blocks"])
+        EXPECT_EQ(block["color"], 5);
+    // The bot's games by those rules set off bombs the shipped ones do not.
+    const Result bot =
+        runSim({"--bot", "--games", "2", "--report", dir + "/variant-report", "--rules", file}, "");
+    ASSERT_EQ(bot.exitCode, 0) << bot.err;
+    std::ifstream games(dir + "/variant-report/games.csv");
+    std::string header, line;
+    std::getline(games, header);
+    int bombs = 0;
+    while (std::getline(games, line)) {
+        std::vector<std::string> fields;
+        std::stringstream split(line);
+        for (std::string field; std::getline(split, field, ',');)
+            fields.push_back(field);
+        ASSERT_EQ(fields.size(), 20u) << line;
+        bombs += std::stoi(fields[18]);
+    }
+    EXPECT_GT(bombs, 10);
+    std::filesystem::remove_all(dir + "/variant-report");
+    std::remove(file.c_str());
 }
 
 TEST(RunnerTest, TheLongestGoodAdvanceAndWallClockMovesAreTaken) {
