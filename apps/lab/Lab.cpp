@@ -114,13 +114,14 @@ struct Choice {
     rules::Move move;
     Worth worth;
 };
-std::optional<Choice> greedyChoice(const rules::Board& board, int score) {
+std::optional<Choice> greedyChoice(const rules::Board& board, int score,
+                                   const rules::Rules& rules) {
     const std::optional<rules::CompactBoard> compact = rules::toCompact(board);
     if (!compact) return std::nullopt;
     std::optional<Choice> best;
     forEachSlide(*compact, [&](int index, int col) {
         rules::CompactBoard trial = *compact;
-        const rules::MoveOutcome outcome = rules::playOutcomeAt(trial, index, col, score);
+        const rules::MoveOutcome outcome = rules::playOutcomeAt(trial, index, col, score, rules);
         if (!outcome.legal) return;
         const Worth worth{1, outcome.points, emptyRows(trial), -heightOf(trial)};
         if (!best || worth > best->worth) {
@@ -147,7 +148,8 @@ std::optional<rules::Move> lookaheadChoice(const rules::Game& game, std::mt19937
         const long long points = static_cast<long long>(trial.score) - game.score;
         Worth worth{0, points, 0, 0};
         if (trial.state != rules::GAME_OVER) {
-            const std::optional<Choice> second = greedyChoice(trial.board, trial.score);
+            const std::optional<Choice> second =
+                greedyChoice(trial.board, trial.score, *trial.rules);
             worth = second ? second->worth : Worth{1, 0, 0, -rules::kRows};
             worth.points += points;
         }
@@ -176,8 +178,9 @@ struct Stretch {
 // preset patterns are counted as they happen.
 class Session {
   public:
-    Session(Policy policy, const Start& start, int maxMoves)
-        : policy(policy),
+    Session(Policy policy, const Start& start, int maxMoves, const rules::Rules& rules)
+        : rules(rules),
+          policy(policy),
           start(start),
           maxMoves(maxMoves),
           gen(start.seed),
@@ -188,7 +191,7 @@ class Session {
 
     GameResult play() {
         // The tutorial is done on a player's store; the game opens empty at its game number.
-        game = rules::openGame(rules::Grid{}, true, start.game, 0, start.best, gen);
+        game = rules::openGame(rules::Grid{}, true, start.game, 0, start.best, gen, rules);
         watch();
         turn();
         if (policy == Policy::Bot) {
@@ -386,7 +389,7 @@ class Session {
                     if (!move) kind = "random";
                     break;
                 case Policy::Greedy:
-                    if (const std::optional<Choice> c = greedyChoice(game.board, game.score))
+                    if (const std::optional<Choice> c = greedyChoice(game.board, game.score, rules))
                         move = c->move;
                     break;
                 case Policy::Lookahead:
@@ -467,6 +470,7 @@ class Session {
         return std::move(result);
     }
 
+    const rules::Rules& rules;  // what the game plays by
     Policy policy;
     Start start;
     int maxMoves;
@@ -541,8 +545,8 @@ Start newPlayer(Policy policy, std::uint32_t seed, int firstGame) {
     return start;
 }
 
-GameResult playGame(Policy policy, const Start& start, int maxMoves) {
-    return Session(policy, start, maxMoves).play();
+GameResult playGame(Policy policy, const Start& start, int maxMoves, const rules::Rules& rules) {
+    return Session(policy, start, maxMoves, rules).play();
 }
 
 }  // namespace lab

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rules/Board.h"
+#include "rules/Rules.h"
 
 namespace lab {
 
@@ -57,7 +58,8 @@ struct GameResult {
 };
 
 constexpr int kDefaultMaxMoves = 1500;  // the bot's cap: a longer game is ended there
-GameResult playGame(Policy policy, const Start& start, int maxMoves = kDefaultMaxMoves);
+GameResult playGame(Policy policy, const Start& start, int maxMoves = kDefaultMaxMoves,
+                    const rules::Rules& rules = rules::shippedRules());
 
 // The report's headers: the bot's columns, then `policy`.
 extern const char* const kGameCsvHeader;
@@ -72,6 +74,8 @@ struct Options {
     int jobs = 1;
     int maxMoves = kDefaultMaxMoves;
     std::string reportDir;  // empty: no report
+    // What the games play by: the shipped rules unless a rules file was given.
+    const rules::Rules* rules = &rules::shippedRules();
     bool showProgress = false;
 };
 

@@ -41,7 +41,7 @@ void playPlayers(const Options& options, long long first, long long count, std::
         const auto seed = static_cast<std::uint32_t>(options.seed + firstGame);
         Start start = newPlayer(options.policy, seed, options.firstGame);
         for (long long i = 0; i < n; ++i) {
-            const GameResult r = playGame(options.policy, start, options.maxMoves);
+            const GameResult r = playGame(options.policy, start, options.maxMoves, *options.rules);
             ++tally.games;
             tally.moves += r.moves;
             tally.scores.push_back(r.score);
@@ -361,7 +361,7 @@ std::optional<Replay> readReplay(const std::string& file, std::uint32_t seed, st
 }
 
 int replayGame(const Replay& replay, const Options& options, std::ostream& out, std::ostream& err) {
-    const GameResult r = playGame(replay.policy, replay.start, options.maxMoves);
+    const GameResult r = playGame(replay.policy, replay.start, options.maxMoves, *options.rules);
     if (!options.reportDir.empty()) {
         if (!startReport(options.reportDir, err)) return 2;
         std::ofstream(options.reportDir + "/games.csv", std::ios::app) << r.gameLine;

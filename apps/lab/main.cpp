@@ -8,6 +8,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "Lab.h"
 
@@ -15,8 +16,8 @@ namespace {
 void usage() {
     std::printf(
         "usage: zelvonic-lab [--policy NAME] [--games N] [--seed S] [--first-game G] "
-        "[--games-per-store K] [--jobs J] [--max-moves M] [--report DIR]\n"
-        "       zelvonic-lab --replay GAMES_CSV:SEED [--report DIR]\n"
+        "[--games-per-store K] [--jobs J] [--max-moves M] [--rules FILE] [--report DIR]\n"
+        "       zelvonic-lab --replay GAMES_CSV:SEED [--rules FILE] [--report DIR]\n"
         "Plays N games of Zelvonic on its rules alone by one player (%s) and prints a summary;\n"
         "--report writes DIR/games.csv and DIR/moves.csv.\n",
         lab::policyNames().c_str());
@@ -40,6 +41,7 @@ std::optional<long long> parseNumber(const std::string& text, long long least, l
 
 int main(int argc, char** argv) {
     lab::Options options;
+    std::optional<rules::Rules> chosenRules;  // a rules file's, kept for the whole run
     std::string replay;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -83,6 +85,11 @@ int main(int argc, char** argv) {
                 stop("--report " + value + ": cannot make the folder" +
                      (failed ? ": " + failed.message() : std::string(" (not a folder)")));
             options.reportDir = value;
+        } else if (arg == "--rules") {
+            std::variant<rules::Rules, std::string> loaded = rules::loadRules(value);
+            if (const std::string* error = std::get_if<std::string>(&loaded)) stop(*error);
+            chosenRules = std::get<rules::Rules>(std::move(loaded));
+            options.rules = &*chosenRules;
         } else if (arg == "--replay") {
             replay = value;
         } else {

@@ -13,6 +13,7 @@
 
 #include "Bot.h"
 #include "GameScene.h"
+#include "GameSettings.h"
 #include "Lab.h"
 
 namespace {
@@ -74,11 +75,19 @@ TEST_F(LabTest, TheLabsBotPlaysTheBotsGames) {
         std::uint32_t seed;
         int games;
         int firstGame;
+        const rules::Rules* rules;
     };
+    // A designer's variant, played by both: more bombs, pressure rows from 300 points.
+    rules::Rules variant = rules::shippedRules();
+    variant.bombAtMost = 15;
+    variant.pressure.from = 300;
+    variant.earlyPressure[0].from = 300;
     long long revives = 0, undos = 0, hints = 0, bombs = 0, hardRows = 0;
-    for (const Run& run : {Run{1, 30, 1}, Run{900, 20, 29}}) {
+    for (const Run& run : {Run{1, 30, 1, &rules::shippedRules()},
+                           Run{900, 20, 29, &rules::shippedRules()}, Run{4000, 20, 1, &variant}}) {
         SCOPED_TRACE("seed " + std::to_string(run.seed));
         const std::string tag = std::to_string(run.seed);
+        GameSettings::current().rules = run.rules;
         BotOptions bot;
         bot.seed = run.seed;
         bot.games = run.games;
@@ -104,7 +113,9 @@ TEST_F(LabTest, TheLabsBotPlaysTheBotsGames) {
         options.games = run.games;
         options.firstGame = run.firstGame;
         options.reportDir = folder("lab" + tag);
+        options.rules = run.rules;
         ASSERT_EQ(runLab(options), 0);
+        GameSettings::current().rules = &rules::shippedRules();
 
         const auto botGames = linesWithout(bot.reportDir + "/games.csv", {"seconds"});
         EXPECT_EQ(botGames, linesWithout(options.reportDir + "/games.csv", {"seconds", "policy"}));
@@ -115,7 +126,8 @@ TEST_F(LabTest, TheLabsBotPlaysTheBotsGames) {
         for (int p = 0; p < run.games / 10; ++p) {
             lab::Start start = lab::newPlayer(lab::Policy::Bot, run.seed + 10 * p, run.firstGame);
             for (int i = 0; i < 10; ++i) {
-                const lab::GameResult r = lab::playGame(lab::Policy::Bot, start);
+                const lab::GameResult r =
+                    lab::playGame(lab::Policy::Bot, start, lab::kDefaultMaxMoves, *run.rules);
                 labLosses.insert(labLosses.end(), r.lostBoards.begin(), r.lostBoards.end());
                 start = r.next;
                 start.seed = run.seed + 10 * p + i + 1;
