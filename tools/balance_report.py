@@ -35,7 +35,8 @@ MOVE_COLUMNS = {
 # Columns a lab's or a sweep's tables add; the bot's alone have neither.
 ARM_COLUMNS = ("variant", "policy")
 
-MOVE_KINDS = ("hint", "random")
+# A move's kind is the player's name (the bot's "hint" or "random", the lab's "greedy", ...);
+# every other kind is a stretch outside a move.
 OUTSIDE_KINDS = ("start", "revive", "undo", "away")
 # The game numbers whose rules differ: the first three games' easier pressure and table, and the
 # hard table's chance from game 30 on.
@@ -146,7 +147,7 @@ class Arm:
         self.games = games.sort_values("seed", kind="stable").reset_index(drop=True)
         self.moves = moves
         kinds = moves["kind"].to_numpy()
-        self.is_move = np.isin(kinds, MOVE_KINDS)
+        self.is_move = ~np.isin(kinds, OUTSIDE_KINDS)
         self.seeds = self.games["seed"].to_numpy()
         self.n = len(self.games)
         twice = np.flatnonzero(self.seeds[1:] == self.seeds[:-1])

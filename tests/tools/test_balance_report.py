@@ -141,7 +141,8 @@ class BalanceReportTest(unittest.TestCase):
 
     def test_the_hazard_by_score_and_the_presets_before_a_loss(self):
         lost = [(1, 1, "random", 10, "3"), (1, 2, "random", 0, "7"), (1, 3, "random", 0, "7")]
-        capped = [(2, n, "random", 20, "3") for n in range(1, 6)]
+        # A lab player's moves are named after it, and are moves all the same.
+        capped = [(2, n, "greedy", 20, "3") for n in range(1, 6)]
         a = arm([(1, 5, 3, 0), (2, 5, 5, 1)],
                 [(1, 0, "start", 4, "3")] + lost + capped)
         before, losing = balance_report.score_hazard(a)[1]
