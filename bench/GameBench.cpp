@@ -2,44 +2,16 @@
 // game (virtual seconds run per second of CPU).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <new>
 #include <sstream>
 
+#include "CountedAllocations.h"
 #include "CrowdedBoard.h"
 #include "GameScene.h"
 #include "Runner.h"
 #include "engine/Log.h"
-
-// Every allocation of the program is counted, so that a tick's allocations are reported beside
-// its time. Out of line: inlined, the compiler sees memory from malloc given to delete and warns.
-namespace {
-std::atomic<std::int64_t> allocations{0};
-}  // namespace
-
-__attribute__((noinline)) void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept {
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -72,11 +44,11 @@ void BM_TickOnCrowdedBoard(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     std::int64_t made = 0;
     for (auto _ : state) {
-        const std::int64_t before = allocations.load();
+        const std::int64_t before = bench::allocations.load();
         const Clock::time_point start = Clock::now();
         g.tick(0.1f);
         const Clock::time_point end = Clock::now();
-        made += allocations.load() - before;
+        made += bench::allocations.load() - before;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         benchmark::DoNotOptimize(g.value().board.grid);
         // A falling bar has not moved yet (no frame ran); a cleared one is still on the scene,
@@ -122,13 +94,13 @@ void BM_TickAtRest(benchmark::State& state) {
     g.tick(0.1f);
     if (g.value().board.grid != board || g.value().rowDue)
         state.SkipWithError("the board is not at rest");
-    const std::int64_t before = allocations.load();
+    const std::int64_t before = bench::allocations.load();
     for (auto _ : state) {
         g.tick(0.1f);
         benchmark::DoNotOptimize(g.value().board.grid);
     }
-    state.counters["allocs_per_tick"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_tick"] = static_cast<double>(bench::allocations.load() - before) /
+                                        static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_TickAtRest)->Unit(benchmark::kMicrosecond);
 

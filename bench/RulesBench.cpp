@@ -13,44 +13,17 @@
 #include <utility>
 
 #include "BenchBoards.h"
+#include "CountedAllocations.h"
 #include "rules/Board.h"
 #include "rules/Compact.h"
 #include "rules/Hint.h"
 #include "rules/Play.h"
 
-// Every allocation of the program is counted, so that a benchmark reports the allocations made
-// by the calls it times. They stay out of line: inlined, the compiler sees memory from malloc
-// given to delete and warns.
-namespace {
-std::atomic<std::int64_t> allocations{0};
-}  // namespace
-
-__attribute__((noinline)) void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept {
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
 namespace {
 
 // The allocations made since `before`, per call: one iteration makes `calls` calls.
 void reportAllocations(benchmark::State& state, std::int64_t before, std::size_t calls) {
-    const auto made = allocations.load() - before;
+    const auto made = bench::allocations.load() - before;
     const double n = static_cast<double>(state.iterations()) * static_cast<double>(calls);
     if (n > 0) state.counters["allocs_per_call"] = static_cast<double>(made) / n;
 }
@@ -383,7 +356,7 @@ void setHintCounters(benchmark::State& state, const std::vector<HintBoard>& boar
 // One call on each item, as often as the benchmark asks, the allocations it makes counted.
 template <typename Item, typename Call>
 void timeCalls(benchmark::State& state, const std::vector<Item>& items, Call call) {
-    const std::int64_t before = allocations.load();
+    const std::int64_t before = bench::allocations.load();
     for (auto _ : state) {
         for (const Item& item : items)
             benchmark::DoNotOptimize(call(item));
