@@ -11,6 +11,7 @@
 // main makes one and calls start() once; it lives as long as the page.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,6 +52,9 @@ class WebShell {
     void leaveTab();
     bool isFingerDown() const { return hasFinger; }
     bool isVirtualTime() const { return settings.isVirtualTime; }
+    std::size_t pixelsRedrawn() const;  // by the last frame drawn
+    // For the browser tests: no frame steps while held.
+    void hold(bool isOn) { isHeld = isOn; }
     // The recording so far handed to the browser as a download (nothing when not recording).
     void downloadRecording() const;
 
@@ -89,6 +93,7 @@ class WebShell {
     engine::Vec2 canvasOrigin;
     bool hasFinger = false;
     bool isInBackground = false;
+    bool isHeld = false;
     bool isElsewhere = false;  // another tab plays: this one stays in the background, unsaved
     // The fields that have a page input over them, in the inputs' order. Only compared with
     // the fields found in the scene, never followed on their own: a field may be gone.

@@ -149,3 +149,30 @@ export function runnerGame(moves) {
   const out = execFileSync(sim, ['--seed', String(seed)], { input: script }).toString();
   return gameOf(JSON.parse(out.trim().split('\n').filter(l => l.startsWith('{')).pop()));
 }
+
+// The page's frame as it stands, drawn in part over the frames before it, against the same frame
+// drawn again whole (virtual time only): the game holds still on it, `shoot` takes the page's
+// picture (a PNG, in any browser library) both ways, then the game goes on. The two pictures'
+// bytes, to compare.
+export async function frameDrawnBothWays(page, shoot) {
+  const frames = () => page.evaluate(() => new Promise(resolve =>
+    requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
+  await page.evaluate(() => Module._zelvonic_test_hold(1));
+  await frames();
+  const inPart = Buffer.from(await shoot());
+  await page.evaluate(() => Module._zelvonic_test_draw_whole());
+  await frames();
+  const whole = Buffer.from(await shoot());
+  await page.evaluate(() => Module._zelvonic_test_hold(0));
+  return { inPart, whole };
+}
+
+// Waits until the page has drawn a frame since `drawn` frames (at rest, only the crown's
+// sparkle draws, and only in part).
+export async function waitForFrameDrawn(page, drawn) {
+  const end = Date.now() + 60000;
+  while (await page.evaluate(() => Module._zelvonic_frames_drawn()) <= drawn) {
+    if (Date.now() >= end) throw new Error(`no frame drawn after frame ${drawn}`);
+    await sleep(20);
+  }
+}
