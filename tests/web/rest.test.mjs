@@ -11,8 +11,8 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 
-import { barWithRoomOnTheRight, frameDrawnBothWays, openPhone, phone, phonePage, root, seed,
-         storeAtFirstLaunch, tutorialDone, waitForFrameDrawn, waitForGameTime,
+import { barWithRoomOnTheRight, frameDrawnBothWays, openPhone, phonePage, root, seed,
+         storeAtFirstLaunch, tutorialDone, waitForGameTime, waitForPartDrawn,
          webState } from './support.mjs';
 
 const shots = path.join(root, 'build/web-test/shots');
@@ -99,9 +99,6 @@ test('frames drawn in part show what a whole redraw shows', async t => {
   const { context, url } = await openPhone(t);
   await storeAtFirstLaunch(context, tutorialDone);
   const { page, errors, touch } = await phonePage(context);
-  const drawn = () => page.evaluate(() => ({ frames: Module._zelvonic_frames_drawn(),
-                                             pixels: Module._zelvonic_pixels_redrawn() }));
-  const canvasPixels = phone.width * 3 * phone.height * 3;
   // The frame now on the canvas, made of parts, against the same frame drawn whole.
   const check = async what => {
     const { inPart, whole } = await frameDrawnBothWays(page, () => page.screenshot());
@@ -112,23 +109,11 @@ test('frames drawn in part show what a whole redraw shows', async t => {
                   'build/web-test/shots/)');
     }
   };
-  // Until a frame is drawn that redraws a part of the canvas of at least `least` pixels.
-  const untilPartDrawn = async (least, poke = async () => {}) => {
-    for (let tries = 0; tries < 400; ++tries) {
-      const before = await drawn();
-      await poke();
-      await waitForFrameDrawn(page, before.frames);
-      const now = await drawn();
-      if (now.pixels >= least && now.pixels < canvasPixels / 4) return now.pixels;
-    }
-    assert.fail(`no frame redrew between ${least} pixels and a quarter of the canvas`);
-  };
-
   await page.goto(`${url}?seed=${seed}&no-ads&virtual-time`);
   await waitForGameTime(page, -1, 12);
   // The sparkle, twice at a size that shows.
   for (let i = 0; i < 2; ++i) {
-    await untilPartDrawn(2500);
+    await waitForPartDrawn(page, 2500);
     await check(`sparkle-${i}`);
     await waitForGameTime(page, (await webState(page)).time, 0.5);
   }
@@ -142,8 +127,8 @@ test('frames drawn in part show what a whole redraw shows', async t => {
   const move = () => touch.send('Input.dispatchTouchEvent',
                                 { type: 'touchMove', touchPoints: finger(x + 5 + (++step % 4) * 6) });
   for (let i = 0; i < 3; ++i) {
-    await untilPartDrawn(1000, move);
-    await untilPartDrawn(1000, move);
+    await waitForPartDrawn(page, 1000, move);
+    await waitForPartDrawn(page, 1000, move);
     await check(`drag-${i}`);
   }
   await touch.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });

@@ -176,3 +176,20 @@ export async function waitForFrameDrawn(page, drawn) {
     await sleep(20);
   }
 }
+
+// Waits until the page draws a frame that redraws at least `least` pixels and under a quarter
+// of its canvas, calling `poke` before each frame waited for (a finger's move); returns the
+// pixels it redrew.
+export async function waitForPartDrawn(page, least, poke = async () => {}) {
+  const drawn = () => page.evaluate(() => ({
+    frames: Module._zelvonic_frames_drawn(), pixels: Module._zelvonic_pixels_redrawn(),
+    canvas: Module.canvas.width * Module.canvas.height }));
+  for (let tries = 0; tries < 400; ++tries) {
+    const before = await drawn();
+    await poke();
+    await waitForFrameDrawn(page, before.frames);
+    const now = await drawn();
+    if (now.pixels >= least && now.pixels < now.canvas / 4) return now.pixels;
+  }
+  throw new Error(`no frame redrew between ${least} pixels and a quarter of the canvas`);
+}
