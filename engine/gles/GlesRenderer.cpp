@@ -183,7 +183,7 @@ void GlesRenderer::beginFrame(const FrameInfo& frame) {
         viewportWidth = width;
         viewportHeight = height;
     }
-    glDisable(GL_SCISSOR_TEST);
+    setScissorOn(false);
     stats.pixelsRedrawn = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     changedPixels.reset();
     // Only the changed pixels over the frame kept, in the texture or on the window.
@@ -223,10 +223,20 @@ void GlesRenderer::scissorToChangedArea(const FrameInfo& frame, int width, int h
     const int bottom = clampY(std::floor((area.minY() - frame.visibleOrigin.y) * perY) - 1);
     const int top = clampY(std::ceil((area.maxY() - frame.visibleOrigin.y) * perY) + 1);
     changedPixels = PixelArea{left, bottom, right - left, top - bottom};
-    glEnable(GL_SCISSOR_TEST);
+    setScissorOn(true);
     glScissor(left, bottom, right - left, top - bottom);
     stats.pixelsRedrawn =
         static_cast<std::size_t>(right - left) * static_cast<std::size_t>(top - bottom);
+}
+
+void GlesRenderer::setScissorOn(bool isOn) {
+    if (isOn == isScissorOn) return;
+    if (isOn) {
+        glEnable(GL_SCISSOR_TEST);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+    isScissorOn = isOn;
 }
 
 void GlesRenderer::setWindowKeepsPixels(bool isOn) {
@@ -281,10 +291,10 @@ void GlesRenderer::deleteTarget() {
 void GlesRenderer::present() {
     isDrawStateSet = false;  // its projection, blending and attributes are its own
     if (presentsChangedOnly && changedPixels) {
-        glEnable(GL_SCISSOR_TEST);
+        setScissorOn(true);
         glScissor(changedPixels->x, changedPixels->y, changedPixels->width, changedPixels->height);
     } else {
-        glDisable(GL_SCISSOR_TEST);
+        setScissorOn(false);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDisable(GL_BLEND);
@@ -378,7 +388,7 @@ void GlesRenderer::endFrame() {
         present();
     }
     if (windowKeepsPixels) isWindowFilled = true;
-    glDisable(GL_SCISSOR_TEST);
+    setScissorOn(false);
     releaseUnusedTextures();
 }
 

@@ -103,6 +103,7 @@ class GlesRenderer final : public Renderer {
     // Only the pixels under the frame's changed area are drawn (on a buffer holding the frame
     // before it); sets changedPixels.
     void scissorToChangedArea(const FrameInfo& frame, int width, int height);
+    void setScissorOn(bool isOn);
     void deleteTarget();
     void present();
 
@@ -133,6 +134,7 @@ class GlesRenderer final : public Renderer {
     int viewportWidth = 0;
     int viewportHeight = 0;
     std::optional<Color4B> clearedWith;
+    bool isScissorOn = false;
     bool isDrawStateSet = false;        // the program, blending, buffers and attributes for quads
     bool areAttributesAtStart = false;  // pointing at the first vertex
     std::array<float, 4> drawnProjection{};
