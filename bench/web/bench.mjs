@@ -348,7 +348,10 @@ async function idle(browser, url) {
   await storeAtFirstLaunch(context, tutorialDone);
   await page.goto(`${url}?seed=${seed}&no-ads`);
   await waitFor('the board', 60, async () => boardMs(await scenesShown(page)) !== null);
-  await page.waitForTimeout(3000);  // the opening rows in, the board settled
+  // The board's opening (its rows coming in, drawn whole) played out on the game's own clock,
+  // which runs behind real time while those frames are slow: after it the board is at rest.
+  await waitForGameTime(page, (await gameState(page)).time, 4);
+  await page.waitForTimeout(500);
   const rate = (a, b) => ({
     seconds: (b.ms - a.ms) / 1000,
     steppedPerSecond: (b.stepped - a.stepped) * 1000 / (b.ms - a.ms),
