@@ -463,39 +463,39 @@ const f2 = n => (n === null ? '-' : n.toFixed(2));
 
 function printReport(r) {
   const row = (...cells) => console.log(cells.map((c, i) => String(c).padEnd(i ? 14 : 34)).join(''));
-  console.log('\nFiles of build/web');
+  console.log(`\nFiles of ${path.relative(root, web) || web}`);
   row('file', 'bytes', 'gzipped');
   for (const [name, f] of Object.entries(r.files)) row(name, kb(f.bytes), kb(f.gzipBytes));
   const s = r.slowLink;
   if (s) {
-  console.log(`\nA phone's first visit (${s.visits.length} fresh profiles, ` +
-              `CPU throttled ${throttle}x, a plain host on ${(link.bytesPerSecond * 8 / 1e6).toFixed(1)} Mbps, ` +
-              `${link.roundTripMs} ms round trip)`);
-  row('', 'median', 'each visit');
-  const each = (key, unit) => s.visits.map(v => unit(v[key])).join(', ');
-  const sec = ms => (ms / 1000).toFixed(2) + ' s';
-  row('loading screen drawn', sec(s.loadingScreenMs), each('loadingScreenMs', sec));
-  row('board playable', sec(s.boardMs), each('boardMs', sec));
-  row('downloaded, all responses', mb(s.downloadBytes), each('downloadBytes', mb) +
-      ` (${s.visits[0].requests.length} requests)`);
-  console.log(`\nFirst visit from the local server (${r.firstVisits.length} fresh profiles, ` +
-              'no throttling)');
-  row('downloaded, all responses', mb(r.firstVisits[0].downloadBytes),
-      `${r.firstVisits[0].responses.length} responses`);
-  row('loading screen drawn (median)', `${r.firstFrameMs.toFixed(0)} ms`,
-      r.firstVisits.map(v => v.firstFrameMs.toFixed(0)).join(', ') + ' ms');
+    console.log(`\nA phone's first visit (${s.visits.length} fresh profiles, ` +
+                `CPU throttled ${throttle}x, a plain host on ${(link.bytesPerSecond * 8 / 1e6).toFixed(1)} Mbps, ` +
+                `${link.roundTripMs} ms round trip)`);
+    row('', 'median', 'each visit');
+    const each = (key, unit) => s.visits.map(v => unit(v[key])).join(', ');
+    const sec = ms => (ms / 1000).toFixed(2) + ' s';
+    row('loading screen drawn', sec(s.loadingScreenMs), each('loadingScreenMs', sec));
+    row('board playable', sec(s.boardMs), each('boardMs', sec));
+    row('downloaded, all responses', mb(s.downloadBytes), each('downloadBytes', mb) +
+        ` (${s.visits[0].requests.length} requests)`);
+    console.log(`\nFirst visit from the local server (${r.firstVisits.length} fresh profiles, ` +
+                'no throttling)');
+    row('downloaded, all responses', mb(r.firstVisits[0].downloadBytes),
+        `${r.firstVisits[0].responses.length} responses`);
+    row('loading screen drawn (median)', `${r.firstFrameMs.toFixed(0)} ms`,
+        r.firstVisits.map(v => v.firstFrameMs.toFixed(0)).join(', ') + ' ms');
   }
   if (r.idle) {
-  console.log(`\nFrames a second in real time (${idleSeconds} s each, no throttling)`);
-  row('', 'drawn', 'stepped', 'steps drawn');
-  const pct = n => `${(100 * n).toFixed(0)}%`;
-  row('board at rest', r.idle.atRest.drawnPerSecond.toFixed(1),
-      r.idle.atRest.steppedPerSecond.toFixed(1), pct(r.idle.atRest.shareDrawn));
-  row('finger dragging a bar', r.idle.dragging.drawnPerSecond.toFixed(1),
-      r.idle.dragging.steppedPerSecond.toFixed(1), pct(r.idle.dragging.shareDrawn),
-      `${r.idle.dragging.touchMovesPerSecond.toFixed(0)} touch moves a second`);
-  console.log('(While dragging, this machine\'s software renderer sets the pace; a phone\'s ' +
-              'is its display\'s.)');
+    console.log(`\nFrames a second in real time (${idleSeconds} s each, no throttling)`);
+    row('', 'drawn', 'stepped', 'steps drawn');
+    const pct = n => `${(100 * n).toFixed(0)}%`;
+    row('board at rest', r.idle.atRest.drawnPerSecond.toFixed(1),
+        r.idle.atRest.steppedPerSecond.toFixed(1), pct(r.idle.atRest.shareDrawn));
+    row('finger dragging a bar', r.idle.dragging.drawnPerSecond.toFixed(1),
+        r.idle.dragging.steppedPerSecond.toFixed(1), pct(r.idle.dragging.shareDrawn),
+        `${r.idle.dragging.touchMovesPerSecond.toFixed(0)} touch moves a second`);
+    console.log('(While dragging, this machine\'s software renderer sets the pace; a phone\'s ' +
+                'is its display\'s.)');
   }
   for (const p of [r.throttled, r.unthrottled].filter(Boolean)) {
     console.log(`\nWork per frame, CPU ${p.cpuThrottling > 1 ? `throttled ${p.cpuThrottling}x` : 'not throttled'}` +
@@ -508,14 +508,14 @@ function printReport(r) {
   }
   const played = r.throttled || r.unthrottled;
   if (played) {
-  console.log(`\nHeap (CPU ${played.cpuThrottling > 1 ? 'throttled' : 'not throttled'}, after the moves)`);
-  row('wasm memory', mb(played.wasmMemoryBytes));
-  row('malloc in use', mb(played.mallocInUseBytes));
-  row('JS heap used / total', mb(played.jsHeapUsedBytes), mb(played.jsHeapTotalBytes));
-  console.log('\nThe moves, as the runner plays them');
-  row('move (row col cells)', 'points', 'combo', 'rows', 'settles in');
-  for (const m of r.runner.moves) {
-    row(m.move.join(' '), m.points, m.combo, m.rows, `${m.settleFrames} frames`);
+    console.log(`\nHeap (CPU ${played.cpuThrottling > 1 ? 'throttled' : 'not throttled'}, after the moves)`);
+    row('wasm memory', mb(played.wasmMemoryBytes));
+    row('malloc in use', mb(played.mallocInUseBytes));
+    row('JS heap used / total', mb(played.jsHeapUsedBytes), mb(played.jsHeapTotalBytes));
+    console.log('\nThe moves, as the runner plays them');
+    row('move (row col cells)', 'points', 'combo', 'rows', 'settles in');
+    for (const m of r.runner.moves) {
+      row(m.move.join(' '), m.points, m.combo, m.rows, `${m.settleFrames} frames`);
   }
   console.log(r.combosVerified ? 'The page\'s board and score after the moves are the runner\'s.'
                                : 'WARNING: the page\'s board after the moves is not the runner\'s: ' +
