@@ -354,6 +354,10 @@ void Node::update(float) {}
 
 // --- Drawing -----------------------------------------------------------------------------
 
+namespace {
+std::vector<Node*> visitOrder;  // the children of every node being visited, innermost last
+}  // namespace
+
 void Node::visit(Renderer& renderer, const DrawState& parentState) {
     if (!visible) return;
     DrawState state;
@@ -362,14 +366,19 @@ void Node::visit(Renderer& renderer, const DrawState& parentState) {
     state.color = multiply(color, parentState.color);
 
     sortChildrenIfNeeded();
-    // Copy: drawing must not be disturbed if a child list changes during the pass.
-    const std::vector<Node*> order = drawOrder;
-    std::size_t i = 0;
-    for (; i < order.size() && order[i]->localZOrder < 0; ++i)
-        order[i]->visit(renderer, state);
+    // A copy of the children, so that drawing is not disturbed if a child list changes during
+    // the pass. Every node's copy is kept on one stack, a nested pass's above its parent's, so
+    // that a frame allocates nothing for them; indices, as a nested pass may move the stack.
+    const std::size_t first = visitOrder.size();
+    visitOrder.insert(visitOrder.end(), drawOrder.begin(), drawOrder.end());
+    const std::size_t end = visitOrder.size();
+    std::size_t i = first;
+    for (; i < end && visitOrder[i]->localZOrder < 0; ++i)
+        visitOrder[i]->visit(renderer, state);
     draw(renderer, state);
-    for (; i < order.size(); ++i)
-        order[i]->visit(renderer, state);
+    for (; i < end; ++i)
+        visitOrder[i]->visit(renderer, state);
+    visitOrder.resize(first);
 }
 
 void Node::draw(Renderer&, const DrawState&) {}

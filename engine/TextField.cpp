@@ -11,6 +11,7 @@ namespace engine {
 
 namespace {
 TextField* attachedField = nullptr;
+std::size_t runningCount = 0;         // fields between onEnter and onExit
 constexpr double kCaretPeriod = 1.0;  // seconds: on for the first half, off for the second
 constexpr float kCaretWidth = 2;
 }  // namespace
@@ -51,6 +52,7 @@ TextField::~TextField() {
 
 void TextField::onEnter() {
     Node::onEnter();
+    ++runningCount;
     Director::instance().getTouchDispatcher().addListener(listener, this);
 }
 
@@ -59,11 +61,16 @@ void TextField::onExit() {
     // Quietly: the handler's owner may be going away with the scene.
     isAttached = false;
     if (attachedField == this) attachedField = nullptr;
+    --runningCount;
     Node::onExit();
 }
 
 TextField* TextField::getAttached() {
     return attachedField;
+}
+
+std::size_t TextField::getRunningCount() {
+    return runningCount;
 }
 
 void TextField::setString(const std::string& value) {

@@ -63,6 +63,9 @@ class TextField : public Node {
     void detachWithIME();
     bool isAttachedWithIME() const { return isAttached; }
     static TextField* getAttached();
+    // Fields in a running scene (entered and not yet exited): none means there is nothing to
+    // look for in the scene.
+    static std::size_t getRunningCount();
     // Appends UTF-8 text (cut at the maximum length; a '\n' ends input and detaches). Fires
     // InsertText when anything was added.
     void insertText(const std::string& utf8);

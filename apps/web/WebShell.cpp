@@ -521,6 +521,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_end_game() {
     if (shell && shell->isVirtualTime() && pGameScene) pGameScene->endWithoutOffer();
 }
 
+// For the benchmark and the browser tests: the canvas pixels the last frame drawn redrew (all
+// of them, or those under what changed).
+extern "C" EMSCRIPTEN_KEEPALIVE double zelvonic_pixels_redrawn() {
+    return shell ? static_cast<double>(shell->pixelsRedrawn()) : 0;
+}
+
+// For the browser tests, in virtual-time mode only: while held the game steps no frame, so the
+// page goes on showing the last one; that frame can then be drawn again whole, to compare.
+extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_hold(int isHeld) {
+    if (shell && shell->isVirtualTime()) shell->hold(isHeld != 0);
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_draw_whole() {
+    if (shell && shell->isVirtualTime()) engine::Director::instance().redraw();
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_field_typed(int index, const char* text) {
     if (shell) shell->fieldTyped(index, text);
 }
@@ -694,6 +709,8 @@ bool WebShell::openContext() {
     // The renderer needs no WebGL extension, and turning them all on costs a slow phone a
     // tenth of a second before the first frame.
     attributes.enableExtensionsByDefault = EM_FALSE;
+    // The canvas keeps the last frame, so a frame that changed a small area redraws only that.
+    attributes.preserveDrawingBuffer = EM_TRUE;
     context = emscripten_webgl_create_context(kCanvas, &attributes);
     if (context <= 0) {
         engine::log("zelvonic: this browser gives no WebGL context (%d)", context);
@@ -701,6 +718,7 @@ bool WebShell::openContext() {
     }
     emscripten_webgl_make_context_current(context);
     renderer = std::make_unique<engine::GlesRenderer>();
+    renderer->setWindowKeepsPixels(true);
     return renderer->isReady();
 }
 
@@ -730,7 +748,7 @@ bool WebShell::frame(double nowMs) {
         }
     }
     auto& director = engine::Director::instance();
-    if (!director.isAnimating() || isInBackground) {
+    if (!director.isAnimating() || isInBackground || isHeld) {
         lastFrameMs = -1;
         return true;
     }
@@ -790,6 +808,8 @@ void findTextFields(engine::Node* node, std::vector<engine::TextField*>& found) 
 
 std::vector<engine::TextField*> shownTextFields() {
     std::vector<engine::TextField*> found;
+    // Most frames have no field at all: the scene's tree is not walked then.
+    if (engine::TextField::getRunningCount() == 0) return found;
     findTextFields(engine::Director::instance().getRunningScene(), found);
     return found;
 }
@@ -831,6 +851,10 @@ engine::TextField* WebShell::overlaidField(int index) const {
 }
 
 // The page input's whole text replaces the field's, with the insert event the game listens to.
+std::size_t WebShell::pixelsRedrawn() const {
+    return renderer ? renderer->getStats().pixelsRedrawn : 0;
+}
+
 void WebShell::fieldTyped(int index, const std::string& text) {
     if (engine::TextField* field = overlaidField(index)) {
         field->replaceText(text);

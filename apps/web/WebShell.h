@@ -54,6 +54,9 @@ class WebShell {
     void leaveTab();
     bool isFingerDown() const { return hasFinger; }
     bool isVirtualTime() const { return settings.isVirtualTime; }
+    std::size_t pixelsRedrawn() const;  // by the last frame drawn
+    // For the browser tests: no frame steps while held.
+    void hold(bool isOn) { isHeld = isOn; }
     // The recording so far handed to the browser as a download (nothing when not recording).
     void downloadRecording() const;
 
@@ -98,6 +101,7 @@ class WebShell {
     bool isGameScreenPrepared = false;
     std::size_t layoutsStaged = 0;
     bool isInBackground = false;
+    bool isHeld = false;
     bool isElsewhere = false;  // another tab plays: this one stays in the background, unsaved
     // The fields that have a page input over them, in the inputs' order. Only compared with
     // the fields found in the scene, never followed on their own: a field may be gone.

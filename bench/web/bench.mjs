@@ -18,11 +18,13 @@
 // Prints a table, writes build/web-bench.json, and says whether each goal is met. A missed goal
 // is reported, never a failure: the exit code is 1 only when the page fails to run.
 //
-// usage: node bench/web/bench.mjs [--visits N] [--out FILE] [--first-visit-only]
-//                                  [--profile FILE]   (scripts/bench-web builds first)
-// --first-visit-only measures the slow-link first visits alone (about a minute), to try a change
-// to the start-up quickly; --profile writes Chromium's CPU profile of the first slow-link visit,
-// from navigation to the board (a .cpuprofile, which DevTools' Performance panel opens).
+// usage: node bench/web/bench.mjs [--visits N] [--only PARTS] [--web DIR] [--out FILE]
+// (scripts/bench-web builds first). --only runs some of the parts, comma-separated: visits (the
+// first visits, slow link and local), frames (at rest and dragging), work (the frame work,
+// throttled) and work-unthrottled; the goals of the parts left out are not judged. --web
+// measures another build folder than build/web. --first-visit-only is --only visits; --profile
+// FILE writes Chromium's CPU profile of the first slow-link visit, from navigation to the board
+// (a .cpuprofile, which DevTools' Performance panel opens).
 import { execFileSync } from 'node:child_process';
 import net from 'node:net';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -34,7 +36,6 @@ import { barWithRoomOnTheRight, chromium, findChromium, phone, root, seed, sim, 
          tutorialMoves as tutorial } from '../../tests/web/support.mjs';
 import { startShapedHost } from './shaped-host.mjs';
 
-const web = path.join(root, 'build/web');
 const throttle = 4;  // a mid-range phone's CPU against this machine's
 
 // The goals: a phone's first visit on the slow link (its loading screen, its board, its
@@ -68,12 +69,22 @@ const option = (name, fallback) => {
   return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
 };
 const visits = Number(option('--visits', '3'));
+// Another build to measure, to compare two.
+const web = path.resolve(option('--web', path.join(root, 'build/web')));
 const out = path.resolve(option('--out', path.join(root, 'build/web-bench.json')));
-const firstVisitOnly = args.includes('--first-visit-only');
-const profileFile = option('--profile', null);
 if (!Number.isInteger(visits) || visits < 1 || visits > 20) {
   console.error('bench-web: --visits takes 1 to 20');
   process.exit(2);
+}
+const allParts = ['visits', 'frames', 'work', 'work-unthrottled'];
+const parts = new Set(args.includes('--first-visit-only') ? ['visits']
+                      : option('--only', allParts.join(',')).split(','));
+const profileFile = option('--profile', null);
+for (const part of parts) {
+  if (!allParts.includes(part)) {
+    console.error(`bench-web: --only takes some of ${allParts.join(', ')}, not '${part}'`);
+    process.exit(2);
+  }
 }
 
 // A pass-through in front of the server that counts every byte it sends to the browser: the
@@ -351,7 +362,10 @@ async function idle(browser, url) {
   await storeAtFirstLaunch(context, tutorialDone);
   await page.goto(`${url}?seed=${seed}&no-ads`);
   await waitFor('the board', 60, async () => boardMs(await scenesShown(page)) !== null);
-  await page.waitForTimeout(3000);  // the opening rows in, the board settled
+  // The board's opening (its rows coming in, drawn whole) played out on the game's own clock,
+  // which runs behind real time while those frames are slow: after it the board is at rest.
+  await waitForGameTime(page, (await gameState(page)).time, 4);
+  await page.waitForTimeout(500);
   const rate = (a, b) => ({
     seconds: (b.ms - a.ms) / 1000,
     steppedPerSecond: (b.stepped - a.stepped) * 1000 / (b.ms - a.ms),
@@ -463,37 +477,44 @@ const f2 = n => (n === null ? '-' : n.toFixed(2));
 
 function printReport(r) {
   const row = (...cells) => console.log(cells.map((c, i) => String(c).padEnd(i ? 14 : 34)).join(''));
-  console.log('\nFiles of build/web');
+  console.log(`\nFiles of ${path.relative(root, web) || web}`);
   row('file', 'bytes', 'gzipped');
   for (const [name, f] of Object.entries(r.files)) row(name, kb(f.bytes), kb(f.gzipBytes));
   const s = r.slowLink;
-  console.log(`\nA phone's first visit (${s.visits.length} fresh profiles, ` +
-              `CPU throttled ${throttle}x, a plain host on ${(link.bytesPerSecond * 8 / 1e6).toFixed(1)} Mbps, ` +
-              `${link.roundTripMs} ms round trip)`);
-  row('', 'median', 'each visit');
-  const each = (key, unit) => s.visits.map(v => unit(v[key])).join(', ');
-  const sec = ms => (ms / 1000).toFixed(2) + ' s';
-  row('loading screen drawn', sec(s.loadingScreenMs), each('loadingScreenMs', sec));
-  row('board playable', sec(s.boardMs), each('boardMs', sec));
-  row('downloaded, all responses', mb(s.downloadBytes), each('downloadBytes', mb) +
-      ` (${s.visits[0].requests.length} requests)`);
-  console.log(`\nFirst visit from the local server (${r.firstVisits.length} fresh profiles, ` +
-              'no throttling)');
-  row('downloaded, all responses', mb(r.firstVisits[0].downloadBytes),
-      `${r.firstVisits[0].responses.length} responses`);
-  row('loading screen drawn (median)', `${r.firstFrameMs.toFixed(0)} ms`,
-      r.firstVisits.map(v => v.firstFrameMs.toFixed(0)).join(', ') + ' ms');
-  console.log(`\nFrames a second in real time (${idleSeconds} s each, no throttling)`);
-  row('', 'drawn', 'stepped', 'steps drawn');
-  const pct = n => `${(100 * n).toFixed(0)}%`;
-  row('board at rest', r.idle.atRest.drawnPerSecond.toFixed(1),
-      r.idle.atRest.steppedPerSecond.toFixed(1), pct(r.idle.atRest.shareDrawn));
-  row('finger dragging a bar', r.idle.dragging.drawnPerSecond.toFixed(1),
-      r.idle.dragging.steppedPerSecond.toFixed(1), pct(r.idle.dragging.shareDrawn),
-      `${r.idle.dragging.touchMovesPerSecond.toFixed(0)} touch moves a second`);
-  console.log('(While dragging, this machine\'s software renderer sets the pace; a phone\'s ' +
-              'is its display\'s.)');
-  for (const p of [r.throttled, r.unthrottled]) {
+  if (s) {
+    console.log(`\nA phone's first visit (${s.visits.length} fresh profiles, ` +
+                `CPU throttled ${throttle}x, a plain host on ${(link.bytesPerSecond * 8 / 1e6).toFixed(1)} Mbps, ` +
+                `${link.roundTripMs} ms round trip)`);
+    row('', 'median', 'each visit');
+    const each = (key, unit) => s.visits.map(v => unit(v[key])).join(', ');
+    const sec = ms => (ms / 1000).toFixed(2) + ' s';
+    row('loading screen drawn', sec(s.loadingScreenMs), each('loadingScreenMs', sec));
+    row('board playable', sec(s.boardMs), each('boardMs', sec));
+    row('downloaded, all responses', mb(s.downloadBytes), each('downloadBytes', mb) +
+        ` (${s.visits[0].requests.length} requests)`);
+    s.visits.forEach((v, i) => {
+      console.log(`  visit ${i + 1}'s marks: ` + v.marks.map(m => `${m.name} ${m.ms}`).join(', '));
+    });
+    console.log(`\nFirst visit from the local server (${r.firstVisits.length} fresh profiles, ` +
+                'no throttling)');
+    row('downloaded, all responses', mb(r.firstVisits[0].downloadBytes),
+        `${r.firstVisits[0].responses.length} responses`);
+    row('loading screen drawn (median)', `${r.firstFrameMs.toFixed(0)} ms`,
+        r.firstVisits.map(v => v.firstFrameMs.toFixed(0)).join(', ') + ' ms');
+  }
+  if (r.idle) {
+    console.log(`\nFrames a second in real time (${idleSeconds} s each, no throttling)`);
+    row('', 'drawn', 'stepped', 'steps drawn');
+    const pct = n => `${(100 * n).toFixed(0)}%`;
+    row('board at rest', r.idle.atRest.drawnPerSecond.toFixed(1),
+        r.idle.atRest.steppedPerSecond.toFixed(1), pct(r.idle.atRest.shareDrawn));
+    row('finger dragging a bar', r.idle.dragging.drawnPerSecond.toFixed(1),
+        r.idle.dragging.steppedPerSecond.toFixed(1), pct(r.idle.dragging.shareDrawn),
+        `${r.idle.dragging.touchMovesPerSecond.toFixed(0)} touch moves a second`);
+    console.log('(While dragging, this machine\'s software renderer sets the pace; a phone\'s ' +
+                'is its display\'s.)');
+  }
+  for (const p of [r.throttled, r.unthrottled].filter(Boolean)) {
     console.log(`\nWork per frame, CPU ${p.cpuThrottling > 1 ? `throttled ${p.cpuThrottling}x` : 'not throttled'}` +
                 ` (${moves.length} moves after the tutorial, virtual time)`);
     row('frames', 'count', 'p50 ms', 'p95 ms', 'max ms', 'mean ms');
@@ -502,55 +523,23 @@ function printReport(r) {
       row(name, s.frames, f2(s.p50Ms), f2(s.p95Ms), f2(s.maxMs), f2(s.meanMs));
     }
   }
-  console.log('\nHeap (CPU throttled, after the moves)');
-  row('wasm memory', mb(r.throttled.wasmMemoryBytes));
-  row('malloc in use', mb(r.throttled.mallocInUseBytes));
-  row('JS heap used / total', mb(r.throttled.jsHeapUsedBytes), mb(r.throttled.jsHeapTotalBytes));
-  console.log('\nThe moves, as the runner plays them');
-  row('move (row col cells)', 'points', 'combo', 'rows', 'settles in');
-  for (const m of r.runner.moves) {
-    row(m.move.join(' '), m.points, m.combo, m.rows, `${m.settleFrames} frames`);
+  const played = r.throttled || r.unthrottled;
+  if (played) {
+    console.log(`\nHeap (CPU ${played.cpuThrottling > 1 ? 'throttled' : 'not throttled'}, after the moves)`);
+    row('wasm memory', mb(played.wasmMemoryBytes));
+    row('malloc in use', mb(played.mallocInUseBytes));
+    row('JS heap used / total', mb(played.jsHeapUsedBytes), mb(played.jsHeapTotalBytes));
+    console.log('\nThe moves, as the runner plays them');
+    row('move (row col cells)', 'points', 'combo', 'rows', 'settles in');
+    for (const m of r.runner.moves) {
+      row(m.move.join(' '), m.points, m.combo, m.rows, `${m.settleFrames} frames`);
   }
   console.log(r.combosVerified ? 'The page\'s board and score after the moves are the runner\'s.'
                                : 'WARNING: the page\'s board after the moves is not the runner\'s: ' +
                                  'the drags did not make the combos they were chosen for.');
+  }
   console.log('\nGoals');
   for (const g of r.goals) console.log(`  ${g.met ? 'met    ' : 'MISSED '} ${g.what}: ${g.measured}`);
-}
-
-// The slow link's goals: the loading screen, the board and the bytes of the first visit.
-const slowLinkGoals = slowLink => [
-  { what: `loading screen drawn within ${goals.loadingScreenMs / 1000} s on the slow link`,
-    measured: `${(slowLink.loadingScreenMs / 1000).toFixed(2)} s`,
-    met: slowLink.loadingScreenMs < goals.loadingScreenMs },
-  { what: `board playable within ${goals.boardMs / 1000} s on the slow link`,
-    measured: `${(slowLink.boardMs / 1000).toFixed(2)} s`,
-    met: slowLink.boardMs < goals.boardMs },
-  { what: `first visit downloads under ${mb(goals.downloadBytes)}`,
-    measured: mb(slowLink.downloadBytes), met: slowLink.downloadBytes < goals.downloadBytes },
-];
-
-// The slow-link visits alone (--first-visit-only): each visit's figures and the page's marks.
-function printFirstVisits(r) {
-  const s = r.slowLink;
-  const sec = ms => (ms / 1000).toFixed(2) + ' s';
-  console.log(`\nA phone's first visit (${s.visits.length} fresh profiles, CPU throttled ${throttle}x)`);
-  console.log(`loading screen drawn  ${sec(s.loadingScreenMs)}  (${s.visits.map(v => sec(v.loadingScreenMs)).join(', ')})`);
-  console.log(`board playable        ${sec(s.boardMs)}  (${s.visits.map(v => sec(v.boardMs)).join(', ')})`);
-  console.log(`downloaded            ${mb(s.downloadBytes)}  (${s.visits.map(v => mb(v.downloadBytes)).join(', ')})`);
-  s.visits.forEach((v, i) => {
-    console.log(`visit ${i + 1}: ` + v.marks.map(m => `${m.name} ${m.ms}`).join(', '));
-  });
-  console.log('\nGoals');
-  for (const g of r.goals) console.log(`  ${g.met ? 'met    ' : 'MISSED '} ${g.what}: ${g.measured}`);
-}
-
-function writeReport(report, began) {
-  report.benchSeconds = Math.round((Date.now() - began) / 1000);
-  console.log(`\nThe bench took ${report.benchSeconds} s.`);
-  mkdirSync(path.dirname(out), { recursive: true });
-  writeFileSync(out, JSON.stringify(report, null, 2) + '\n');
-  console.log(`\nWritten to ${path.relative(process.cwd(), out) || out}`);
 }
 
 async function main() {
@@ -560,61 +549,81 @@ async function main() {
                       'zelvonic-late.data']) {
     if (!files[name]) fail(`no ${name} in build/web (scripts/build-web makes it)`);
   }
-  const runner = firstVisitOnly ? null : runnerGame();
+  const isPlaying = parts.has('work') || parts.has('work-unthrottled');
+  const runner = isPlaying ? runnerGame() : null;
   const host = await startShapedHost(web, link);
   const { server, url } = await startServer(web);
   const counter = await startCounter(url);
   const browser = await launch();
   try {
-    const shaped = [];
-    for (let i = 0; i < visits; ++i) {
-      shaped.push(await shapedVisit(browser, host, i === 0 && profileFile ? path.resolve(profileFile) : null));
+    let slowLink = null;
+    let firstVisits = null;
+    let firstFrameMs = null;
+    if (parts.has('visits')) {
+      const shaped = [];
+      for (let i = 0; i < visits; ++i) {
+        const profile = i === 0 && profileFile ? path.resolve(profileFile) : null;
+        shaped.push(await shapedVisit(browser, host, profile));
+      }
+      slowLink = {
+        visits: shaped,
+        loadingScreenMs: median(shaped.map(v => v.loadingScreenMs)),
+        boardMs: median(shaped.map(v => v.boardMs)),
+        downloadBytes: median(shaped.map(v => v.downloadBytes)),
+      };
+      firstVisits = [];
+      for (let i = 0; i < visits; ++i) firstVisits.push(await firstVisit(browser, counter, 1));
+      firstFrameMs = median(firstVisits.map(v => v.firstFrameMs));
     }
-    const slowLink = {
-      visits: shaped,
-      loadingScreenMs: median(shaped.map(v => v.loadingScreenMs)),
-      boardMs: median(shaped.map(v => v.boardMs)),
-      downloadBytes: median(shaped.map(v => v.downloadBytes)),
-    };
-    if (firstVisitOnly) {
-      const report = { date: new Date().toISOString(), chromium: browser.version(), seed,
-                       cpuThrottling: throttle, link, files, slowLink,
-                       goals: slowLinkGoals(slowLink) };
-      printFirstVisits(report);
-      writeReport(report, began);
-      return;
-    }
-    const firstVisits = [];
-    for (let i = 0; i < visits; ++i) firstVisits.push(await firstVisit(browser, counter, 1));
-    const frames = await idle(browser, url);
-    const throttled = await play(browser, url, throttle, runner);
-    const unthrottled = await play(browser, url, 1, runner);
-    const firstFrameMs = median(firstVisits.map(v => v.firstFrameMs));
-    const isRunners = p => JSON.stringify(p.board) === JSON.stringify(runner.board) &&
-                           p.score === runner.score;
-    const combosVerified = isRunners(throttled) && isRunners(unthrottled);
-    const report = {
-      date: new Date().toISOString(), chromium: browser.version(), seed, moves,
-      phone: { ...phone, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
-      cpuThrottling: throttle, link,
-      files, slowLink, firstVisits, firstFrameMs, idle: frames, throttled, unthrottled, runner,
-      combosVerified,
-      goals: [
-        ...slowLinkGoals(slowLink),
+    const frames = parts.has('frames') ? await idle(browser, url) : null;
+    const throttled = parts.has('work') ? await play(browser, url, throttle, runner) : null;
+    const unthrottled = parts.has('work-unthrottled') ? await play(browser, url, 1, runner) : null;
+    const isRunners = p => !p || (JSON.stringify(p.board) === JSON.stringify(runner.board) &&
+                                  p.score === runner.score);
+    const combosVerified = isPlaying ? isRunners(throttled) && isRunners(unthrottled) : null;
+    const goalsJudged = [];
+    if (slowLink) {
+      goalsJudged.push(
+        { what: `loading screen drawn within ${goals.loadingScreenMs / 1000} s on the slow link`,
+          measured: `${(slowLink.loadingScreenMs / 1000).toFixed(2)} s`,
+          met: slowLink.loadingScreenMs < goals.loadingScreenMs },
+        { what: `board playable within ${goals.boardMs / 1000} s on the slow link`,
+          measured: `${(slowLink.boardMs / 1000).toFixed(2)} s`,
+          met: slowLink.boardMs < goals.boardMs },
+        { what: `first visit downloads under ${mb(goals.downloadBytes)}`,
+          measured: mb(slowLink.downloadBytes), met: slowLink.downloadBytes < goals.downloadBytes },
         { what: `loading screen drawn within ${goals.firstFrameMs} ms from the local server`,
-          measured: `${firstFrameMs.toFixed(0)} ms`, met: firstFrameMs < goals.firstFrameMs },
+          measured: `${firstFrameMs.toFixed(0)} ms`, met: firstFrameMs < goals.firstFrameMs });
+    }
+    if (frames) {
+      goalsJudged.push(
         { what: `frames drawn at rest under ${goals.restToDragging} of those while dragging`,
           measured: `${frames.atRest.drawnPerSecond.toFixed(1)} against ` +
                     `${frames.dragging.drawnPerSecond.toFixed(1)} a second ` +
                     `(${frames.restToDragging.toFixed(2)})`,
-          met: frames.restToDragging < goals.restToDragging },
+          met: frames.restToDragging < goals.restToDragging });
+    }
+    if (throttled) {
+      goalsJudged.push(
         { what: `work per frame under ${goals.frameWorkP95Ms} ms at p95, CPU throttled ${throttle}x, ` +
                 'during drags and combos',
-          measured: `${f2(throttled.all.p95Ms)} ms`, met: throttled.all.p95Ms < goals.frameWorkP95Ms },
-      ],
+          measured: `${f2(throttled.all.p95Ms)} ms`, met: throttled.all.p95Ms < goals.frameWorkP95Ms });
+    }
+    const report = {
+      date: new Date().toISOString(), chromium: browser.version(), seed, moves,
+      parts: allParts.filter(p => parts.has(p)),
+      phone: { ...phone, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+      cpuThrottling: throttle, link,
+      files, slowLink, firstVisits, firstFrameMs, idle: frames, throttled, unthrottled, runner,
+      combosVerified,
+      goals: goalsJudged,
     };
+    report.benchSeconds = Math.round((Date.now() - began) / 1000);
     printReport(report);
-    writeReport(report, began);
+    console.log(`\nThe bench took ${report.benchSeconds} s.`);
+    mkdirSync(path.dirname(out), { recursive: true });
+    writeFileSync(out, JSON.stringify(report, null, 2) + '\n');
+    console.log(`\nWritten to ${path.relative(process.cwd(), out) || out}`);
   } finally {
     await browser.close();
     counter.proxy.close();

@@ -1,21 +1,22 @@
 // The web build in a second browser engine: Debian's firefox-esr, driven by puppeteer-core
 // over WebDriver BiDi, as the same phone (390 x 844 CSS pixels at 3x, touch). The page loads
 // with no console error, the tutorial's three moves are made by touch and leave the board and
-// score the headless runner leaves for the same seed and moves. Headless Firefox has no WebGL,
-// so it runs in a window on an Xvfb of its own when no display is given. Screenshots are kept
-// in build/web-test/shots/ as firefox-*.png.
+// score the headless runner leaves for the same seed and moves, and the crown's sparkle, drawn
+// in part over the frames before it, shows what the same frame drawn whole shows. Headless
+// Firefox has no WebGL, so it runs in a window on an Xvfb of its own when no display is given.
+// Screenshots are kept in build/web-test/shots/ as firefox-*.png.
 //
 // Run by scripts/test: node --test tests/web/ (after scripts/build-web); skipped, saying so,
 // only where firefox-esr is not installed (scripts/setup --web-test installs it).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { accessSync, constants, mkdirSync } from 'node:fs';
+import { accessSync, constants, mkdirSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 
-import { gameOf, phone, root, runnerGame, seed, sleep, startServer, swipePath,
-         tutorialMoves as moves, waitForGameTime, webState } from './support.mjs';
+import { frameDrawnBothWays, gameOf, phone, root, runnerGame, seed, sleep, startServer, swipePath,
+         tutorialMoves as moves, waitForGameTime, waitForPartDrawn, webState } from './support.mjs';
 
 const firefox = '/usr/bin/firefox-esr';
 const shots = path.join(root, 'build/web-test/shots');
@@ -111,5 +112,19 @@ test('the tutorial by touch in firefox-esr ends on the runner\'s board', { skip,
   }
   await shot('2-played');
   assert.deepEqual(gameOf(await webState(page)), expected);
+
+  // The sparkle, redrawn in part over the frames before, shows the pixels of that frame drawn
+  // whole.
+  for (let i = 0; i < 2; ++i) {
+    await waitForPartDrawn(page, 2500);
+    const { inPart, whole } = await frameDrawnBothWays(page, () => page.screenshot());
+    if (!inPart.equals(whole)) {
+      writeFileSync(path.join(shots, `firefox-sparkle-${i}-in-part.png`), inPart);
+      writeFileSync(path.join(shots, `firefox-sparkle-${i}-whole.png`), whole);
+      assert.fail(`sparkle ${i}: the frame drawn in part is not the frame drawn whole (both in ` +
+                  'build/web-test/shots/)');
+    }
+    await waitForGameTime(page, (await webState(page)).time, 0.5);
+  }
   assert.deepEqual(errors, []);
 });

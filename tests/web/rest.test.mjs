@@ -1,17 +1,19 @@
 // A board at rest on a phone (390 x 844 CSS pixels at 3x, touch): the game steps on every
 // animation frame but draws only the frames that change what shows (the crown's sparkle, now
 // and then), the canvas keeps showing the board meanwhile, a page made visible again draws, and
-// a drag draws on every frame. Screenshots of the board at rest and after the page came back
-// are kept in build/web-test/shots/.
+// a drag draws on every frame. The frames drawn in part (the sparkle, a bar dragged) show the
+// pixels a whole redraw of the same frame shows. Screenshots of the board at rest and after the
+// page came back are kept in build/web-test/shots/.
 //
 // Run by scripts/test: node --test tests/web/ (after scripts/build-web).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 
-import { barWithRoomOnTheRight, openPhone, phonePage, root, seed, storeAtFirstLaunch,
-         tutorialDone, waitForGameTime, webState } from './support.mjs';
+import { barWithRoomOnTheRight, frameDrawnBothWays, openPhone, phonePage, root, seed,
+         storeAtFirstLaunch, tutorialDone, waitForGameTime, waitForPartDrawn,
+         webState } from './support.mjs';
 
 const shots = path.join(root, 'build/web-test/shots');
 
@@ -89,5 +91,46 @@ test('a board at rest draws only what changes', async t => {
   t.diagnostic(`at rest ${rest.drawn}/${rest.stepped} frames drawn, dragging ` +
                `${drag.drawn}/${drag.stepped} (${moves} moves)`);
   assert.ok(drag.drawn >= moves / 2, `a drag of ${moves} moves drew ${drag.drawn} frames`);
+  assert.deepEqual(errors, [], 'no console error');
+});
+
+test('frames drawn in part show what a whole redraw shows', async t => {
+  mkdirSync(shots, { recursive: true });
+  const { context, url } = await openPhone(t);
+  await storeAtFirstLaunch(context, tutorialDone);
+  const { page, errors, touch } = await phonePage(context);
+  // The frame now on the canvas, made of parts, against the same frame drawn whole.
+  const check = async what => {
+    const { inPart, whole } = await frameDrawnBothWays(page, () => page.screenshot());
+    if (!inPart.equals(whole)) {
+      writeFileSync(path.join(shots, `${what}-in-part.png`), inPart);
+      writeFileSync(path.join(shots, `${what}-whole.png`), whole);
+      assert.fail(`${what}: the frame drawn in part is not the frame drawn whole (both in ` +
+                  'build/web-test/shots/)');
+    }
+  };
+  await page.goto(`${url}?seed=${seed}&no-ads&virtual-time`);
+  await waitForGameTime(page, -1, 12);
+  // The sparkle, twice at a size that shows.
+  for (let i = 0; i < 2; ++i) {
+    await waitForPartDrawn(page, 2500);
+    await check(`sparkle-${i}`);
+    await waitForGameTime(page, (await webState(page)).time, 0.5);
+  }
+  // A bar held and moved: its row redrawn, the rest of the board kept.
+  const { board, cells } = await webState(page);
+  const [row, col] = barWithRoomOnTheRight(board);
+  const [x, y] = cells[row][col];
+  const finger = p => [{ x: p, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: finger(x) });
+  let step = 0;
+  const move = () => touch.send('Input.dispatchTouchEvent',
+                                { type: 'touchMove', touchPoints: finger(x + 5 + (++step % 4) * 6) });
+  for (let i = 0; i < 3; ++i) {
+    await waitForPartDrawn(page, 1000, move);
+    await waitForPartDrawn(page, 1000, move);
+    await check(`drag-${i}`);
+  }
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
   assert.deepEqual(errors, [], 'no console error');
 });

@@ -149,3 +149,47 @@ export function runnerGame(moves) {
   const out = execFileSync(sim, ['--seed', String(seed)], { input: script }).toString();
   return gameOf(JSON.parse(out.trim().split('\n').filter(l => l.startsWith('{')).pop()));
 }
+
+// The page's frame as it stands, drawn in part over the frames before it, against the same frame
+// drawn again whole (virtual time only): the game holds still on it, `shoot` takes the page's
+// picture (a PNG, in any browser library) both ways, then the game goes on. The two pictures'
+// bytes, to compare.
+export async function frameDrawnBothWays(page, shoot) {
+  const frames = () => page.evaluate(() => new Promise(resolve =>
+    requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
+  await page.evaluate(() => Module._zelvonic_test_hold(1));
+  await frames();
+  const inPart = Buffer.from(await shoot());
+  await page.evaluate(() => Module._zelvonic_test_draw_whole());
+  await frames();
+  const whole = Buffer.from(await shoot());
+  await page.evaluate(() => Module._zelvonic_test_hold(0));
+  return { inPart, whole };
+}
+
+// Waits until the page has drawn a frame since `drawn` frames (at rest, only the crown's
+// sparkle draws, and only in part).
+export async function waitForFrameDrawn(page, drawn) {
+  const end = Date.now() + 60000;
+  while (await page.evaluate(() => Module._zelvonic_frames_drawn()) <= drawn) {
+    if (Date.now() >= end) throw new Error(`no frame drawn after frame ${drawn}`);
+    await sleep(20);
+  }
+}
+
+// Waits until the page draws a frame that redraws at least `least` pixels and under a quarter
+// of its canvas, calling `poke` before each frame waited for (a finger's move); returns the
+// pixels it redrew.
+export async function waitForPartDrawn(page, least, poke = async () => {}) {
+  const drawn = () => page.evaluate(() => ({
+    frames: Module._zelvonic_frames_drawn(), pixels: Module._zelvonic_pixels_redrawn(),
+    canvas: Module.canvas.width * Module.canvas.height }));
+  for (let tries = 0; tries < 400; ++tries) {
+    const before = await drawn();
+    await poke();
+    await waitForFrameDrawn(page, before.frames);
+    const now = await drawn();
+    if (now.pixels >= least && now.pixels < now.canvas / 4) return now.pixels;
+  }
+  throw new Error(`no frame redrew between ${least} pixels and a quarter of the canvas`);
+}

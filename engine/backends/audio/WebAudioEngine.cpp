@@ -3,6 +3,9 @@
 #include <emscripten.h>
 
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
@@ -211,9 +214,15 @@ EM_JS(void, js_audio_mark_unlocked, (), {
 });
 // clang-format on
 
-std::string pathOf(const std::string& file) {
-    const std::string path = engine::FileUtils::instance().fullPathForFilename(file);
-    return path.empty() ? file : path;
+// Where a sound's file is, looked up once: a combo asks for the same few sounds again and
+// again. A file not found yet (its package still on the way) is looked up again next time, and
+// meanwhile its own name is given back (so the result lives only as long as `file`).
+const std::string& pathOf(const std::string& file) {
+    static std::unordered_map<std::string, std::string> found;
+    if (const auto known = found.find(file); known != found.end()) return known->second;
+    std::string path = engine::FileUtils::instance().fullPathForFilename(file);
+    if (path.empty()) return file;
+    return found.emplace(file, std::move(path)).first->second;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -135,6 +136,9 @@ GlesRenderer::GlesRenderer() {
     if (!program) return;
     projectionLocation = glGetUniformLocation(program, "uProjection");
     samplerLocation = glGetUniformLocation(program, "uTexture");
+    // Every texture is drawn from unit 0.
+    glUseProgram(program);
+    glUniform1i(samplerLocation, 0);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide);
     glGetIntegerv(GL_SAMPLES, &windowSamples);
 
@@ -179,41 +183,75 @@ void GlesRenderer::beginFrame(const FrameInfo& frame) {
     batch.clear();
     const GLsizei width = std::max(1, static_cast<int>(frame.frameSize.width));
     const GLsizei height = std::max(1, static_cast<int>(frame.frameSize.height));
-    isDrawingToTarget = program && prepareTarget(width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, isDrawingToTarget ? targetBuffer : 0);
-    glViewport(0, 0, width, height);
-    // Only the changed pixels over the kept frame, when there is one.
-    glDisable(GL_SCISSOR_TEST);
+    isDrawingToTarget = program && !windowKeepsPixels && prepareTarget(width, height);
+    // Drawing on the window alone, the window's framebuffer stays bound.
+    if (!windowKeepsPixels) glBindFramebuffer(GL_FRAMEBUFFER, isDrawingToTarget ? targetBuffer : 0);
+    if (width != viewportWidth || height != viewportHeight) {
+        glViewport(0, 0, width, height);
+        viewportWidth = width;
+        viewportHeight = height;
+    }
+    setScissorOn(false);
     stats.pixelsRedrawn = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     changedPixels.reset();
-    const float w = frame.visibleSize.width > 0 ? frame.visibleSize.width : 1;
-    const float h = frame.visibleSize.height > 0 ? frame.visibleSize.height : 1;
-    if (isDrawingToTarget && isTargetFilled && frame.changedArea) {
-        const Rect& area = *frame.changedArea;
-        const float perX = static_cast<float>(width) / w;
-        const float perY = static_cast<float>(height) / h;
-        // A pixel more on every side for what linear filtering smears past a quad's edge.
-        const auto clampX = [&](float x) { return std::clamp(static_cast<int>(x), 0, width); };
-        const auto clampY = [&](float y) { return std::clamp(static_cast<int>(y), 0, height); };
-        const int left = clampX(std::floor((area.minX() - frame.visibleOrigin.x) * perX) - 1);
-        const int right = clampX(std::ceil((area.maxX() - frame.visibleOrigin.x) * perX) + 1);
-        const int bottom = clampY(std::floor((area.minY() - frame.visibleOrigin.y) * perY) - 1);
-        const int top = clampY(std::ceil((area.maxY() - frame.visibleOrigin.y) * perY) + 1);
-        changedPixels = PixelArea{left, bottom, right - left, top - bottom};
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(left, bottom, right - left, top - bottom);
-        stats.pixelsRedrawn =
-            static_cast<std::size_t>(right - left) * static_cast<std::size_t>(top - bottom);
+    // Only the changed pixels over the frame kept, in the texture or on the window.
+    const bool holdsLastFrame =
+        windowKeepsPixels ? isWindowFilled : isDrawingToTarget && isTargetFilled;
+    if (holdsLastFrame && frame.changedArea) scissorToChangedArea(frame, width, height);
+    if (!clearedWith || *clearedWith != clearColour) {
+        glClearColor(clearColour.r / 255.0f, clearColour.g / 255.0f, clearColour.b / 255.0f,
+                     clearColour.a / 255.0f);
+        clearedWith = clearColour;
     }
-    glClearColor(clearColour.r / 255.0f, clearColour.g / 255.0f, clearColour.b / 255.0f,
-                 clearColour.a / 255.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     if (!program) return;
     // World x in [origin, origin + width] to clip x in [-1, 1]; the same for y (both grow up).
-    glUseProgram(program);
-    glUniform4f(projectionLocation, 2 / w, 2 / h, -1 - 2 * frame.visibleOrigin.x / w,
-                -1 - 2 * frame.visibleOrigin.y / h);
-    glUniform1i(samplerLocation, 0);
+    const float w = frame.visibleSize.width > 0 ? frame.visibleSize.width : 1;
+    const float h = frame.visibleSize.height > 0 ? frame.visibleSize.height : 1;
+    const std::array<float, 4> projection{2 / w, 2 / h, -1 - 2 * frame.visibleOrigin.x / w,
+                                          -1 - 2 * frame.visibleOrigin.y / h};
+    if (!isDrawStateSet) glUseProgram(program);
+    if (!isDrawStateSet || projection != drawnProjection) {
+        glUniform4f(projectionLocation, projection[0], projection[1], projection[2], projection[3]);
+        drawnProjection = projection;
+    }
+}
+
+void GlesRenderer::scissorToChangedArea(const FrameInfo& frame, int width, int height) {
+    const float w = frame.visibleSize.width > 0 ? frame.visibleSize.width : 1;
+    const float h = frame.visibleSize.height > 0 ? frame.visibleSize.height : 1;
+    const Rect& area = *frame.changedArea;
+    const float perX = static_cast<float>(width) / w;
+    const float perY = static_cast<float>(height) / h;
+    // A pixel more on every side for what linear filtering smears past a quad's edge.
+    const auto clampX = [&](float x) { return std::clamp(static_cast<int>(x), 0, width); };
+    const auto clampY = [&](float y) { return std::clamp(static_cast<int>(y), 0, height); };
+    const int left = clampX(std::floor((area.minX() - frame.visibleOrigin.x) * perX) - 1);
+    const int right = clampX(std::ceil((area.maxX() - frame.visibleOrigin.x) * perX) + 1);
+    const int bottom = clampY(std::floor((area.minY() - frame.visibleOrigin.y) * perY) - 1);
+    const int top = clampY(std::ceil((area.maxY() - frame.visibleOrigin.y) * perY) + 1);
+    changedPixels = PixelArea{left, bottom, right - left, top - bottom};
+    setScissorOn(true);
+    glScissor(left, bottom, right - left, top - bottom);
+    stats.pixelsRedrawn =
+        static_cast<std::size_t>(right - left) * static_cast<std::size_t>(top - bottom);
+}
+
+void GlesRenderer::setScissorOn(bool isOn) {
+    if (isOn == isScissorOn) return;
+    if (isOn) {
+        glEnable(GL_SCISSOR_TEST);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+    isScissorOn = isOn;
+}
+
+void GlesRenderer::setWindowKeepsPixels(bool isOn) {
+    if (isOn == windowKeepsPixels) return;
+    windowKeepsPixels = isOn;
+    isWindowFilled = false;
+    if (isOn) deleteTarget();
 }
 
 bool GlesRenderer::prepareTarget(int width, int height) {
@@ -259,11 +297,12 @@ void GlesRenderer::deleteTarget() {
 // The kept frame copied onto the window's buffer: whole, or only the changed pixels when the
 // shell shows no more than those.
 void GlesRenderer::present() {
+    isDrawStateSet = false;  // its projection, blending and attributes are its own
     if (presentsChangedOnly && changedPixels) {
-        glEnable(GL_SCISSOR_TEST);
+        setScissorOn(true);
         glScissor(changedPixels->x, changedPixels->y, changedPixels->width, changedPixels->height);
     } else {
-        glDisable(GL_SCISSOR_TEST);
+        setScissorOn(false);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDisable(GL_BLEND);
@@ -304,33 +343,51 @@ void GlesRenderer::endFrame() {
     stats.quads = batch.getQuadCount();
     stats.drawCalls = 0;
     if (program && !batch.getRanges().empty()) {
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glActiveTexture(GL_TEXTURE0);
+        // Each GL call costs the web a trip out of the wasm: the state the quads are drawn
+        // with is set once and kept while nothing else draws.
+        if (!isDrawStateSet) {
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_CULL_FACE);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glActiveTexture(GL_TEXTURE0);
+            glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+            glEnableVertexAttribArray(kPositionSlot);
+            glEnableVertexAttribArray(kTexCoordSlot);
+            glEnableVertexAttribArray(kColourSlot);
+        }
         const auto& vertices = batch.getVertices();
-        glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
         // A new store each frame, so the driver need not wait for last frame's draws.
         glBufferData(GL_ARRAY_BUFFER,
                      static_cast<GLsizeiptr>(vertices.size() * sizeof(BatchVertex)),
                      vertices.data(), GL_STREAM_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
-        glEnableVertexAttribArray(kPositionSlot);
-        glEnableVertexAttribArray(kTexCoordSlot);
-        glEnableVertexAttribArray(kColourSlot);
         constexpr GLsizei stride = sizeof(BatchVertex);
-        for (const BatchRange& range : batch.getRanges()) {
-            const std::size_t base = range.firstQuad * 4 * sizeof(BatchVertex);
+        const auto pointAttributesAt = [&](std::size_t base) {
             glVertexAttribPointer(kPositionSlot, 2, GL_FLOAT, GL_FALSE, stride,
                                   byteOffset(base + offsetof(BatchVertex, x)));
             glVertexAttribPointer(kTexCoordSlot, 2, GL_FLOAT, GL_FALSE, stride,
                                   byteOffset(base + offsetof(BatchVertex, u)));
             glVertexAttribPointer(kColourSlot, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                                   byteOffset(base + offsetof(BatchVertex, r)));
-            glBindTexture(GL_TEXTURE_2D, range.textureName);
+        };
+        // A frame whose vertices all fit the 16-bit indices draws every range from one set of
+        // attribute pointers, each range starting at its own place in the index pattern; a
+        // larger one points the attributes at each range's vertices.
+        const bool isOneBase = batch.getQuadCount() <= QuadBatcher::kMaxQuadsPerRange;
+        if (isOneBase && (!isDrawStateSet || !areAttributesAtStart)) pointAttributesAt(0);
+        areAttributesAtStart = isOneBase;
+        isDrawStateSet = true;
+        unsigned boundTexture = 0;
+        for (const BatchRange& range : batch.getRanges()) {
+            if (!isOneBase) pointAttributesAt(range.firstQuad * 4 * sizeof(BatchVertex));
+            if (range.textureName != boundTexture) {
+                glBindTexture(GL_TEXTURE_2D, range.textureName);
+                boundTexture = range.textureName;
+            }
+            const std::size_t firstIndex = isOneBase ? range.firstQuad * 6 : 0;
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.quadCount * 6),
-                           GL_UNSIGNED_SHORT, nullptr);
+                           GL_UNSIGNED_SHORT, byteOffset(firstIndex * sizeof(GLushort)));
             ++stats.drawCalls;
         }
     }
@@ -338,7 +395,8 @@ void GlesRenderer::endFrame() {
         isTargetFilled = true;
         present();
     }
-    glDisable(GL_SCISSOR_TEST);
+    if (windowKeepsPixels) isWindowFilled = true;
+    setScissorOn(false);
     releaseUnusedTextures();
 }
 

@@ -17,7 +17,9 @@
 // buffer on screen (setPresentsChangedPixelsOnly) has only those pixels copied into the buffer
 // and takes them from getChangedPixels. Where that texture cannot be made (a frame larger than
 // the GL's textures) or would lose the window's multisampling, every frame is drawn whole onto
-// the window's buffer.
+// the window's buffer. Where the window's buffer itself keeps its pixels from one frame to the
+// next (setWindowKeepsPixels: WebGL's preserveDrawingBuffer), there is no kept texture: a frame
+// changed in a small area redraws just those pixels straight onto the window's buffer.
 //
 // The renderer keeps a reference to every texture it uploaded and frees the GL copy at the end
 // of the first frame in which it holds the last reference. It needs the GL context that was
@@ -25,6 +27,7 @@
 // hands the Director a plain pointer.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -62,6 +65,9 @@ class GlesRenderer final : public Renderer {
     // whose other pixels are then left as they were (which may be stale: the shell must show
     // just the changed ones over what the window shows). Off (the default): the whole frame.
     void setPresentsChangedPixelsOnly(bool isOn) { presentsChangedOnly = isOn; }
+    // On: the window's buffer holds the last frame when the next begins, so frames are drawn
+    // on it directly and one that changed in a small area redraws only that area there.
+    void setWindowKeepsPixels(bool isOn);
     // The pixels the last frame changed in the window's buffer; empty when it drew all of them.
     const std::optional<PixelArea>& getChangedPixels() const { return changedPixels; }
 
@@ -98,6 +104,10 @@ class GlesRenderer final : public Renderer {
     bool upload(const Texture& texture, CachedTexture& entry);
     void releaseUnusedTextures();
     bool prepareTarget(int width, int height);
+    // Only the pixels under the frame's changed area are drawn (on a buffer holding the frame
+    // before it); sets changedPixels.
+    void scissorToChangedArea(const FrameInfo& frame, int width, int height);
+    void setScissorOn(bool isOn);
     void deleteTarget();
     void present();
 
@@ -120,7 +130,18 @@ class GlesRenderer final : public Renderer {
     bool isTargetFilled = false;    // it holds the last frame
     bool isDrawingToTarget = false;
     bool presentsChangedOnly = false;
+    bool windowKeepsPixels = false;
+    bool isWindowFilled = false;             // with windowKeepsPixels: it holds the last frame
     std::optional<PixelArea> changedPixels;  // of the frame being drawn
+
+    // GL state kept from frame to frame, so that it is set only when it changes.
+    int viewportWidth = 0;
+    int viewportHeight = 0;
+    std::optional<Color4B> clearedWith;
+    bool isScissorOn = false;
+    bool isDrawStateSet = false;        // the program, blending, buffers and attributes for quads
+    bool areAttributesAtStart = false;  // pointing at the first vertex
+    std::array<float, 4> drawnProjection{};
 
     QuadBatcher batch;
     std::unordered_map<std::uint32_t, CachedTexture> textures;

@@ -68,6 +68,7 @@ void WebHttpClient::complete(int id, engine::HttpResponse response) {
 }
 
 void WebHttpClient::deliverCompleted() {
+    if (arrived.empty()) return;
     // Callbacks may start requests, which may answer at once: take this batch first.
     std::vector<std::pair<int, engine::HttpResponse>> batch;
     batch.swap(arrived);

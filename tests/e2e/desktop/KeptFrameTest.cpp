@@ -1,6 +1,7 @@
-// The real game drawn by the OpenGL ES 2 renderer, where most frames redraw only what changed
-// over the frame it keeps and put only those pixels on the window: what the window shows must
-// be, pixel for pixel, what a whole redraw shows.
+// The real game drawn by the OpenGL ES 2 renderer, where most frames redraw only what changed:
+// over the frame it keeps, putting only those pixels on the window, or (as on the web, whose
+// canvas keeps its pixels) straight over the last frame on the window's buffer. What the window
+// holds must be, pixel for pixel, what a whole redraw shows.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -65,7 +66,16 @@ std::string firstDifference(const std::vector<std::uint8_t>& a, const std::vecto
     return "none";
 }
 
-TEST(KeptFrameTest, FramesRedrawnInPartShowWhatAWholeRedrawShows) {
+// How the frame drawn in part reaches the window.
+enum class Keeping {
+    KeptTexture,   // the renderer's kept frame, its changed pixels copied and shown alone
+    WindowBuffer,  // the window's buffer, never swapped, keeps the last frame
+};
+
+class KeptFrameTest : public testing::TestWithParam<Keeping> {};
+
+TEST_P(KeptFrameTest, FramesRedrawnInPartShowWhatAWholeRedrawShows) {
+    const bool isOnWindow = GetParam() == Keeping::WindowBuffer;
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -97,7 +107,8 @@ TEST(KeptFrameTest, FramesRedrawnInPartShowWhatAWholeRedrawShows) {
         // Mesa's GLX, which the test display runs, can show part of the window's buffer.
         WindowPresenter presenter(window);
         ASSERT_TRUE(presenter.showsPartsAlone());
-        renderer.setPresentsChangedPixelsOnly(true);
+        renderer.setPresentsChangedPixelsOnly(!isOnWindow);
+        renderer.setWindowKeepsPixels(isOnWindow);
         auto& director = engine::Director::instance();
         director.setRenderer(&renderer);
         // Three seconds at rest (the crown's sparkle moves) with the window made smaller and
@@ -130,11 +141,21 @@ TEST(KeptFrameTest, FramesRedrawnInPartShowWhatAWholeRedrawShows) {
             director.step(1.0f / 60.0f);
             if (!director.didDrawLastStep()) continue;
             // As the shell does: another whole frame when the window's buffer may be stale.
-            if (presenter.show(renderer.getChangedPixels())) director.requestRedraw();
+            if (!isOnWindow && presenter.show(renderer.getChangedPixels()))
+                director.requestRedraw();
             if (!renderer.getChangedPixels()) continue;
             ++partFrames;
             ++partFramesResized;
             const std::vector<std::uint8_t> kept = renderer.readPixels(width, height);
+            if (isOnWindow) {
+                // The window's buffer, built up from every frame's changed pixels since the
+                // last whole one, is the frame drawn whole.
+                director.redraw();
+                ASSERT_EQ(renderer.readPixels(width, height), kept)
+                    << "frame " << frame << ": "
+                    << firstDifference(renderer.readPixels(width, height), kept, width);
+                continue;
+            }
             // The window, built up from the changed pixels of every frame since the last
             // whole one, shows the frame the renderer keeps...
             const std::vector<std::uint8_t> shown = shownPixels(window, width, height);
@@ -154,5 +175,12 @@ TEST(KeptFrameTest, FramesRedrawnInPartShowWhatAWholeRedrawShows) {
     SDL_DestroyWindow(window);
     SDL_Quit();
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, KeptFrameTest,
+                         testing::Values(Keeping::KeptTexture, Keeping::WindowBuffer),
+                         [](const testing::TestParamInfo<Keeping>& way) {
+                             return way.param == Keeping::KeptTexture ? "KeptTexture"
+                                                                      : "WindowBuffer";
+                         });
 
 }  // namespace
