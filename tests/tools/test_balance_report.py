@@ -146,11 +146,13 @@ class BalanceReportTest(unittest.TestCase):
         capped = [(2, n, "greedy", 20, "3") for n in range(1, 6)]
         a = arm([(1, 5, 3, 0), (2, 5, 5, 1)],
                 [(1, 0, "start", 4, "3")] + lost + capped)
-        before, losing = balance_report.score_hazard(a)[1]
+        before, losing, game = balance_report.score_hazard(a)[1]
         # Scores before each move: the start's 4 points first; only the lost game's last move
         # is a loss, not the capped game's.
         self.assertEqual(list(before), [4, 14, 14, 0, 20, 40, 60, 80])
         self.assertEqual(list(losing), [False, False, True] + [False] * 5)
+        # Each move's game, by its index: a bin counts the games at risk, not their moves.
+        self.assertEqual(list(game), [0, 0, 0, 1, 1, 1, 1, 1])
         everything, seen = balance_report.loss_presets(a)
         self.assertEqual(dict(seen), {"7": 2, "3": 1})
         self.assertEqual(dict(everything), {"3": 7, "7": 2})
@@ -173,8 +175,23 @@ class BalanceReportTest(unittest.TestCase):
         self.assertEqual(list(figures["rescued"]), [1, 1, 0])
         self.assertEqual(list(figures["outside"]), [24, 0, 0])
         # The moves after a revive start from the points it scored.
-        before, _ = balance_report.score_hazard(a)[1]
+        before, _, _ = balance_report.score_hazard(a)[1]
         self.assertEqual(list(before[:4]), [8, 8, 24, 48])
+
+    def test_games_that_took_no_time_draw_no_minutes(self):
+        # The lab's games: their length is in moves alone.
+        with open(os.path.join(FIXTURE, "games.csv"), encoding="utf-8") as f:
+            header, *lines = f.read().splitlines()
+        at = header.split(",").index("seconds")
+        untimed = [",".join(f if i != at else "0" for i, f in enumerate(line.split(",")))
+                   for line in lines]
+        self.broken(games="\n".join([header] + untimed) + "\n")
+        self.assertEqual(run_tool(self.dir), (0, ""))
+        page = self.page(self.dir)
+        self.assertIn("<td>- (the lab&#x27;s games take no time)</td>", page)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "minutes.png")))
+        for name in set(PLOTS) - {"minutes.png"}:
+            self.assertIn(f'src="{name}"', page)
 
     def test_the_runs_index_lists_every_run_newest_first(self):
         runs = os.path.join(self.dir, "runs")
