@@ -46,7 +46,7 @@ RESAMPLES = 1000
 BOOTSTRAP_SEED = 20
 # The presets drawn in a lost game's last moves are the ones "seen before a loss".
 LOSS_WINDOW = 3
-# A hazard's bin needs this many games (or moves) at risk to be drawn.
+# A hazard's bin needs this many games at risk to be drawn.
 AT_RISK = 50
 COLOURS = ("#3a7bd5", "#e07b39", "#27ae60", "#8e44ad", "#c0392b", "#16a085", "#7f8c8d")
 
@@ -299,7 +299,8 @@ def summary(arm):
         ("score: lowest / highest", f"{scores.min()} / {scores.max()}"),
         ("moves a game: mean / median", f"{lengths.mean():.1f} / {np.median(lengths):.0f}"),
         ("minutes a game, virtual play with no time to think: mean / median",
-         f"{minutes.mean():.2f} / {np.median(minutes):.2f}"),
+         f"{minutes.mean():.2f} / {np.median(minutes):.2f}" if minutes.any()
+         else "- (the lab's games take no time)"),
         ("best combo a game: mean / highest",
          f"{mean('most_combo'):.2f} / {arm.col('most_combo').max()}"),
         ("rows cleared a game: mean", f"{mean('rows_cleared'):.1f}"),
@@ -402,7 +403,8 @@ def survival(arm):
 
 
 def score_hazard(arm):
-    """Per game band: each move's score before it and whether the game was lost on it."""
+    """Per game band: each move's score before it, whether the game was lost on it, and its
+    game's index."""
     import numpy as np
 
     moves = arm.moves
@@ -418,8 +420,10 @@ def score_hazard(arm):
     lost = np.zeros(len(seeds_m), dtype=bool)
     lost[last] = np.isin(seeds_m[last], arm.seeds[arm.col("capped") == 0])
     bands = band_of(moves["game"].to_numpy()[mine])
-    return {i: (before[mine][bands == i], lost[bands == i]) for i in range(len(GAME_BANDS))
-            if (bands == i).any()}
+    # Each move's game, as a small number: its index in the arm's games.
+    game = np.searchsorted(arm.seeds, seeds_m).astype(np.int64)
+    return {i: (before[mine][bands == i], lost[bands == i], game[bands == i])
+            for i in range(len(GAME_BANDS)) if (bands == i).any()}
 
 
 def loss_presets(arm):
@@ -518,7 +522,8 @@ def plots(arms, out):
             over = sum(int((v > clip).sum()) for v in values)
             values = [np.minimum(v, clip) for v in values]
             if over:
-                xlabel += f" ({over} games above {clip:.4g} in the last bar)"
+                shown = f"{clip:.0f}" if clip >= 100 else f"{clip:.3g}"
+                xlabel += f" ({over} games above {shown} in the last bar)"
         edges = integer_edges(values) if integer else np.linspace(
             0, max(float(v.max()) for v in values) or 1, 41)
         fig, ax = plt.subplots(figsize=(7, 3.6))
@@ -529,9 +534,11 @@ def plots(arms, out):
     histogram("scores.png", "Scores", "score", "score at the end of the game", clip_at=99,
               integer=False)
     histogram("moves.png", "Game length in moves", "moves", "moves", clip_at=99.5)
-    histogram("minutes.png", "Game length in minutes of virtual play", "seconds",
-              "minutes of virtual play (no time to think)", clip_at=99, integer=False,
-              scale=1 / 60)
+    # The lab's games take no time: their length is in moves alone.
+    if any(arm.col("seconds").any() for arm in arms):
+        histogram("minutes.png", "Game length in minutes of virtual play", "seconds",
+                  "minutes of virtual play (no time to think)", clip_at=99, integer=False,
+                  scale=1 / 60)
 
     fig, (left, right) = plt.subplots(1, 2, figsize=(9, 3.6))
     best = [arm.col("most_combo") for arm in arms]
@@ -568,16 +575,24 @@ def plots(arms, out):
 
     curves = [survival(arm) for arm in arms]
     shown = sorted({b for c in curves for b in c})
-    fig, axes = plt.subplots(2, len(shown), figsize=(4.2 * len(shown), 6.4), squeeze=False)
+    fig, axes = plt.subplots(2, len(shown), figsize=(4.2 * len(shown), 6.4), squeeze=False,
+                             sharex="col")
     for column, band in enumerate(shown):
         top, bottom = axes[0][column], axes[1][column]
+        present = [c[band] for c in curves if band in c]
+        # Both panels end where the last arm has too few games left to tell a hazard, so that
+        # a move is at the same place in both and a few long games squeeze nothing; one bin
+        # width for every arm, so that their hazards are alike in noise.
+        reach = [np.flatnonzero(r >= AT_RISK) for _, _, r in present]
+        end = max((int(r[-1]) for r in reach if len(r)), default=0) or \
+            max(len(a) for a, _, _ in present)
+        width = max(1, (end + 1) // 40)
         for arm, curve, colour in zip(arms, curves, colours):
             if band not in curve:
                 continue
             alive, deaths, at_risk = curve[band]
             top.step(np.arange(len(alive)), alive, where="post", color=colour, label=arm.label)
             # The hazard in bins of a few moves: losses over the moves begun there.
-            width = max(1, len(alive) // 40)
             edges = np.arange(0, len(alive) + width, width)
             d = np.add.reduceat(deaths, edges[:-1])
             r = np.add.reduceat(at_risk, edges[:-1])
@@ -587,6 +602,8 @@ def plots(arms, out):
         top.set_title(GAME_BANDS[band][2])
         top.set_ylabel("games still going")
         top.set_ylim(0, 1.02)
+        top.set_xlim(0, end + 1)
+        bottom.set_ylim(bottom=0)
         bottom.set_xlabel("move (its number in the game)")
         bottom.set_ylabel("chance of losing on that move")
     save(fig, "survival.png", "Survival over moves (Kaplan-Meier; games at the move cap "
@@ -602,17 +619,22 @@ def plots(arms, out):
         for arm, hazard, colour in zip(arms, hazards, colours):
             if band not in hazard:
                 continue
-            before, lost = hazard[band]
+            before, lost, game = hazard[band]
             at = (before // width).astype(np.int64)
             moves_in = np.bincount(at)
             losses = np.bincount(at, weights=lost.astype(np.float64), minlength=len(moves_in))
-            keep = moves_in >= AT_RISK
+            # A game's moves in one bin are one game at risk: a few long games alone would
+            # draw their own losses as the hazard.
+            span = int(game.max()) + 1
+            games_in = np.bincount(np.unique(at * span + game) // span, minlength=len(moves_in))
+            keep = games_in >= AT_RISK
             x = (np.arange(len(moves_in)) + 0.5) * width
             ax.plot(x[keep], (losses / np.maximum(moves_in, 1))[keep], color=colour,
                     label=arm.label)
         ax.set_title(GAME_BANDS[band][2])
         ax.set_xlabel("score before the move")
         ax.set_ylabel("chance of losing on it")
+        ax.set_ylim(bottom=0)
     save(fig, "hazard_score.png", "The hazard by score", integer=False)
     return drawn
 

@@ -164,6 +164,9 @@ std::optional<rules::Move> lookaheadChoice(const rules::Game& game, std::mt19937
 struct Stretch {
     const char* kind = "start";
     bool hasMove = false;
+    // A move's line is always written, and so is a revive's: it empties the bottom rows even
+    // when nothing scores after it. The others only when they scored, cleared or drew rows.
+    bool isAlwaysWritten = false;
     int row = 0;
     int col = 0;
     int cells = 0;
@@ -300,6 +303,7 @@ class Session {
         // Taking the bar sets the combo and row counters back to 0: the move's are its own.
         stretch = begin(kind);
         stretch->hasMove = true;
+        stretch->isAlwaysWritten = true;
         stretch->row = bar.row;
         stretch->col = bar.col;
         stretch->cells = move.col - bar.col;
@@ -326,6 +330,7 @@ class Session {
                     step(rules::Revive{});
                     ++revives;
                     stretch = begin("revive");
+                    stretch->isAlwaysWritten = true;
                     lossTaken = false;
                     turn();
                 }
@@ -428,7 +433,8 @@ class Session {
         const int stretchBombs = bombs - s.bombs;
         std::string presets;
         presets.swap(presetsDrawn);
-        if (!s.hasMove && points == 0 && rows == 0 && stretchBombs == 0 && presets.empty()) return;
+        if (!s.isAlwaysWritten && points == 0 && rows == 0 && stretchBombs == 0 && presets.empty())
+            return;
         mostCombo = std::max(mostCombo, combo);
         rowsCleared += rows;
         std::string& out = result.moveLines;

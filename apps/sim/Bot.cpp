@@ -418,6 +418,9 @@ struct Stretch {
     int combo = 0;
     int rows = 0;
     int bombs = 0;
+    // A move's line is always written, and so is a revive's: it empties the bottom rows even
+    // when nothing scores after it. The others only when they scored, cleared or drew rows.
+    bool isAlwaysWritten = false;
 };
 
 // One game, played in a runner of its own: the app opens on the player's store as the game's
@@ -562,6 +565,7 @@ class Session {
                         if (earned) {
                             ++record.revives;
                             stretch = begin("revive");
+                            stretch->isAlwaysWritten = true;
                         }
                     } else if (!send("press continue Node_1/Node_2/btn_close")) {
                         return false;
@@ -631,6 +635,7 @@ class Session {
             // Taking the bar sets the combo and row counters back to 0: the move's are its own.
             stretch = begin(isHint ? "hint" : "random");
             stretch->move = move;
+            stretch->isAlwaysWritten = true;
             stretch->combo = 0;
             stretch->rows = 0;
             const Grid before = game().snapshot().game.board.grid;
@@ -678,7 +683,7 @@ class Session {
         const int bombs = gameBombs - s.bombs;
         std::string presets;
         presets.swap(presetsDrawn);
-        if (!s.move && points == 0 && rows == 0 && bombs == 0 && presets.empty()) return;
+        if (!s.isAlwaysWritten && points == 0 && rows == 0 && bombs == 0 && presets.empty()) return;
         record.mostCombo = std::max(record.mostCombo, combo);
         record.rowsCleared += rows;
         if (!moveCsv) return;

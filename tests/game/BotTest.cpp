@@ -104,17 +104,22 @@ TEST_F(BotTest, ShortRunsPlayWholeGamesWithoutABreak) {
         // The frame-by-frame counts: a game's points and bombs are its rows' points and bombs,
         // a bomb goes off only where rows were cleared, and these games see bombs, fixed runs
         // and preset draws.
-        std::map<std::string, int> gameBombs, rowBombs, gamePoints, rowPoints;
+        // Every revive has its line, though it may score nothing: it empties the bottom rows.
+        std::map<std::string, int> gameBombs, rowBombs, gamePoints, rowPoints, gameRevives,
+            reviveLines;
         int fixedRuns = 0, presetMoves = 0;
         for (const auto& g : csvRows(dir + "/games.csv")) {
             gameBombs[g.at("seed") + "/" + g.at("game")] = std::stoi(g.at("bombs"));
             gamePoints[g.at("seed") + "/" + g.at("game")] = std::stoi(g.at("score"));
+            if (g.at("revives") != "0")
+                gameRevives[g.at("seed") + "/" + g.at("game")] = std::stoi(g.at("revives"));
             fixedRuns += std::stoi(g.at("fixed_runs"));
         }
         for (const auto& m : csvRows(dir + "/moves.csv")) {
             const int bombs = std::stoi(m.at("bombs"));
             rowBombs[m.at("seed") + "/" + m.at("game")] += bombs;
             rowPoints[m.at("seed") + "/" + m.at("game")] += std::stoi(m.at("points"));
+            if (m.at("kind") == "revive") ++reviveLines[m.at("seed") + "/" + m.at("game")];
             if (bombs > 0) {
                 EXPECT_NE(m.at("rows_cleared"), "0")
                     << m.at("seed") << "/" << m.at("game") << " move " << m.at("move");
@@ -123,6 +128,8 @@ TEST_F(BotTest, ShortRunsPlayWholeGamesWithoutABreak) {
         }
         EXPECT_EQ(rowBombs, gameBombs);
         EXPECT_EQ(rowPoints, gamePoints);
+        EXPECT_FALSE(gameRevives.empty());
+        EXPECT_EQ(reviveLines, gameRevives);
         int allBombs = 0;
         for (const auto& [game, bombs] : gameBombs)
             allBombs += bombs;

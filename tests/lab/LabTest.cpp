@@ -82,7 +82,7 @@ TEST_F(LabTest, TheLabsBotPlaysTheBotsGames) {
     variant.bombAtMost = 15;
     variant.pressure.from = 300;
     variant.earlyPressure[0].from = 300;
-    long long revives = 0, undos = 0, hints = 0, bombs = 0, hardRows = 0;
+    long long revives = 0, reviveLines = 0, undos = 0, hints = 0, bombs = 0, hardRows = 0;
     for (const Run& run : {Run{1, 30, 1, &rules::shippedRules()},
                            Run{900, 20, 29, &rules::shippedRules()}, Run{4000, 20, 1, &variant}}) {
         SCOPED_TRACE("seed " + std::to_string(run.seed));
@@ -149,9 +149,15 @@ TEST_F(LabTest, TheLabsBotPlaysTheBotsGames) {
         }
         const std::string moves = read(bot.reportDir + "/moves.csv");
         hardRows += std::count(moves.begin(), moves.end(), 'h');
+        // Every revive has its line, though it may score nothing: it empties the bottom rows.
+        std::istringstream lines(moves);
+        std::getline(lines, line);
+        while (std::getline(lines, line))
+            reviveLines += splitReportFields(line)[3] == "revive" ? 1 : 0;
     }
     // The seeds reach what the comparison has to cover.
     EXPECT_GT(revives, 3);
+    EXPECT_EQ(reviveLines, revives);
     EXPECT_GT(undos, 3);
     EXPECT_GT(hints, 20);
     EXPECT_GT(bombs, 3);

@@ -34,12 +34,13 @@ def read(path):
         return f.read()
 
 
-def arm(games, moves=(), label="a"):
+def arm(games, moves=(), label="a", revives=()):
     """An arm of hand-made games: (seed, game, moves, capped) and move lines (seed, move, kind,
-    points, presets), all of game number 5."""
+    points, presets), all of game number 5; revives, each game's, none by default."""
+    revives = list(revives) or [0] * len(games)
     g = pd.DataFrame([dict(seed=s, game=n, score=0, moves=m, seconds=0.0, hints=0, undos=0,
-                           revives=0, most_combo=0, rows_cleared=0, capped=c, bombs=0,
-                           fixed_runs=0) for s, n, m, c in games])
+                           revives=r, most_combo=0, rows_cleared=0, capped=c, bombs=0,
+                           fixed_runs=0) for (s, n, m, c), r in zip(games, revives)])
     m = pd.DataFrame([dict(seed=s, game=5, move=n, kind=k, points=p, combo=0, height=0,
                            hard_preset=0, bombs=0, presets=pr) for s, n, k, p, pr in moves],
                      columns=list(balance_report.MOVE_COLUMNS))
@@ -145,14 +146,52 @@ class BalanceReportTest(unittest.TestCase):
         capped = [(2, n, "greedy", 20, "3") for n in range(1, 6)]
         a = arm([(1, 5, 3, 0), (2, 5, 5, 1)],
                 [(1, 0, "start", 4, "3")] + lost + capped)
-        before, losing = balance_report.score_hazard(a)[1]
+        before, losing, game = balance_report.score_hazard(a)[1]
         # Scores before each move: the start's 4 points first; only the lost game's last move
         # is a loss, not the capped game's.
         self.assertEqual(list(before), [4, 14, 14, 0, 20, 40, 60, 80])
         self.assertEqual(list(losing), [False, False, True] + [False] * 5)
+        # Each move's game, by its index: a bin counts the games at risk, not their moves.
+        self.assertEqual(list(game), [0, 0, 0, 1, 1, 1, 1, 1])
         everything, seen = balance_report.loss_presets(a)
         self.assertEqual(dict(seen), {"7": 2, "3": 1})
         self.assertEqual(dict(everything), {"3": 7, "7": 2})
+
+    def test_a_revives_line_counts_without_a_move_even_when_it_scored_nothing(self):
+        # Game 1 revived after its second move and scored 16 in the rows that fell; game 2's
+        # revive scored nothing; game 3 had none.
+        a = arm([(1, 5, 4, 0), (2, 5, 3, 0), (3, 5, 2, 0)],
+                [(1, 0, "start", 8, ""), (1, 1, "random", 0, ""), (1, 2, "random", 0, ""),
+                 (1, 2, "revive", 16, ""), (1, 3, "random", 24, ""), (1, 4, "random", 0, ""),
+                 (2, 1, "hint", 0, ""), (2, 1, "revive", 0, ""), (2, 2, "random", 0, ""),
+                 (2, 3, "random", 0, ""), (3, 1, "random", 0, ""), (3, 2, "random", 0, "")],
+                revives=[1, 1, 0])
+        self.assertEqual(int(a.is_move.sum()), 9)
+        rows = {kind: (lines, points) for kind, lines, points, _, _ in
+                balance_report.outside_rows(a)}
+        self.assertEqual(rows["revive"], (2, 16))
+        self.assertEqual(rows["start"], (1, 8))
+        _, figures, _ = balance_report.paired(a, a)
+        self.assertEqual(list(figures["rescued"]), [1, 1, 0])
+        self.assertEqual(list(figures["outside"]), [24, 0, 0])
+        # The moves after a revive start from the points it scored.
+        before, _, _ = balance_report.score_hazard(a)[1]
+        self.assertEqual(list(before[:4]), [8, 8, 24, 48])
+
+    def test_games_that_took_no_time_draw_no_minutes(self):
+        # The lab's games: their length is in moves alone.
+        with open(os.path.join(FIXTURE, "games.csv"), encoding="utf-8") as f:
+            header, *lines = f.read().splitlines()
+        at = header.split(",").index("seconds")
+        untimed = [",".join(f if i != at else "0" for i, f in enumerate(line.split(",")))
+                   for line in lines]
+        self.broken(games="\n".join([header] + untimed) + "\n")
+        self.assertEqual(run_tool(self.dir), (0, ""))
+        page = self.page(self.dir)
+        self.assertIn("<td>- (the lab&#x27;s games take no time)</td>", page)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "minutes.png")))
+        for name in set(PLOTS) - {"minutes.png"}:
+            self.assertIn(f'src="{name}"', page)
 
     def test_the_runs_index_lists_every_run_newest_first(self):
         runs = os.path.join(self.dir, "runs")
