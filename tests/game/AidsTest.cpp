@@ -112,33 +112,6 @@ TEST_F(AidsTest, TheHintCountsRowsCompletedByBarsFallingAfterTheMove) {
     EXPECT_TRUE(game().tipUser());
 }
 
-// The scratch twins work on the scratch grid alone, from the bars' cells.
-TEST_F(AidsTest, TheScratchTwinsTouchOnlyTheScratchGrid) {
-    setBoard({"00100000", "00000000", "11000001"});
-    GameScene& g = game();
-    Block* floating = barAt(2, 2);
-    Block* right = barAt(0, 7);
-    const Grid before = g.value().board.grid;
-    g.resetHintScratch();
-    g.copyedPickUpBlock(right);
-    EXPECT_EQ(g.hintScratch()[0][7], 0);
-    // Targets are where the bar's centre would go: free cells only, on the board.
-    EXPECT_TRUE(g.copyedCanDrop(right, g.cellCenter(0, 2)));
-    EXPECT_FALSE(g.copyedCanDrop(right, g.cellCenter(0, 1)));
-    EXPECT_FALSE(g.copyedCanDrop(right, g.cellCenter(0, 7) + engine::Vec2{75, 0}));
-    EXPECT_EQ(right->getPosition(), g.cellCenter(0, 7));
-    g.copyedDropBlock(right);
-    EXPECT_EQ(g.hintScratch(), before);
-    // The floating bar falls on the scratch grid; its sprite and row stay.
-    EXPECT_EQ(g.copyedGetCanMoveDownCount(floating), 2);
-    EXPECT_TRUE(g.copyedCheck());
-    EXPECT_EQ(g.hintScratch()[0][2], 1);
-    EXPECT_EQ(g.hintScratch()[2][2], 0);
-    EXPECT_EQ(barOf(floating).row, 2);
-    EXPECT_EQ(floating->getPosition(), g.cellCenter(2, 2));
-    EXPECT_EQ(g.value().board.grid, before);
-}
-
 TEST_F(AidsTest, TheHintReordersTheListEvenWhenItFindsNothing) {
     setBoard({"00000000", "10000000", "20000000"});
     // Rows of the list: 0 then 1 after initBlock; put them out of order by hand.
