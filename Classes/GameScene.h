@@ -153,9 +153,8 @@ class GameScene : public engine::Scene {
     void setWaiting(SceneWait wait, bool isOn);
     void setMuted(bool music, bool effects);  // the settings only: the switches are not redrawn
     void setScoreToCountUp(int points) { pendingScoreShow = points; }
-    // The grid the hint search tries its moves on, and its start from the board as it stands.
+    // The grid the hint search tries its moves on.
     const Grid& hintScratch() const { return copyedBoard; }
-    void resetHintScratch() { copyedBoard = game.board.grid; }
     // The burst effects' settings every bar the scene makes is given.
     std::shared_ptr<const BurstSettings> burstSettings() const { return emitterSettingMap; }
     // What the runner's and the browser tests' shortcuts do: the feedback form as a rating of
@@ -209,7 +208,6 @@ class GameScene : public engine::Scene {
     int checkElimination();
     void addScore(int points);
     void countUpScore(float dt);
-    int getLevel() const;
     int getMaxRow() const;
     int getEmptyRowCount() const;
 
@@ -237,11 +235,6 @@ class GameScene : public engine::Scene {
 
     // --- Hint, undo and counters -------------------------------------------------------------
     bool tipUser();
-    void copyedPickUpBlock(Block* block);
-    bool copyedCanDrop(Block* block, engine::Vec2 target);
-    void copyedDropBlock(Block* block);
-    int copyedGetCanMoveDownCount(Block* block);
-    bool copyedCheck();
     void showItemCounts();
     // The most uses a counter holds: as many digits as its badge shows.
     static constexpr int kMostItems = 999;

@@ -102,44 +102,6 @@ void GameScene::stopNudge(Block* block) {
     if (isOnBoard(0, col)) block->setPositionX(barCenter(0, col, block->width).x);
 }
 
-// The scratch twins of the drag, drop and gravity operations: each works on the bar as the
-// rules see it (its row and columns), never on where its sprite stands.
-void GameScene::copyedPickUpBlock(Block* block) {
-    if (!engine::assertReport(block != nullptr, "pressingBlock must not be nullptr")) return;
-    rules::liftBar(copyedBoard, barOrNone(*this, block));
-}
-
-// The target is where the bar's centre would go; the bar itself does not move.
-bool GameScene::copyedCanDrop(Block* block, engine::Vec2 target) {
-    if (!block) return false;
-    rules::Bar bar = barOrNone(*this, block);
-    const CellPosition first =
-        getMapPosition(target - engine::Vec2{static_cast<float>(bar.width - 1) * kCell / 2, 0});
-    if (first.row < 0 || first.col < 0) return false;
-    bar.row = first.row;
-    bar.col = first.col;
-    return rules::canPlace(copyedBoard, bar);
-}
-
-void GameScene::copyedDropBlock(Block* block) {
-    if (!engine::assertReport(block != nullptr, "pressingBlock must not be nullptr")) return;
-    const rules::Bar bar = barOrNone(*this, block);
-    rules::placeBar(copyedBoard, bar);
-    // The bar centres on its cells, when it is on the board.
-    if (bar.row >= 0 && bar.row < kBoardRows && bar.col >= 0 && bar.col + bar.width <= kBoardCols)
-        block->setPosition(barCenter(bar.row, bar.col, bar.width));
-}
-
-int GameScene::copyedGetCanMoveDownCount(Block* block) {
-    if (!engine::assertReport(block != nullptr, "block can not be nullptr")) return 0;
-    return rules::fallCount(copyedBoard, barOrNone(*this, block));
-}
-
-bool GameScene::copyedCheck() {
-    sortBlocksByRow();
-    return rules::settleCells(copyedBoard, game.board.bars);
-}
-
 void GameScene::hideTip() {
     isTipShown = false;
     if (promptArrow) {

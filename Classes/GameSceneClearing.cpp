@@ -141,10 +141,6 @@ void GameScene::countUpScore(float) {
     if (scoreLabel) scoreLabel->setString(std::to_string(game.score - pendingScoreShow));
 }
 
-int GameScene::getLevel() const {
-    return rules::levelOf(game.score, *game.rules);
-}
-
 int GameScene::getMaxRow() const {
     return rules::maxRow(game.board.grid);
 }

@@ -1,5 +1,10 @@
 // The hint search, the undo and hint buttons with their counters and refusals, and the undo.
+#include <array>
+#include <optional>
+
 #include "engine/KeyValueStore.h"
+#include "rules/Hint.h"
+#include "rules/Turn.h"
 #include "support/GameFixture.h"
 
 using gametest::GameFixture;
@@ -110,33 +115,6 @@ TEST_F(AidsTest, TheHintCountsRowsCompletedByBarsFallingAfterTheMove) {
     // then falls into the gap of row 0: the row is complete only after that fall.
     setBoard({"00001000", "00002200", "11110111"});
     EXPECT_TRUE(game().tipUser());
-}
-
-// The scratch twins work on the scratch grid alone, from the bars' cells.
-TEST_F(AidsTest, TheScratchTwinsTouchOnlyTheScratchGrid) {
-    setBoard({"00100000", "00000000", "11000001"});
-    GameScene& g = game();
-    Block* floating = barAt(2, 2);
-    Block* right = barAt(0, 7);
-    const Grid before = g.value().board.grid;
-    g.resetHintScratch();
-    g.copyedPickUpBlock(right);
-    EXPECT_EQ(g.hintScratch()[0][7], 0);
-    // Targets are where the bar's centre would go: free cells only, on the board.
-    EXPECT_TRUE(g.copyedCanDrop(right, g.cellCenter(0, 2)));
-    EXPECT_FALSE(g.copyedCanDrop(right, g.cellCenter(0, 1)));
-    EXPECT_FALSE(g.copyedCanDrop(right, g.cellCenter(0, 7) + engine::Vec2{75, 0}));
-    EXPECT_EQ(right->getPosition(), g.cellCenter(0, 7));
-    g.copyedDropBlock(right);
-    EXPECT_EQ(g.hintScratch(), before);
-    // The floating bar falls on the scratch grid; its sprite and row stay.
-    EXPECT_EQ(g.copyedGetCanMoveDownCount(floating), 2);
-    EXPECT_TRUE(g.copyedCheck());
-    EXPECT_EQ(g.hintScratch()[0][2], 1);
-    EXPECT_EQ(g.hintScratch()[2][2], 0);
-    EXPECT_EQ(barOf(floating).row, 2);
-    EXPECT_EQ(floating->getPosition(), g.cellCenter(2, 2));
-    EXPECT_EQ(g.value().board.grid, before);
 }
 
 TEST_F(AidsTest, TheHintReordersTheListEvenWhenItFindsNothing) {
@@ -280,6 +258,84 @@ TEST_F(AidsTest, TheAidButtonsIgnoreABusyGame) {
     EXPECT_TRUE(state["alerts"].empty());
     EXPECT_EQ(game().snapshot().itemReturn, returns);
     EXPECT_EQ(game().snapshot().itemTip, tips);
+}
+
+// The list's order among bars of one row decides which bar the hint tries first. It must not hang
+// on the frames' timing: the same seed and moves, played in short frames acting as soon as the
+// board settles and in long ones waiting a while, give the same list and hint before every move.
+TEST_F(AidsTest, TheListAndTheHintDoNotHangOnTheFrameLength) {
+    struct Seen {
+        std::vector<std::array<int, 4>> bars;  // id, row, col, width in list order
+        std::optional<rules::HintMove> hint;
+        bool operator==(const Seen& o) const { return bars == o.bars && hint == o.hint; }
+    };
+    auto settled = [&] {
+        GameScene& g = game();
+        const rules::Game& v = g.value();
+        return !g.gameIsBusy() && !g.blocksIsRunningAction() && v.held == 0 && !v.rowOnItsWay &&
+               rules::tickStep(rules::TickFlags{}, v.board) == rules::TickStep::NoRowDue &&
+               rules::topUp(true, v.pendingRowCount, rules::maxRow(v.board.grid)) ==
+                   rules::TopUp::None;
+    };
+    auto listOf = [&](Seen& now) {
+        for (const rules::Bar& b : game().value().board.bars)
+            now.bars.push_back({b.id, b.row, b.col, b.width});
+    };
+    auto play = [&](const std::string& frame, double wait) {
+        makeRunner(23);
+        openGame();
+        std::vector<Seen> seen;
+        for (int move = 0; move < 30 && game().value().state == GAME_PLAYING; ++move) {
+            for (int f = 0; f < 2000 && !settled(); ++f)
+                run(frame);
+            for (double t = 0; t < wait; t += 0.05)
+                run(frame);
+            // Every other move the hint is asked for (its search sorts the list); on the others
+            // the list is taken as the drop's settling pass leaves it.
+            const bool asksForHint = move % 2 == 0;
+            if (asksForHint) game().tipUser();
+            Seen now;
+            rules::Grid scratch{};
+            now.hint = rules::findHint(game().value().board, scratch);
+            // The hint's move, else the first bar of the board (row, then column) that slides.
+            const rules::Bar* bar = nullptr;
+            int cells = 0;
+            if (now.hint) {
+                for (const rules::Bar& b : game().value().board.bars)
+                    if (b.id == now.hint->id) bar = &b;
+                cells = now.hint->direction * now.hint->cells;
+            } else {
+                for (const rules::Bar& b : game().value().board.bars) {
+                    const int step =
+                        b.col > 0 && game().value().board.grid[b.row][b.col - 1] == 0
+                            ? -1
+                            : (b.col + b.width < rules::kCols &&
+                                       game().value().board.grid[b.row][b.col + b.width] == 0
+                                   ? 1
+                                   : 0);
+                    if (step == 0) continue;
+                    if (!bar || b.row < bar->row || (b.row == bar->row && b.col < bar->col)) {
+                        bar = &b;
+                        cells = step;
+                    }
+                }
+            }
+            if (!bar) break;
+            const std::string drag = "drag " + std::to_string(bar->row) + " " +
+                                     std::to_string(bar->col) + " " + std::to_string(cells);
+            if (asksForHint) listOf(now);
+            run(drag);
+            if (!asksForHint) listOf(now);
+            seen.push_back(now);
+        }
+        return seen;
+    };
+    const std::vector<Seen> quick = play("frame", 0);
+    const std::vector<Seen> slow = play("frame 0.05", 0.3);
+    ASSERT_GE(quick.size(), 10u);
+    ASSERT_EQ(quick.size(), slow.size());
+    for (std::size_t i = 0; i < quick.size(); ++i)
+        EXPECT_TRUE(quick[i] == slow[i]) << "at move " << i;
 }
 
 }  // namespace

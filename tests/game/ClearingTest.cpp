@@ -269,22 +269,6 @@ TEST_F(ClearingTest, TheScoreLabelCountsUpInShrinkingSteps) {
     EXPECT_EQ(left, (std::vector<int>{134, 24, 14, 3, 2, 1, 0}));
 }
 
-TEST_F(ClearingTest, LevelsHeightAndEmptyRows) {
-    const std::pair<int, int> levels[] = {{0, 1},   {49, 1},  {50, 2}, {399, 2},
-                                          {400, 3}, {799, 3}, {800, 4}};
-    for (const auto& [score, level] : levels) {
-        const int points = score;  // clang 14 captures no structured binding
-        changeGame([&](rules::Game& v) { v.score = points; });
-        EXPECT_EQ(game().getLevel(), level) << score;
-    }
-    setBoard({"00000000", "00000001", "00000000", "10000000"});
-    EXPECT_EQ(game().getMaxRow(), 3);
-    EXPECT_EQ(game().getEmptyRowCount(), 8);
-    setBoard({});
-    EXPECT_EQ(game().getMaxRow(), 0);
-    EXPECT_EQ(game().getEmptyRowCount(), 10);
-}
-
 TEST_F(ClearingTest, BigCombosInPlayToggleTheFixedRunChance) {
     changeGame([&](rules::Game& v) { v.supply.fixedModeChance = 10; });
     setBoard(fullRows(1));
