@@ -159,23 +159,6 @@ std::optional<rules::Move> lookaheadChoice(const rules::Game& game, std::mt19937
     return best->move;
 }
 
-// What happened since the player last looked at a settled board: a move, or the game's start,
-// a revive, an undo or a trip away; its points, bombs and rows counted from `score` on.
-struct Stretch {
-    const char* kind = "start";
-    bool hasMove = false;
-    // A move's line is always written, and so is a revive's: it empties the bottom rows even
-    // when nothing scores after it. The others only when they scored, cleared or drew rows.
-    bool isAlwaysWritten = false;
-    int row = 0;
-    int col = 0;
-    int cells = 0;
-    int score = 0;
-    int combo = 0;
-    int rows = 0;
-    int bombs = 0;
-};
-
 // One game: the game value with its own generator, the player's stream, the store's counters,
 // and what the report counts. The turn is played step by step so that bombs, fixed runs and
 // preset patterns are counted as they happen.
@@ -301,14 +284,8 @@ class Session {
     void makeMove(const char* kind, const rules::Move& move) {
         const rules::Bar bar = *game.board.find(move.id);
         // Taking the bar sets the combo and row counters back to 0: the move's are its own.
-        stretch = begin(kind);
-        stretch->hasMove = true;
-        stretch->isAlwaysWritten = true;
-        stretch->row = bar.row;
-        stretch->col = bar.col;
-        stretch->cells = move.col - bar.col;
-        stretch->combo = 0;
-        stretch->rows = 0;
+        stretch = report::beginMove(kind, report::Slide{bar.row, bar.col, move.col - bar.col},
+                                    counters());
         slide(move);
         ++moves;
     }
@@ -316,7 +293,7 @@ class Session {
     // The real bot's choices, drawn in its order from its stream, on what its game would show.
     void playAsTheBot() {
         rewardedReady = chance(kRewardedReadyRate);
-        stretch = Stretch{};
+        stretch = report::Stretch{};
         bool offerOpen = false;
         bool lossTaken = false;
         while (true) {
@@ -374,7 +351,7 @@ class Session {
     // The other players: a move each turn, no undo, no revive; an advertisement is always ready
     // for the hint.
     void playPlain() {
-        stretch = Stretch{};
+        stretch = report::Stretch{};
         StreamGenerator choices(random);
         while (true) {
             if (game.state == rules::GAME_OVER) {
@@ -414,43 +391,36 @@ class Session {
     }
 
     // --- The report --------------------------------------------------------------------------
-    Stretch begin(const char* kind) const {
-        Stretch s;
-        s.kind = kind;
-        s.score = game.score;
-        s.combo = game.comboCount;
-        s.rows = game.eliminateRowCount;
-        s.bombs = bombs;
-        return s;
+    report::Counters counters() const {
+        return {game.score, game.comboCount, game.eliminateRowCount, bombs};
     }
+    report::Stretch begin(const char* kind) const { return report::beginStretch(kind, counters()); }
 
     // A move's line, or a line of its own kind for what came outside the moves: every point,
     // bomb and preset row of the game is on one line.
-    void note(const Stretch& s) {
-        const int points = game.score - s.score;
-        const int combo = std::max(0, game.comboCount - s.combo);
-        const int rows = std::max(0, game.eliminateRowCount - s.rows);
-        const int stretchBombs = bombs - s.bombs;
+    void note(const report::Stretch& s) {
         std::string presets;
         presets.swap(presetsDrawn);
-        if (!s.isAlwaysWritten && points == 0 && rows == 0 && stretchBombs == 0 && presets.empty())
-            return;
-        mostCombo = std::max(mostCombo, combo);
-        rowsCleared += rows;
-        std::string& out = result.moveLines;
-        out += std::to_string(start.seed) + ',' + std::to_string(game.roundCount) + ',' +
-               std::to_string(moves) + ',' + s.kind + ',';
-        if (s.hasMove) {
-            out +=
-                std::to_string(s.row) + ',' + std::to_string(s.col) + ',' + std::to_string(s.cells);
-        } else {
-            out += ",,";
-        }
-        out += ',' + std::to_string(points) + ',' + std::to_string(combo) + ',' +
-               std::to_string(rows) + ',' + std::to_string(rules::maxRow(game.board.grid)) + ',' +
-               (game.supply.isFixedMode ? '1' : '0') + ',' +
-               (game.supply.useHardPreset ? '1' : '0') + ',' + std::to_string(stretchBombs) + ',' +
-               presets + ',' + nameOf(policy) + '\n';
+        const std::optional<report::StretchCounts> c =
+            report::countStretch(s, counters(), !presets.empty());
+        if (!c) return;
+        mostCombo = std::max(mostCombo, c->combo);
+        rowsCleared += c->rows;
+        report::MoveLine line;
+        line.seed = start.seed;
+        line.game = game.roundCount;
+        line.move = moves;
+        line.kind = s.kind;
+        line.slide = s.slide;
+        line.points = c->points;
+        line.combo = c->combo;
+        line.rows = c->rows;
+        line.height = rules::maxRow(game.board.grid);
+        line.fixedMode = game.supply.isFixedMode;
+        line.hardPreset = game.supply.useHardPreset;
+        line.bombs = c->bombs;
+        line.presets = presets;
+        report::appendMoveLine(result.moveLines, line, nameOf(policy));
     }
 
     GameResult finish() {
@@ -459,14 +429,22 @@ class Session {
         result.moves = moves;
         result.capped = capped;
         result.lostBoards = std::move(lostBoards);
-        const auto n = [](long long v) { return std::to_string(v); };
-        result.gameLine =
-            n(start.seed) + ',' + std::to_string(start.stream) + ',' + n(game.roundCount) + ',' +
-            n(start.best) + ',' + n(start.undos) + ',' + n(start.hints) + ',' + n(start.records) +
-            ',' + n(game.score) + ',' + n(game.highScore) + ',' + n(moves) + ",0," + n(hintsUsed) +
-            ',' + n(undosUsed) + ',' + n(revives) + ',' + n(mostCombo) + ',' + n(rowsCleared) +
-            ',' + n(rules::maxRow(game.board.grid)) + ',' + n(capped ? 1 : 0) + ',' + n(bombs) +
-            ',' + n(fixedRuns) + ',' + nameOf(policy) + '\n';
+        report::GameLine line;
+        line.start = start;
+        line.game = game.roundCount;
+        line.score = game.score;
+        line.highScore = game.highScore;
+        line.moves = moves;
+        line.hints = hintsUsed;
+        line.undos = undosUsed;
+        line.revives = revives;
+        line.mostCombo = mostCombo;
+        line.rowsCleared = rowsCleared;
+        line.endHeight = rules::maxRow(game.board.grid);
+        line.capped = capped;
+        line.bombs = bombs;
+        line.fixedRuns = fixedRuns;
+        report::appendGameLine(result.gameLine, line, nameOf(policy));
         result.next = start;
         result.next.game = saturatingAdd(game.roundCount, 1);
         result.next.best = game.highScore;
@@ -487,7 +465,7 @@ class Session {
     int hints;
     int records;
     bool rewardedReady = true;
-    std::optional<Stretch> stretch;
+    std::optional<report::Stretch> stretch;
     int moves = 0;
     int hintsUsed = 0;
     int undosUsed = 0;
@@ -505,13 +483,8 @@ class Session {
 };
 }  // namespace
 
-const char* const kGameCsvHeader =
-    "seed,bot_seed,game,start_best,start_undos,start_hints,start_records,score,high_score,moves,"
-    "seconds,hints,undos,revives,most_combo,rows_cleared,end_height,capped,bombs,fixed_runs,"
-    "policy\n";
-const char* const kMoveCsvHeader =
-    "seed,game,move,kind,row,col,cells,points,combo,rows_cleared,height,fixed_mode,"
-    "hard_preset,bombs,presets,policy\n";
+const std::string& kGameCsvHeader = report::gameHeader(report::Columns::WithPolicy);
+const std::string& kMoveCsvHeader = report::moveHeader(report::Columns::WithPolicy);
 
 std::optional<Policy> policyNamed(std::string_view name) {
     for (const Named& p : kPolicies) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ReportLines.h"
 #include "rules/Board.h"
 #include "rules/Rules.h"
 
@@ -28,17 +29,8 @@ std::string policyNames();
 std::uint64_t streamOf(Policy policy, std::uint32_t gameSeed);
 
 // What a game starts from, as a games.csv line holds it: the game's seed, the player's stream,
-// and the store when the app opens (the game number, the best, the undo and hint counters and
-// the count of record games).
-struct Start {
-    std::uint32_t seed = 1;
-    std::uint64_t stream = 0;
-    int game = 1;
-    int best = 0;
-    int undos = 0;
-    int hints = 0;
-    int records = 0;
-};
+// and the store when the app opens.
+using Start = report::GameStart;
 
 // A new player on `seed`: no best yet and a few aids left from earlier, drawn as the bot's new
 // player draws them, whatever the policy, so that every policy meets the same players.
@@ -62,8 +54,8 @@ GameResult playGame(Policy policy, const Start& start, int maxMoves = kDefaultMa
                     const rules::Rules& rules = rules::shippedRules());
 
 // The report's headers: the bot's columns, then `policy`.
-extern const char* const kGameCsvHeader;
-extern const char* const kMoveCsvHeader;
+extern const std::string& kGameCsvHeader;
+extern const std::string& kMoveCsvHeader;
 
 struct Options {
     Policy policy = Policy::Random;

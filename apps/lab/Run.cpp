@@ -4,14 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 
 #include "Lab.h"
 
@@ -225,26 +223,6 @@ bool startReport(const std::string& dir, std::ostream& err) {
     return true;
 }
 
-std::vector<std::string> splitFields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::string field;
-    std::istringstream parts(line);
-    while (std::getline(parts, field, ','))
-        fields.push_back(field);
-    if (!line.empty() && line.back() == ',') fields.emplace_back();
-    return fields;
-}
-
-// A whole decimal number of the field, from 0 to `most`.
-std::optional<unsigned long long> wholeNumber(const std::string& text, unsigned long long most) {
-    if (text.empty() || text.size() > 20 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    errno = 0;
-    const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
-    if (errno != 0 || v > most) return std::nullopt;
-    return v;
-}
 }  // namespace
 
 std::string optionsProblem(const Options& o) {
@@ -295,69 +273,21 @@ int runLab(const Options& options, std::ostream& out, std::ostream& err) {
 }
 
 std::optional<Replay> readReplay(const std::string& file, std::uint32_t seed, std::string& error) {
-    std::ifstream in(file);
-    if (!in) {
-        error = "cannot read " + file;
-        return std::nullopt;
-    }
-    std::string line;
-    std::getline(in, line);
-    const std::vector<std::string> header = splitFields(line);
-    const char* const needed[] = {"seed",        "bot_seed",    "game",         "start_best",
-                                  "start_undos", "start_hints", "start_records"};
-    std::vector<std::size_t> at;
-    for (const char* name : needed) {
-        const auto found = std::find(header.begin(), header.end(), name);
-        if (found == header.end()) {
-            error = file + ": line 1: no column " + name;
-            return std::nullopt;
-        }
-        at.push_back(static_cast<std::size_t>(found - header.begin()));
-    }
+    const std::optional<report::StartRead> read = report::readGameStart(file, seed, error);
+    if (!read) return std::nullopt;
+    Replay replay;
+    replay.start = read->start;
     // A report of the bot has no policy column: its games are the bot policy's.
-    const auto policyColumn = std::find(header.begin(), header.end(), "policy");
-    for (int number = 2; std::getline(in, line); ++number) {
-        const std::vector<std::string> fields = splitFields(line);
-        if (fields.empty() || fields[0] != std::to_string(seed)) continue;
-        const std::string where = file + ": line " + std::to_string(number) + ": ";
-        if (fields.size() != header.size()) {
-            error = where + std::to_string(fields.size()) + " fields, the header has " +
-                    std::to_string(header.size());
+    if (read->policy) {
+        const std::optional<Policy> policy = policyNamed(*read->policy);
+        if (!policy) {
+            error = read->where + "no policy " + read->policy->substr(0, 40) + " (" +
+                    policyNames() + ")";
             return std::nullopt;
         }
-        Replay replay;
-        replay.start.seed = seed;
-        const auto stream = wholeNumber(fields[at[1]], UINT64_MAX);
-        if (!stream) {
-            error = where + "bot_seed is not a whole number: " + fields[at[1]].substr(0, 40);
-            return std::nullopt;
-        }
-        replay.start.stream = *stream;
-        int* const values[] = {&replay.start.game, &replay.start.best, &replay.start.undos,
-                               &replay.start.hints, &replay.start.records};
-        for (std::size_t i = 0; i < 5; ++i) {
-            const auto v = wholeNumber(fields[at[i + 2]], INT32_MAX);
-            if (!v || (i == 0 && *v < 1)) {
-                error =
-                    where + needed[i + 2] + " is not a count: " + fields[at[i + 2]].substr(0, 40);
-                return std::nullopt;
-            }
-            *values[i] = static_cast<int>(*v);
-        }
-        if (policyColumn != header.end()) {
-            const std::string& name =
-                fields[static_cast<std::size_t>(policyColumn - header.begin())];
-            const std::optional<Policy> policy = policyNamed(name);
-            if (!policy) {
-                error = where + "no policy " + name.substr(0, 40) + " (" + policyNames() + ")";
-                return std::nullopt;
-            }
-            replay.policy = *policy;
-        }
-        return replay;
+        replay.policy = *policy;
     }
-    error = file + ": no game of seed " + std::to_string(seed);
-    return std::nullopt;
+    return replay;
 }
 
 int replayGame(const Replay& replay, const Options& options, std::ostream& out, std::ostream& err) {

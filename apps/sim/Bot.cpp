@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 
+#include "ReportLines.h"
 #include "ResourceNames.h"
 #include "engine/Director.h"
 #include "engine/KeyValueStore.h"
@@ -409,20 +410,6 @@ std::uint64_t botSeedOf(std::uint32_t gameSeed) {
     return z ^ (z >> 31);
 }
 
-// What happened since the bot last looked at a settled board: a move, or the game's start, a
-// revive, an undo or a trip away; its points, bombs and rows are counted from `score` on.
-struct Stretch {
-    const char* kind = "start";
-    std::optional<Move> move;
-    int score = 0;
-    int combo = 0;
-    int rows = 0;
-    int bombs = 0;
-    // A move's line is always written, and so is a revive's: it empties the bottom rows even
-    // when nothing scores after it. The others only when they scored, cleared or drew rows.
-    bool isAlwaysWritten = false;
-};
-
 // One game, played in a runner of its own: the app opens on the player's store as the game's
 // start says, the bot plays until the game is lost (or reaches the move cap), then restarts once
 // and watches the new game's first rows come in, so that a restart is checked too.
@@ -434,7 +421,7 @@ class Session {
           start(start),
           gameCsv(gameCsv),
           moveCsv(moveCsv),
-          random(start.botSeed) {}
+          random(start.stream) {}
 
     // Plays the game; false after a break (`broke` says what) or a refused line.
     bool play(Tally& tally) {
@@ -503,13 +490,25 @@ class Session {
         tally.gameSeconds += record.seconds;
         const GameSnapshot now = game().snapshot();
         if (gameCsv) {
-            *gameCsv << start.seed << ',' << start.botSeed << ',' << now.game.roundCount << ','
-                     << start.best << ',' << start.undos << ',' << start.hints << ','
-                     << start.records << ',' << record.score << ',' << now.game.highScore << ','
-                     << record.moves << ',' << record.seconds << ',' << record.hints << ','
-                     << record.undos << ',' << record.revives << ',' << record.mostCombo << ','
-                     << record.rowsCleared << ',' << heightOf(now.game.board.grid) << ','
-                     << record.isCapped << ',' << record.bombs << ',' << record.fixedRuns << '\n';
+            report::GameLine line;
+            line.start = start;
+            line.game = now.game.roundCount;
+            line.score = record.score;
+            line.highScore = now.game.highScore;
+            line.moves = record.moves;
+            line.seconds = record.seconds;
+            line.hints = record.hints;
+            line.undos = record.undos;
+            line.revives = record.revives;
+            line.mostCombo = record.mostCombo;
+            line.rowsCleared = record.rowsCleared;
+            line.endHeight = heightOf(now.game.board.grid);
+            line.capped = record.isCapped;
+            line.bombs = record.bombs;
+            line.fixedRuns = record.fixedRuns;
+            std::string text;
+            report::appendGameLine(text, line);
+            *gameCsv << text;
         }
         // The player's next game starts from what this one left in the store.
         nextStart = start;
@@ -537,7 +536,7 @@ class Session {
         }
         double waitedForResult = 0;
         double waitedToSettle = 0;
-        std::optional<Stretch> stretch = Stretch{};
+        std::optional<report::Stretch> stretch = report::Stretch{};
         int idleDrags = 0;
         while (true) {
             const GameScene& scene = game();
@@ -633,11 +632,9 @@ class Session {
                 move = moves[static_cast<std::size_t>(pick(static_cast<int>(moves.size())))];
             }
             // Taking the bar sets the combo and row counters back to 0: the move's are its own.
-            stretch = begin(isHint ? "hint" : "random");
-            stretch->move = move;
-            stretch->isAlwaysWritten = true;
-            stretch->combo = 0;
-            stretch->rows = 0;
+            stretch =
+                report::beginMove(isHint ? "hint" : "random",
+                                  report::Slide{move->row, move->col, move->cells}, counters());
             const Grid before = game().snapshot().game.board.grid;
             if (!send("drag " + std::to_string(move->row) + " " + std::to_string(move->col) + " " +
                       std::to_string(move->cells))) {
@@ -666,36 +663,41 @@ class Session {
         return send("callback rewardedClosed 1");
     }
 
-    Stretch begin(const char* kind) {
+    report::Counters counters() {
         const GameSnapshot now = game().snapshot();
-        return Stretch{
-            kind,     std::nullopt, now.game.score, now.game.comboCount, now.game.eliminateRowCount,
-            gameBombs};
+        return {now.game.score, now.game.comboCount, now.game.eliminateRowCount, gameBombs};
     }
+    report::Stretch begin(const char* kind) { return report::beginStretch(kind, counters()); }
 
     // A move's line, or a line of its own kind for what came outside the moves: every point,
     // bomb and preset row of the game is on one line.
-    void note(GameRecord& record, const Stretch& s) {
+    void note(GameRecord& record, const report::Stretch& s) {
         const GameSnapshot now = game().snapshot();
-        const int points = now.game.score - s.score;
-        const int combo = std::max(0, now.game.comboCount - s.combo);
-        const int rows = std::max(0, now.game.eliminateRowCount - s.rows);
-        const int bombs = gameBombs - s.bombs;
         std::string presets;
         presets.swap(presetsDrawn);
-        if (!s.isAlwaysWritten && points == 0 && rows == 0 && bombs == 0 && presets.empty()) return;
-        record.mostCombo = std::max(record.mostCombo, combo);
-        record.rowsCleared += rows;
+        const std::optional<report::StretchCounts> c =
+            report::countStretch(s, counters(), !presets.empty());
+        if (!c) return;
+        record.mostCombo = std::max(record.mostCombo, c->combo);
+        record.rowsCleared += c->rows;
         if (!moveCsv) return;
-        *moveCsv << start.seed << ',' << now.game.roundCount << ',' << record.moves << ',' << s.kind
-                 << ',';
-        if (s.move)
-            *moveCsv << s.move->row << ',' << s.move->col << ',' << s.move->cells;
-        else
-            *moveCsv << ",,";
-        *moveCsv << ',' << points << ',' << combo << ',' << rows << ','
-                 << heightOf(now.game.board.grid) << ',' << now.game.supply.isFixedMode << ','
-                 << now.game.supply.useHardPreset << ',' << bombs << ',' << presets << '\n';
+        report::MoveLine line;
+        line.seed = start.seed;
+        line.game = now.game.roundCount;
+        line.move = record.moves;
+        line.kind = s.kind;
+        line.slide = s.slide;
+        line.points = c->points;
+        line.combo = c->combo;
+        line.rows = c->rows;
+        line.height = heightOf(now.game.board.grid);
+        line.fixedMode = now.game.supply.isFixedMode;
+        line.hardPreset = now.game.supply.useHardPreset;
+        line.bombs = c->bombs;
+        line.presets = presets;
+        std::string text;
+        report::appendMoveLine(text, line);
+        *moveCsv << text;
     }
 
     // Counts, frame by frame, what the game does between the bot's lines: bombs set off when a
@@ -731,14 +733,9 @@ class Session {
     std::string presetsDrawn;
 };
 
-const char* const kGameCsvHeader =
-    "seed,bot_seed,game,start_best,start_undos,start_hints,start_records,score,high_score,moves,"
-    "seconds,hints,undos,revives,most_combo,rows_cleared,end_height,capped,bombs,fixed_runs\n";
-const char* const kMoveCsvHeader =
-    "seed,game,move,kind,row,col,cells,points,combo,rows_cleared,height,fixed_mode,"
-    "hard_preset,bombs,presets\n";
+const std::string& kGameCsvHeader = report::gameHeader(report::Columns::Bot);
+const std::string& kMoveCsvHeader = report::moveHeader(report::Columns::Bot);
 
-// Writes a break's script and checks that a fresh runner replays it to the same break.
 void reportBreak(const BotOptions& options, const Session& session, const GameStart& start,
                  std::ostream& out) {
     const std::string file =
@@ -786,7 +783,7 @@ bool playPlayer(const BotOptions& options, GameStart first, int games, Tally& ta
         if (onGameDone) onGameDone();
         start = session.next();
         start.seed = first.seed + static_cast<std::uint32_t>(n + 1);
-        start.botSeed = botSeedOf(start.seed);
+        start.stream = botSeedOf(start.seed);
     }
     return true;
 }
@@ -796,7 +793,7 @@ GameStart newPlayer(const BotOptions& options, std::uint32_t seed) {
     std::mt19937_64 draw(botSeedOf(seed) ^ 0x5bd1e995ULL);
     GameStart start;
     start.seed = seed;
-    start.botSeed = botSeedOf(seed);
+    start.stream = botSeedOf(seed);
     start.game = options.firstGame;
     start.undos = std::uniform_int_distribution<int>(0, 3)(draw);
     start.hints = std::uniform_int_distribution<int>(0, 3)(draw);
@@ -860,7 +857,7 @@ class Progress {
 };
 
 // Puts the parts of a report written by the jobs together under one header.
-void joinReport(const std::string& dir, const char* name, const char* header, int jobs) {
+void joinReport(const std::string& dir, const char* name, const std::string& header, int jobs) {
     std::ofstream whole(dir + "/" + name + ".csv");
     whole << header;
     for (int j = 0; j < jobs; ++j) {
@@ -885,13 +882,7 @@ void printSummary(const Tally& total, double wall, std::ostream& out) {
 }  // namespace
 
 std::vector<std::string> splitReportFields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::string field;
-    std::istringstream parts(line);
-    while (std::getline(parts, field, ','))
-        fields.push_back(field);
-    if (!line.empty() && line.back() == ',') fields.emplace_back();
-    return fields;
+    return report::splitFields(line);
 }
 
 std::string botOptionsProblem(const BotOptions& options) {
@@ -906,57 +897,9 @@ std::string botOptionsProblem(const BotOptions& options) {
 
 std::optional<GameStart> readGameStart(const std::string& file, std::uint32_t seed,
                                        std::string& error) {
-    std::ifstream in(file);
-    if (!in) {
-        error = "cannot read " + file;
-        return std::nullopt;
-    }
-    std::string line;
-    std::getline(in, line);
-    const std::vector<std::string> header = splitReportFields(line);
-    const char* const needed[] = {"seed",        "bot_seed",    "game",         "start_best",
-                                  "start_undos", "start_hints", "start_records"};
-    std::vector<std::size_t> at;
-    for (const char* name : needed) {
-        const auto found = std::find(header.begin(), header.end(), name);
-        if (found == header.end()) {
-            error = file + ": line 1: no column " + name;
-            return std::nullopt;
-        }
-        at.push_back(static_cast<std::size_t>(found - header.begin()));
-    }
-    for (int number = 2; std::getline(in, line); ++number) {
-        const std::vector<std::string> fields = splitReportFields(line);
-        if (fields.empty() || fields[0] != std::to_string(seed)) continue;
-        if (fields.size() != header.size()) {
-            error = file + ": line " + std::to_string(number) + ": " +
-                    std::to_string(fields.size()) + " fields, the header has " +
-                    std::to_string(header.size());
-            return std::nullopt;
-        }
-        try {
-            GameStart start;
-            start.seed = seed;
-            std::size_t used = 0;
-            start.botSeed = std::stoull(fields[at[1]], &used);
-            if (used != fields[at[1]].size()) throw std::invalid_argument("bot_seed");
-            int* const values[] = {&start.game, &start.best, &start.undos, &start.hints,
-                                   &start.records};
-            for (std::size_t i = 0; i < 5; ++i) {
-                const std::string& text = fields[at[i + 2]];
-                *values[i] = std::stoi(text, &used);
-                if (used != text.size() || *values[i] < 0) throw std::invalid_argument(text);
-            }
-            if (start.game < 1) throw std::invalid_argument("game");
-            return start;
-        } catch (const std::exception&) {
-            error = file + ": line " + std::to_string(number) +
-                    ": not a game's start: " + line.substr(0, 80);
-            return std::nullopt;
-        }
-    }
-    error = file + ": no game of seed " + std::to_string(seed);
-    return std::nullopt;
+    const std::optional<report::StartRead> read = report::readGameStart(file, seed, error);
+    if (!read) return std::nullopt;
+    return read->start;
 }
 
 int replayGame(const BotOptions& options, const GameStart& start, std::ostream& out) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GameScene.h"
+#include "ReportLines.h"
 #include "Runner.h"
 
 // Watches one run of the game, a frame at a time, and names the first broken promise: the grid
@@ -61,18 +62,9 @@ struct BotOptions {
 // or nothing.
 std::string botOptionsProblem(const BotOptions& options);
 
-// What a game starts from: the game's generator seed, the bot's own stream, and the player's
-// store when the app opens for it (the game number, the best score, the undo and hint counters
-// and the count of record games). A games.csv line holds all of it, so any game replays alone.
-struct GameStart {
-    std::uint32_t seed = 1;
-    std::uint64_t botSeed = 0;
-    int game = 1;
-    int best = 0;
-    int undos = 0;
-    int hints = 0;
-    int records = 0;
-};
+// What a game starts from: the game's seed, the bot's own stream and the player's store when
+// the app opens for it. A games.csv line holds all of it, so any game replays alone.
+using GameStart = report::GameStart;
 
 // The fields of one line of the bot's reports, split at its commas (it writes no quoted
 // fields; a line ending in a comma has an empty last field).

@@ -203,7 +203,7 @@ TEST_F(BotTest, AReplayWithoutItsGameStopsWithOneLine) {
         {dir + "/games.csv", "--replay takes GAMES_CSV:SEED"},
         {dir + "/none.csv:3", "cannot read " + dir + "/none.csv"},
         {dir + "/games.csv:4", "no game of seed 4"},
-        {dir + "/games.csv:3", "line 2: not a game's start"},
+        {dir + "/games.csv:3", "line 2: game is not a count: x"},
     };
     for (const Case& c : cases) {
         const std::string command =
