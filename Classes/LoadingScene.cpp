@@ -54,18 +54,25 @@ bool LoadingScene::init() {
         engine::log("Error: layout %s has no progress bar \"Node_1/T2_3/LoadingBar_1\"",
                     ResourceNames::loadingLayout.c_str());
     }
-    // The ad notice in its resting pose.
+    // The bar fills over time; the game opens once the advertisements are ready.
+    scheduleUpdate();
+    return true;
+}
+
+// The ad notice in its resting pose, where nothing of it shows. It comes with the game screen's
+// files, so the first frame neither waits for its font and panels nor builds it.
+void LoadingScene::makeAdNotice() {
+    auto& director = engine::Director::instance();
+    const engine::Vec2 v = director.getVisibleOrigin();
+    const engine::Size s = director.getVisibleSize();
     auto ad = engine::LayoutLoader::createNode(ResourceNames::adLayout);
     adLayout = ad.get();
-    adLayout->setPosition(center);
+    adLayout->setPosition(v + engine::Vec2{s.width / 2, s.height / 2});
     addChild(ad, 1000);
     adTipText = adLayout->getChildByPath<engine::Label>("Node_1/textTip");
     adTimeline = engine::LayoutLoader::createTimeline(ResourceNames::adLayout);
     adLayout->runAction(adTimeline);
     adTimeline->gotoFrameAndPlay(0, 0, false);
-    // The bar fills over time; the game opens once the advertisements are ready.
-    scheduleUpdate();
-    return true;
 }
 
 void LoadingScene::pinAnchors() {
@@ -107,9 +114,19 @@ void LoadingScene::update(float dt) {
     loadTime += dt;
     const float percent = loadTime / kFillSeconds * 100.0f;
     const engine::ResourceArrival::Progress arriving = gameFilesArriving();
-    // The stages read their files, so they wait until all of them are here.
-    if (!arriving.isWaiting) loadRes(percent);
-    if (percent < 110.0f || arriving.isWaiting) {
+    // The stages read their files, so they wait until all of them are here. Files that come
+    // while the bar's time runs find it ahead of its stages: the notice and each stage then
+    // take a frame of their own, so that no frame runs long enough to hold the bar back. Past
+    // its time nothing is held back, and they all run at once.
+    if (!arriving.isWaiting) {
+        const bool isBarRunning = percent < 100.0f;
+        const bool isNoticeNew = !adLayout;
+        if (isNoticeNew) makeAdNotice();
+        if (!isNoticeNew || !isBarRunning) loadRes(percent, isBarRunning);
+    }
+    const bool isPreloaded =
+        adLayout && loadStage == static_cast<int>(ResourceNames::preloadStages().size());
+    if (percent < 110.0f || arriving.isWaiting || !isPreloaded) {
         showProgress(percent, arriving);
         return;
     }
@@ -157,7 +174,7 @@ void LoadingScene::showProgress(float percent, const engine::ResourceArrival::Pr
     arrivalText->setVisible(true);
 }
 
-void LoadingScene::loadRes(float percent) {
+void LoadingScene::loadRes(float percent, bool isOneStage) {
     const auto& stages = ResourceNames::preloadStages();
     for (int k = 1; k <= static_cast<int>(stages.size()); ++k) {
         if (!(percent > 10.0f * static_cast<float>(k)) || loadStage != k - 1) continue;
@@ -170,6 +187,7 @@ void LoadingScene::loadRes(float percent) {
             if (engine::ResourceArrival::instance().isPresent(sound))
                 engine::audioEngine().preloadEffect(sound);
         }
+        if (isOneStage) return;
     }
 }
 

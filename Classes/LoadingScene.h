@@ -20,7 +20,8 @@ class LoadingScene : public engine::Scene {
     void onEnter() override;
     void onVisibleAreaChanged() override;
     void update(float dt) override;
-    void loadRes(float percent);
+    // The stages whose marks the bar has passed, in order (with `isOneStage`, only the first).
+    void loadRes(float percent, bool isOneStage = false);
     void enterGameScene();
     // The layout's edge anchors on the visible area's edges; its backdrop covers the area.
     void pinAnchors();
@@ -38,6 +39,7 @@ class LoadingScene : public engine::Scene {
     engine::Label* arrivalText = nullptr;
 
   private:
+    void makeAdNotice();
     // The bar at `percent` of its time, held back to the share of the files that has come.
     void showProgress(float percent, const engine::ResourceArrival::Progress& arriving);
 };

@@ -11,6 +11,14 @@ const std::vector<std::string>& keyFiles() {
     return files;
 }
 
+const std::vector<std::string>& gameScreenLayouts() {
+    static const std::vector<std::string> layouts = {
+        mainLayout,  scoreLayout,     tipGuideLayout, returnGuideLayout, alarmLightLayout,
+        pauseLayout, gameOverLayout,  continueLayout, itemRewardLayout,  comboLayout,
+        adLayout,    newRecordLayout, rateLayout};
+    return layouts;
+}
+
 bool isLateFile(const std::string& file) {
     return std::find(lateFiles().begin(), lateFiles().end(), file) != lateFiles().end();
 }

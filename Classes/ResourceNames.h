@@ -2,6 +2,7 @@
 // exists read the same list the code uses.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ inline const std::string alarmLightLayout = "res/csb/dled_llght.csb";
 inline const std::string scoreLayout = "res/csb/score.csb";
 inline const std::string loadingLayout = "res/csb/loading.csb";
 inline const std::string feedbackLayout = "res/csb/feedback.csb";
+
+// Every layout the game screen reads as it opens: first those it shows at once, then its
+// pop-ups' and animations', which it builds hidden.
+const std::vector<std::string>& gameScreenLayouts();
+inline constexpr std::size_t gameScreenShownLayouts = 2;
 
 // The TrueType font of texts in the system font.
 inline const std::string systemFont = "res/fonts/DejaVuSans.ttf";

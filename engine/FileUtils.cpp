@@ -17,11 +17,13 @@ FileUtils& FileUtils::instance() {
 void FileUtils::setResourceRoot(std::string directory) {
     resourceRoot = std::move(directory);
     ++searchGeneration;
+    found.clear();
 }
 
 void FileUtils::addSearchPath(std::string path, bool front) {
     if (!path.empty() && path.back() != '/') path += '/';
     ++searchGeneration;
+    found.clear();
     if (front) {
         searchPaths.insert(searchPaths.begin(), std::move(path));
     } else {
@@ -32,12 +34,22 @@ void FileUtils::addSearchPath(std::string path, bool front) {
 void FileUtils::setSearchPaths(std::vector<std::string> paths) {
     searchPaths.clear();
     ++searchGeneration;
+    found.clear();
     for (auto& p : paths)
         addSearchPath(std::move(p));
 }
 
 std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     if (filename.empty()) return {};
+    // A web page has every file in memory, yet each look costs it a call out to the page for
+    // each search path: a game screen's hundreds of lookups would cost tens of milliseconds.
+    if (const auto known = found.find(filename); known != found.end()) return known->second;
+    std::string path = lookOnDisk(filename);
+    if (!path.empty()) found.emplace(filename, path);
+    return path;
+}
+
+std::string FileUtils::lookOnDisk(const std::string& filename) const {
     ++lookupCount;
     auto existing = [](const fs::path& p) {
         std::error_code ec;

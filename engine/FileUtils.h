@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -19,8 +20,9 @@ class FileUtils {
     void setSearchPaths(std::vector<std::string> paths);
     const std::vector<std::string>& getSearchPaths() const { return searchPaths; }
 
-    // The full path of the first match, or an empty string when the file is nowhere. Each
-    // call looks on the disk and counts as one lookup.
+    // The full path of the first match, or an empty string when the file is nowhere. A name
+    // found is remembered until the root or the search paths change; one not found is looked
+    // for again each time (a download may bring it). Each look on the disk counts as a lookup.
     std::string fullPathForFilename(const std::string& filename) const;
     std::size_t getLookupCount() const { return lookupCount; }
     // Changes whenever the root or the search paths change, so a cache of resolved names
@@ -38,10 +40,14 @@ class FileUtils {
     static std::string directoryOf(const std::string& filename);
 
   private:
+    std::string lookOnDisk(const std::string& filename) const;
+
     std::string resourceRoot = ".";
     std::vector<std::string> searchPaths;
     std::size_t searchGeneration = 0;
     mutable std::size_t lookupCount = 0;
+    // Names found on the disk, with their full paths, for the present search paths.
+    mutable std::unordered_map<std::string, std::string> found;
 };
 
 }  // namespace engine

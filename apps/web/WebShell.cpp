@@ -783,17 +783,17 @@ void WebShell::prepareGameScreen() {
         return;
     }
     if (LoadingScene::gameFilesArriving().isWaiting) return;
-    // The layouts the game screen shows as it opens (its pop-ups wait until they are needed).
-    static const std::string* const layouts[] = {&ResourceNames::mainLayout,
-                                                 &ResourceNames::scoreLayout};
-    if (layoutsStaged < std::size(layouts)) {
-        engine::LayoutLoader::stage(*layouts[layoutsStaged++]);
+    // The layouts the game screen shows as it opens, then the images read so far (the sprite
+    // sheets the bar's stages loaded, those the layouts show), one upload a frame; then the
+    // layouts it builds hidden, whose images are uploaded after them.
+    const auto& layouts = ResourceNames::gameScreenLayouts();
+    if (layoutsStaged < ResourceNames::gameScreenShownLayouts) {
+        engine::LayoutLoader::stage(layouts[layoutsStaged++]);
         return;
     }
-    // The images read so far (the sprite sheets the bar's stages loaded, those the layouts
-    // show), one upload a frame.
     for (const auto& texture : engine::TextureCache::instance().getTextures())
         if (renderer->prepareTexture(*texture)) return;
+    if (layoutsStaged < layouts.size()) engine::LayoutLoader::stage(layouts[layoutsStaged++]);
 }
 
 namespace {

@@ -201,6 +201,30 @@ TEST_F(LoadingTest, OnAFastLinkNothingWaitsBeyondTheBar) {
     EXPECT_TRUE(arrival.isAnyArriving());
 }
 
+// Files that come while the bar runs: the hidden ad notice and the stages the bar has passed
+// take a frame each, and the game still opens when the bar's time is over.
+TEST_F(LoadingTest, FilesThatComeWhileTheBarRunsCatchUpAFrameAtATime) {
+    announce(arrival);
+    run("start\nadvance 3");  // 60 %
+    ASSERT_NE(loading(), nullptr);
+    EXPECT_EQ(loading()->loadStage, 0);
+    EXPECT_EQ(loading()->adLayout, nullptr);
+    arrival.setReceived("game", 1000);
+    arrival.arrived("game");
+    run("frame");
+    EXPECT_NE(loading()->adLayout, nullptr);
+    EXPECT_EQ(loading()->loadStage, 0);
+    for (int stage = 1; stage <= 6; ++stage) {
+        run("frame");
+        EXPECT_EQ(loading()->loadStage, stage);
+    }
+    run("advance 2.3");
+    EXPECT_EQ(dump()["scene"], "loading");
+    EXPECT_EQ(loading()->loadStage, 9);
+    run("advance 0.1");
+    EXPECT_EQ(dump()["scene"], "game");
+}
+
 // A recording from the web says when the files came, and the runner waits as the page did.
 TEST_F(LoadingTest, TheRunnerPlaysFilesArrivingAsARecordingSaysTheyCame) {
     run("arriving game\narriving late\nstore hasOpen true\nstore isMute_music false\n"
