@@ -18,6 +18,7 @@ import argparse
 import datetime
 import hashlib
 import json
+import logging
 import os
 import shutil
 import subprocess
@@ -186,6 +187,9 @@ def connect(args):
                          "python3-distributed (scripts/setup) and run it with /usr/bin/python3")
     # Debian's tornado and distributed warn about each other's event-loop calls: not ours to fix.
     warnings.filterwarnings("ignore", category=DeprecationWarning, module="tornado|distributed")
+    # A connection that times out leaves a future nobody reads, which asyncio reports on its
+    # own, at any moment, in the middle of our one line; the sweep reports its failures itself.
+    logging.getLogger("asyncio").setLevel(logging.CRITICAL)
     # Workers need not have this file: the shard's function travels with each task.
     cloudpickle.register_pickle_by_value(sys.modules[__name__])
     if args.scheduler:
