@@ -5,6 +5,7 @@
 #include <random>
 #include <sstream>
 
+#include "BotRates.h"
 #include "rules/Compact.h"
 #include "rules/Game.h"
 #include "rules/Hint.h"
@@ -14,14 +15,14 @@
 namespace lab {
 
 namespace {
-// The real bot's rates of reaching for an aid, out of one (apps/sim/Bot.cpp): the bot policy
+// The real bot's rates of reaching for an aid, out of one (apps/report/BotRates.h): the bot policy
 // draws them in the bot's order from the bot's stream.
-constexpr double kHintRate = 0.25;
-constexpr double kUndoRate = 0.05;
-constexpr double kReviveRate = 0.6;
-constexpr double kRewardEarnedRate = 0.9;
-constexpr double kRewardedReadyRate = 0.7;
-constexpr double kAwayRate = 0.01;
+using report::kAwayRate;
+using report::kHintRate;
+using report::kReviveRate;
+using report::kRewardEarnedRate;
+using report::kRewardedReadyRate;
+using report::kUndoRate;
 // What an advertisement pays, and the counters' top, as the game has them.
 constexpr int kHintsPerAd = 5;
 constexpr int kUndosPerAd = 3;

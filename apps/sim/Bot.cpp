@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 
+#include "BotRates.h"
 #include "ReportLines.h"
 #include "ResourceNames.h"
 #include "engine/Director.h"
@@ -26,14 +27,14 @@ constexpr int kMostMovesInAGame = 1500;  // a game this long is restarted from t
 constexpr int kBusyFramesAllowed = 30 * 60;
 constexpr int kQuietFramesToSettle = 15;  // more than two ticks with nothing to do
 
-// How often the bot reaches for an aid, out of one.
-constexpr double kHintRate = 0.25;
-constexpr double kUndoRate = 0.05;
-constexpr double kReviveRate = 0.6;
-constexpr double kRewardEarnedRate = 0.9;
-constexpr double kRewardedReadyRate = 0.7;
-constexpr double kRatingGivenRate = 0.3;
-constexpr double kAwayRate = 0.01;
+// How often the bot reaches for an aid, out of one: one place, which the lab's bot player reads.
+using report::kAwayRate;
+using report::kHintRate;
+using report::kRatingGivenRate;
+using report::kReviveRate;
+using report::kRewardEarnedRate;
+using report::kRewardedReadyRate;
+using report::kUndoRate;
 // A legal slide always moves its bar; this many in a row that move nothing mean the board no
 // longer takes a touch.
 constexpr int kMostIdleDrags = 3;
