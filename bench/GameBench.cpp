@@ -22,6 +22,13 @@ RunnerOptions benchOptions() {
     return options;
 }
 
+// The game screen past its opening, the tutorial done, for a benchmark to lay its board on.
+void openGameScreen(Runner& runner) {
+    runner.runLine("store hasOpen true", 1);
+    runner.runLine("store tutorialFinished true", 2);
+    runner.runLine("advance 6", 3);
+}
+
 // Nine crowded rows, the bottom one full: a tick sorts the 48 bars and tests each for a fall;
 // one bar of the top row drops a row, so the clearing waits for the next tick. The board is
 // laid once; between ticks only what a tick changes is put back (the value's board, the sprites'
@@ -30,9 +37,7 @@ RunnerOptions benchOptions() {
 void BM_TickOnCrowdedBoard(benchmark::State& state) {
     std::ostringstream out;
     Runner runner(benchOptions(), out);
-    runner.runLine("store hasOpen true", 1);
-    runner.runLine("store tutorialFinished true", 2);
-    runner.runLine("advance 6", 3);
+    openGameScreen(runner);
     GameScene& g = *pGameScene;
     bench::layCrowdedBoard(g, true);
     const rules::Board board = g.value().board;
@@ -80,9 +85,7 @@ BENCHMARK(BM_TickOnCrowdedBoard)->UseManualTime()->Unit(benchmark::kMicrosecond)
 void BM_TickAtRest(benchmark::State& state) {
     std::ostringstream out;
     Runner runner(benchOptions(), out);
-    runner.runLine("store hasOpen true", 1);
-    runner.runLine("store tutorialFinished true", 2);
-    runner.runLine("advance 6", 3);
+    openGameScreen(runner);
     GameScene& g = *pGameScene;
     bench::layCrowdedBoard(g, false);
     runner.runLine("advance 2", 4);
