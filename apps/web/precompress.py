@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Packs the web build's large files for any host: writes FILE.gz beside each FILE (gzip level 9,
-with no name or time in it, so that the same build gives the same bytes), then the page from its
+"""Packs the web build's large files for any host: writes FILE.gz beside each FILE (zopfli's
+gzip, a twentieth smaller than gzip's level 9 and read by any gzip decoder, with no name or time
+in it, so that the same build gives the same bytes), then the page from its
 template with each file's sizes and content hash in place of @DOWNLOADS@, so that the page can
 count its progress when a host sends no Content-Length and can ask for the very bytes it was
 built with. With --packages, the resource packages' index (pack_resources.py) goes in place of
@@ -9,12 +10,15 @@ plain host sends it as it is, before anything else can come.
 
 usage: precompress.py [--packages INDEX] TEMPLATE BUILD_DIR FILE...
 """
-import gzip
 import hashlib
 import json
 import os
 import re
+import subprocess
 import sys
+
+# More iterations gain a few bytes in a megabyte and cost seconds of every build.
+ZOPFLI_ITERATIONS = 5
 
 
 def content_hash(data):
@@ -34,6 +38,17 @@ def compact(page):
     if any("`" in line for line in kept):
         sys.exit("precompress: the page has a template literal; it cannot be compacted")
     return "\n".join(kept) + "\n"
+
+
+def gzipped(path):
+    try:
+        done = subprocess.run(["zopfli", f"--i{ZOPFLI_ITERATIONS}", "-c", path],
+                              capture_output=True, check=False)
+    except OSError as error:
+        sys.exit(f"precompress: cannot run zopfli ({error.strerror}; scripts/setup --web installs it)")
+    if done.returncode != 0 or done.stdout[:2] != b"\x1f\x8b":
+        sys.exit(f"precompress: zopfli failed on {path}: {done.stderr.decode(errors='replace').strip()}")
+    return done.stdout
 
 
 def write(path, data):
@@ -63,7 +78,7 @@ def main():
                 raw = f.read()
         except OSError as error:
             sys.exit(f"precompress: cannot read {path}: {error.strerror}")
-        packed = gzip.compress(raw, compresslevel=9, mtime=0)
+        packed = gzipped(path)
         write(path + ".gz", packed)
         downloads[name] = {"raw": len(raw), "gz": len(packed), "hash": content_hash(packed)}
     try:
