@@ -11,10 +11,6 @@
 #include "engine/View.h"
 #include "engine/WallClock.h"
 
-namespace {
-constexpr engine::Size kDesignSize{720, 1280};
-}
-
 GameApplication::~GameApplication() {
     engine::audioEngine().end();
 }
@@ -26,7 +22,7 @@ void GameApplication::initSurfaceAttributes() {
 bool GameApplication::applicationDidFinishLaunching() {
     auto& director = engine::Director::instance();
     // The view; a shell normally made it already.
-    if (!director.getView()) director.setView(engine::View::create("Zelvonic", kDesignSize));
+    if (!director.getView()) director.setView(engine::View::create("Zelvonic", designSize));
     // 60 frames a second.
     director.setAnimationInterval(1.0 / 60.0);
     applyResolutionPolicy();
@@ -45,7 +41,7 @@ bool GameApplication::applicationDidFinishLaunching() {
 
 // Taller screens than 16:9 keep the width, others the height; all of 720 x 1280 shows.
 void GameApplication::applyResolutionPolicy() {
-    engine::Director::instance().setDesignResolutionSize(kDesignSize,
+    engine::Director::instance().setDesignResolutionSize(designSize,
                                                          engine::ResolutionPolicy::ShowAll);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/Application.h"
+#include "engine/Geometry.h"
 
 class GameApplication : public engine::Application {
   public:
@@ -14,6 +15,9 @@ class GameApplication : public engine::Application {
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
+
+    // The world the layouts are drawn for, and the resolution the art is made at.
+    static constexpr engine::Size designSize{720, 1280};
 
     // Fits the design resolution to the view's frame size at launch; the Director fits it
     // again, by the same policy, whenever a shell reports a new frame size.

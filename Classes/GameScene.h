@@ -169,6 +169,9 @@ class GameScene : public engine::Scene {
     bool watchesAlerts() const { return static_cast<bool>(onAlertShown); }
 
     static engine::Ptr<GameScene> create();  // nullptr when the set-up fails
+    // The pictures a new game screen makes sprites of as it opens: the bars' marker, and on a
+    // first launch the tutorial's finger and masks. A shell may read them in beforehand.
+    static std::vector<std::string> openingImages();
     GameScene();
     ~GameScene() override;
 

@@ -42,6 +42,15 @@ engine::Vec2 worldPosition(const engine::Node* node) {
     return parent ? parent->convertToWorldSpace(node->getPosition()) : node->getPosition();
 }
 
+std::vector<std::string> GameScene::openingImages() {
+    std::vector<std::string> images = {ResourceNames::whiteImage};
+    if (!engine::keyValueStore().getBool("tutorialFinished", false)) {
+        images.insert(images.end(), {ResourceNames::fingerImage, ResourceNames::mask1Image,
+                                     ResourceNames::mask2Image});
+    }
+    return images;
+}
+
 engine::Ptr<GameScene> GameScene::create() {
     engine::Ptr<GameScene> scene(new GameScene());
     if (!scene->init()) return nullptr;

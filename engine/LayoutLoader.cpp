@@ -960,13 +960,16 @@ ImageSource LayoutLoader::imageSourceFor(const std::string& name) {
 namespace {
 
 // The image files a staged tree shows as it is built (a button's normal face, not its pressed
-// or disabled ones), read into TextureCache; the layouts it nests staged in turn.
+// or disabled ones, and its bitmap fonts' pages), read into TextureCache; the layouts it nests
+// staged in turn.
 void stageImages(const NodeDesc& desc, int depth) {
+    std::string error;  // said when the node is built
     for (const std::string* name : {&desc.image, &desc.normal}) {
         if (name->empty() || SpriteFrameCache::instance().getSpriteFrameByName(*name)) continue;
-        std::string error;  // said when the node is built
         TextureCache::instance().addImage(*name, &error);
     }
+    if (desc.type == NodeType::BitmapText && !desc.fnt.empty())
+        BitmapFont::fromFile(desc.fnt, &error);
     if (desc.type == NodeType::File && !desc.file.empty() && depth < 8) {
         if (auto nested = findLayout(desc.file, false); nested && nested->root)
             stageImages(*nested->root, depth + 1);

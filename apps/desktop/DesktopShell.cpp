@@ -40,7 +40,6 @@
 
 namespace {
 
-constexpr engine::Size kDesignSize{720, 1280};
 const char* const kSystemFont = "res/fonts/DejaVuSans.ttf";
 
 engine::Size drawableSize(SDL_Window* window) {
@@ -232,8 +231,8 @@ bool DesktopShell::openWindow() {
     if (SDL_Rect bounds; SDL_GetDisplayUsableBounds(0, &bounds) == 0) {
         usable = {static_cast<float>(bounds.w), static_cast<float>(bounds.h)};
     }
-    const engine::Size smallest = minimumWindowSize(kDesignSize, usable);
-    engine::Size size = fitWindowToScreen(kDesignSize, usable);
+    const engine::Size smallest = minimumWindowSize(GameApplication::designSize, usable);
+    engine::Size size = fitWindowToScreen(GameApplication::designSize, usable);
     if (settings.windowSize) {
         size = *settings.windowSize;
         if (size.width < smallest.width || size.height < smallest.height) {

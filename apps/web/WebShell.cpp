@@ -41,9 +41,10 @@ namespace {
 
 const char* const kSystemFont = "res/fonts/DejaVuSans.ttf";
 const char* const kCanvas = "#canvas";
-// The game screen is prepared on frames that came within this long of the one before (with
-// time to spare, so that the work does not hold back the loading bar's time).
-constexpr double kPreparingFrameSeconds = 0.05;
+// How long a loading frame goes on preparing the game screen. The work is done in any case,
+// and a frame long enough to hold the bar back costs it at most the work's own time, which the
+// game screen's opening then saves; the bound keeps the bar moving.
+constexpr double kPreparingMs = 40;
 // Where the recording goes as it is made: a file in the page's memory.
 
 WebShell* shell = nullptr;  // the page's one shell, for the C callbacks below
@@ -761,8 +762,8 @@ bool WebShell::frame(double nowMs) {
     const double dt = playedFrame(measured, interval, settings.isVirtualTime, record.get());
     director.step(static_cast<float>(dt));
     placeTextInputs();
-    // Only a frame that came on time has time to spare.
-    if (measured < kPreparingFrameSeconds) prepareGameScreen();
+    while (prepareGameScreen() && emscripten_get_now() - startMs < kPreparingMs) {
+    }
     const double endMs = emscripten_get_now();
     recordFrameWork(startMs, endMs);
     noteSceneShown(endMs);
@@ -770,30 +771,41 @@ bool WebShell::frame(double nowMs) {
 }
 
 // The loading bar's frames have time to spare once the game screen's files are here (and the
-// full bar holds a moment before the game opens): one step a frame of what the game screen's
-// making and first frame would do then, so that it comes sooner after the bar. Only caches fill
-// (layouts read, images decoded and uploaded): the game, its generator and its timers are as they
-// were.
-void WebShell::prepareGameScreen() {
-    if (isGameScreenPrepared || !renderer) return;
+// full bar holds a moment before the game opens): they do, a step at a time, what the game
+// screen's making and first frame would do then, so that it comes sooner after the bar. Only
+// caches fill (layouts read, images decoded and uploaded): the game, its generator and its timers
+// are as they were. Says whether it did a step.
+bool WebShell::prepareGameScreen() {
+    if (isGameScreenPrepared || !renderer) return false;
     const auto* loading =
         dynamic_cast<const LoadingScene*>(engine::Director::instance().getRunningScene());
     if (!loading) {
         isGameScreenPrepared = pGameScene != nullptr;
-        return;
+        return false;
     }
-    if (LoadingScene::gameFilesArriving().isWaiting) return;
-    // The layouts the game screen shows as it opens, then the images read so far (the sprite
-    // sheets the bar's stages loaded, those the layouts show), one upload a frame; then the
-    // layouts it builds hidden, whose images are uploaded after them.
+    if (LoadingScene::gameFilesArriving().isWaiting) return false;
+    // The layouts the game screen shows as it opens and the pictures it makes sprites of, then
+    // the images read so far (the sprite sheets the bar's stages loaded, those the layouts
+    // show); then the layouts it builds hidden, whose images are uploaded after them.
     const auto& layouts = ResourceNames::gameScreenLayouts();
     if (layoutsStaged < ResourceNames::gameScreenShownLayouts) {
         engine::LayoutLoader::stage(layouts[layoutsStaged++]);
-        return;
+        return true;
+    }
+    if (!areOpeningImagesRead) {
+        areOpeningImagesRead = true;
+        std::string error;  // said when the game screen makes the sprite
+        for (const std::string& image : GameScene::openingImages())
+            engine::TextureCache::instance().addImage(image, &error);
+        return true;
     }
     for (const auto& texture : engine::TextureCache::instance().getTextures())
-        if (renderer->prepareTexture(*texture)) return;
-    if (layoutsStaged < layouts.size()) engine::LayoutLoader::stage(layouts[layoutsStaged++]);
+        if (renderer->prepareTexture(*texture)) return true;
+    if (layoutsStaged < layouts.size()) {
+        engine::LayoutLoader::stage(layouts[layoutsStaged++]);
+        return true;
+    }
+    return false;
 }
 
 namespace {

@@ -80,7 +80,7 @@ class WebShell {
     bool openContext();
     void listen();
     engine::Size fitCanvas();
-    void prepareGameScreen();
+    bool prepareGameScreen();
     engine::Vec2 worldPoint(engine::Vec2 cssPoint) const;
     void placeTextInputs();
     engine::TextField* overlaidField(int index) const;
@@ -100,6 +100,7 @@ class WebShell {
     bool isGameStarted = false;
     bool isGameScreenPrepared = false;
     std::size_t layoutsStaged = 0;
+    bool areOpeningImagesRead = false;
     bool isInBackground = false;
     bool isHeld = false;
     bool isElsewhere = false;  // another tab plays: this one stays in the background, unsaved
