@@ -45,6 +45,7 @@ const char* const kCanvas = "#canvas";
 // and a frame long enough to hold the bar back costs it at most the work's own time, which the
 // game screen's opening then saves; the bound keeps the bar moving.
 constexpr double kPreparingMs = 40;
+constexpr int kPicturesComing = 4;
 // Where the recording goes as it is made: a file in the page's memory.
 
 WebShell* shell = nullptr;  // the page's one shell, for the C callbacks below
@@ -536,6 +537,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_hold(int isHeld) {
 extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_draw_whole() {
     if (shell && shell->isVirtualTime()) engine::Director::instance().redraw();
 }
+// The same, with every texture uploaded again from its file as the game decodes it, so that
+// the browser's pictures can be compared with the game's own decoding.
+extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_test_draw_whole_decoded() {
+    if (!shell || !shell->isVirtualTime()) return;
+    shell->forgetTextures();
+    engine::Director::instance().redraw();
+}
 
 extern "C" EMSCRIPTEN_KEEPALIVE void zelvonic_field_typed(int index, const char* text) {
     if (shell) shell->fieldTyped(index, text);
@@ -720,6 +728,7 @@ bool WebShell::openContext() {
     emscripten_webgl_make_context_current(context);
     renderer = std::make_unique<engine::GlesRenderer>();
     renderer->setWindowKeepsPixels(true);
+    renderer->setPictureSource(&pictures);
     return renderer->isReady();
 }
 
@@ -799,8 +808,14 @@ bool WebShell::prepareGameScreen() {
             engine::TextureCache::instance().addImage(image, &error);
         return true;
     }
-    for (const auto& texture : engine::TextureCache::instance().getTextures())
-        if (renderer->prepareTexture(*texture)) return true;
+    // A few pictures on their way at a time: each holds all its pixels until it is uploaded.
+    int coming = 0;
+    for (const auto& texture : engine::TextureCache::instance().getTextures()) {
+        const auto done = renderer->prepareTexture(*texture);
+        if (done == engine::GlesRenderer::Preparation::Uploaded) return true;
+        if (done == engine::GlesRenderer::Preparation::Coming && ++coming == kPicturesComing)
+            return false;
+    }
     if (layoutsStaged < layouts.size()) {
         engine::LayoutLoader::stage(layouts[layoutsStaged++]);
         return true;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "DesktopSettings.h"
+#include "WebPictures.h"
 #include "engine/Geometry.h"
 
 class GameApplication;
@@ -26,7 +27,6 @@ class DesktopPlatformSide;
 class SessionRecord;
 
 namespace engine {
-class GlesRenderer;
 class TextField;
 }  // namespace engine
 
@@ -57,6 +57,9 @@ class WebShell {
     std::size_t pixelsRedrawn() const;  // by the last frame drawn
     // For the browser tests: no frame steps while held.
     void hold(bool isOn) { isHeld = isOn; }
+    void forgetTextures() {
+        if (renderer) renderer->forgetTextures();
+    }
     // The recording so far handed to the browser as a download (nothing when not recording).
     void downloadRecording() const;
 
@@ -86,7 +89,8 @@ class WebShell {
     engine::TextField* overlaidField(int index) const;
 
     DesktopSettings settings;
-    int context = 0;  // EMSCRIPTEN_WEBGL_CONTEXT_HANDLE
+    int context = 0;       // EMSCRIPTEN_WEBGL_CONTEXT_HANDLE
+    WebPictures pictures;  // before the renderer, which uses it to its end
     std::unique_ptr<engine::GlesRenderer> renderer;
     std::unique_ptr<DesktopPlatformSide> platform;
     std::unique_ptr<GameApplication> application;

@@ -15,8 +15,9 @@ import { accessSync, constants, mkdirSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 
-import { frameDrawnBothWays, gameOf, phone, root, runnerGame, seed, sleep, startServer, swipePath,
-         tutorialMoves as moves, waitForGameTime, waitForPartDrawn, webState } from './support.mjs';
+import { frameDecodedBothWays, frameDrawnBothWays, gameOf, largestDifference, phone, root,
+         runnerGame, seed, sleep, startServer, swipePath, tutorialMoves as moves, waitForGameTime,
+         waitForPartDrawn, webState } from './support.mjs';
 
 const firefox = '/usr/bin/firefox-esr';
 const shots = path.join(root, 'build/web-test/shots');
@@ -112,6 +113,18 @@ test('the tutorial by touch in firefox-esr ends on the runner\'s board', { skip,
   }
   await shot('2-played');
   assert.deepEqual(gameOf(await webState(page)), expected);
+
+  // The pictures Firefox decoded draw as the game's own decoding of their files, but for its
+  // premultiplying, which rounds a level or two apart where a picture is see-through.
+  const { byBrowser, byGame, pictures } = await frameDecodedBothWays(page, () => page.screenshot());
+  assert.ok(pictures > 10, `Firefox decoded ${pictures} of the game's pictures`);
+  const apart = await largestDifference(page, byBrowser, byGame);
+  if (apart > 2) {
+    writeFileSync(path.join(shots, 'firefox-pictures-by-browser.png'), byBrowser);
+    writeFileSync(path.join(shots, 'firefox-pictures-by-game.png'), byGame);
+    assert.fail(`the browser's pictures draw up to ${apart} levels from the game's decoding ` +
+                '(both in build/web-test/shots/)');
+  }
 
   // The sparkle, redrawn in part over the frames before, shows the pixels of that frame drawn
   // whole.

@@ -2,8 +2,9 @@
 // animation frame but draws only the frames that change what shows (the crown's sparkle, now
 // and then), the canvas keeps showing the board meanwhile, a page made visible again draws, and
 // a drag draws on every frame. The frames drawn in part (the sparkle, a bar dragged) show the
-// pixels a whole redraw of the same frame shows. Screenshots of the board at rest and after the
-// page came back are kept in build/web-test/shots/.
+// pixels a whole redraw of the same frame shows, and the pictures the browser decoded show the
+// pixels of the game's own decoding. Screenshots of the board at rest and after the page came
+// back are kept in build/web-test/shots/.
 //
 // Run by scripts/test: node --test tests/web/ (after scripts/build-web).
 import { test } from 'node:test';
@@ -11,8 +12,8 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 
-import { barWithRoomOnTheRight, frameDrawnBothWays, openPhone, phonePage, root, seed,
-         storeAtFirstLaunch, tutorialDone, waitForGameTime, waitForPartDrawn,
+import { barWithRoomOnTheRight, frameDecodedBothWays, frameDrawnBothWays, openPhone, phonePage,
+         root, seed, storeAtFirstLaunch, tutorialDone, waitForGameTime, waitForPartDrawn,
          webState } from './support.mjs';
 
 const shots = path.join(root, 'build/web-test/shots');
@@ -111,6 +112,15 @@ test('frames drawn in part show what a whole redraw shows', async t => {
   };
   await page.goto(`${url}?seed=${seed}&no-ads&virtual-time`);
   await waitForGameTime(page, -1, 12);
+  // The pictures the browser decoded draw as the game's own decoding of their files.
+  const { byBrowser, byGame, pictures } = await frameDecodedBothWays(page, () => page.screenshot());
+  assert.ok(pictures > 10, `the browser decoded ${pictures} of the game's pictures`);
+  if (!byBrowser.equals(byGame)) {
+    writeFileSync(path.join(shots, 'pictures-by-browser.png'), byBrowser);
+    writeFileSync(path.join(shots, 'pictures-by-game.png'), byGame);
+    assert.fail('the browser\'s pictures do not draw as the game decodes them (both in ' +
+                'build/web-test/shots/)');
+  }
   // The sparkle, twice at a size that shows.
   for (let i = 0; i < 2; ++i) {
     await waitForPartDrawn(page, 2500);

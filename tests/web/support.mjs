@@ -167,6 +167,44 @@ export async function frameDrawnBothWays(page, shoot) {
   return { inPart, whole };
 }
 
+// The page's frame drawn whole with the pictures the browser decoded (the page's own, the
+// first time), against the same frame drawn whole again with every texture decoded by the
+// game itself (virtual time only), as `frameDrawnBothWays` takes them, and how many pictures
+// the browser's decoding gave the game.
+export async function frameDecodedBothWays(page, shoot) {
+  const frames = () => page.evaluate(() => new Promise(resolve =>
+    requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
+  await page.evaluate(() => Module._zelvonic_test_hold(1));
+  await page.evaluate(() => Module._zelvonic_test_draw_whole());
+  await frames();
+  const byBrowser = Buffer.from(await shoot());
+  const pictures = await page.evaluate(() => Module.picturesUploaded || 0);
+  await page.evaluate(() => Module._zelvonic_test_draw_whole_decoded());
+  await frames();
+  const byGame = Buffer.from(await shoot());
+  await page.evaluate(() => Module._zelvonic_test_hold(0));
+  return { byBrowser, byGame, pictures };
+}
+
+// The largest difference of any colour channel between two screenshots of the same size, as
+// the page decodes them.
+export function largestDifference(page, a, b) {
+  return page.evaluate(async ([one, two]) => {
+    const pixels = async data => {
+      const image = await createImageBitmap(new Blob([new Uint8Array(data)]));
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const g = canvas.getContext('2d');
+      g.drawImage(image, 0, 0);
+      return g.getImageData(0, 0, image.width, image.height).data;
+    };
+    const [p, q] = [await pixels(one), await pixels(two)];
+    if (p.length !== q.length) return 255;
+    let largest = 0;
+    for (let i = 0; i < p.length; ++i) largest = Math.max(largest, Math.abs(p[i] - q[i]));
+    return largest;
+  }, [[...a], [...b]]);
+}
+
 // Waits until the page has drawn a frame since `drawn` frames (at rest, only the crown's
 // sparkle draws, and only in part).
 export async function waitForFrameDrawn(page, drawn) {

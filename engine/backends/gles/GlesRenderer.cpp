@@ -400,10 +400,21 @@ void GlesRenderer::endFrame() {
     releaseUnusedTextures();
 }
 
-bool GlesRenderer::prepareTexture(const Texture& texture) {
-    if (textures.count(texture.getId())) return false;
+GlesRenderer::Preparation GlesRenderer::prepareTexture(const Texture& texture) {
+    if (textures.count(texture.getId())) return Preparation::Done;
+    if (pictures && !texture.hasPixels() && pictures->isComing(texture.getPath()))
+        return Preparation::Coming;
     textureNameFor(texture);
-    return true;
+    return Preparation::Uploaded;
+}
+
+void GlesRenderer::forgetTextures() {
+    for (auto& [id, entry] : textures) {
+        if (!entry.name) continue;
+        glDeleteTextures(1, &entry.name);
+        --stats.textures;
+    }
+    textures.clear();
 }
 
 unsigned GlesRenderer::textureNameFor(const Texture& texture) {
@@ -436,6 +447,7 @@ bool GlesRenderer::upload(const Texture& texture, CachedTexture& entry) {
         premultiply(scratch.data(), scratch.size());
         pixels = scratch.data();
     } else {
+        if (uploadPicture(texture, entry)) return true;
         std::string problem;
         image = decodePixels(texture.getPath(), &problem);
         if (!image) {
@@ -464,6 +476,23 @@ bool GlesRenderer::upload(const Texture& texture, CachedTexture& entry) {
     ++stats.uploads;
     // Large sheets are uploaded once; their buffer need not stay.
     if (scratch.capacity() > kKeptScratchBytes) std::vector<std::uint8_t>().swap(scratch);
+    return true;
+}
+
+// The picture source's pixels, premultiplied as it hands them over, when they are ready.
+bool GlesRenderer::uploadPicture(const Texture& texture, CachedTexture& entry) {
+    const int width = texture.getWidth();
+    const int height = texture.getHeight();
+    if (!pictures || width <= 0 || height <= 0 || width > maxTextureSide || height > maxTextureSide)
+        return false;
+    if (!entry.name) {
+        entry.name = makeTextureName();
+        ++stats.textures;
+    } else {
+        glBindTexture(GL_TEXTURE_2D, entry.name);
+    }
+    if (!pictures->upload(texture.getPath(), width, height)) return false;
+    ++stats.uploads;
     return true;
 }
 

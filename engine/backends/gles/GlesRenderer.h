@@ -71,9 +71,30 @@ class GlesRenderer final : public Renderer {
     // The pixels the last frame changed in the window's buffer; empty when it drew all of them.
     const std::optional<PixelArea>& getChangedPixels() const { return changedPixels; }
 
-    // Uploads the texture now, between frames, when it has never been uploaded or tried:
-    // true when it did, so that a caller can spread the work over idle frames.
-    bool prepareTexture(const Texture& texture);
+    // Pictures of image files decoded elsewhere (by a browser's own decoder, away from the
+    // frame's thread) and uploaded from there. The renderer decodes a file itself when its
+    // picture is not ready, so a source only ever saves time.
+    class PictureSource {
+      public:
+        virtual ~PictureSource() = default;
+        // Asks for the picture of the image file at `path` (a file system path): true while it
+        // is on its way, false once it is ready or will not come.
+        virtual bool isComing(const std::string& path) = 0;
+        // Uploads the picture into the bound 2D texture when it is ready and of this size;
+        // false otherwise, and any picture still on its way is then not wanted.
+        virtual bool upload(const std::string& path, int width, int height) = 0;
+    };
+    // Not owned; it must outlive the renderer or be set back to nullptr.
+    void setPictureSource(PictureSource* source) { pictures = source; }
+
+    // Makes the texture ready between frames, so that a caller can spread the work over idle
+    // frames: Uploaded when it did now, Coming while its picture is on its way (a later call
+    // uploads it), Done when it had been uploaded or tried already.
+    enum class Preparation { Done, Uploaded, Coming };
+    Preparation prepareTexture(const Texture& texture);
+    // Lets every texture go, so that each is uploaded again at its next draw (a picture
+    // source's pictures are used once: these come from the files).
+    void forgetTextures();
 
     void beginFrame(const FrameInfo& frame) override;
     void drawQuad(const Quad& quad) override;
@@ -101,6 +122,7 @@ class GlesRenderer final : public Renderer {
     };
 
     unsigned textureNameFor(const Texture& texture);
+    bool uploadPicture(const Texture& texture, CachedTexture& entry);
     bool upload(const Texture& texture, CachedTexture& entry);
     void releaseUnusedTextures();
     bool prepareTarget(int width, int height);
@@ -111,6 +133,7 @@ class GlesRenderer final : public Renderer {
     void deleteTarget();
     void present();
 
+    PictureSource* pictures = nullptr;
     unsigned program = 0;
     int projectionLocation = -1;
     int samplerLocation = -1;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <GLES2/gl2.h>
+
 #include "Screenshot.h"
 #include "engine/Log.h"
 #include "engine/Texture.h"
@@ -166,8 +168,8 @@ TEST_F(GlesRendererTest, InMemoryTexturesUploadOnceAndAgainWhenTheirPixelsChange
 TEST_F(GlesRendererTest, APreparedTextureIsUploadedAheadOfItsFirstDraw) {
     auto texture = memoryTexture(1, 1, {0, 255, 0, 255});
     const std::size_t before = renderer->getStats().uploads;
-    EXPECT_TRUE(renderer->prepareTexture(*texture));
-    EXPECT_FALSE(renderer->prepareTexture(*texture));
+    EXPECT_EQ(renderer->prepareTexture(*texture), engine::GlesRenderer::Preparation::Uploaded);
+    EXPECT_EQ(renderer->prepareTexture(*texture), engine::GlesRenderer::Preparation::Done);
     EXPECT_EQ(renderer->getStats().uploads, before + 1);
     draw({quad({0, 0, 64, 64}, texture.get(), {255, 255, 255, 255})});
     EXPECT_EQ(renderer->getStats().uploads, before + 1);
@@ -183,6 +185,56 @@ TEST_F(GlesRendererTest, ImageFilesAreDecodedOnFirstUse) {
     draw({quad({0, 0, 64, 64}, texture.get(), {255, 255, 255, 255})});
     std::filesystem::remove(file);
     expectNear(at(32, 32), {10, 200, 30}, "decoded");
+    EXPECT_TRUE(logLines.empty());
+}
+
+// A picture source as a browser's decoder: a picture on its way holds the texture back, a ready
+// one is uploaded in place of the file's pixels, and without one the file is decoded after all.
+class FakePictures final : public engine::GlesRenderer::PictureSource {
+  public:
+    bool isComing(const std::string&) override { return coming; }
+    bool upload(const std::string&, int width, int height) override {
+        ++uploadsAsked;
+        if (!ready) return false;
+        std::vector<std::uint8_t> pixels;
+        for (int i = 0; i < width * height; ++i)
+            pixels.insert(pixels.end(), {0, 0, 255, 255});
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels.data());
+        return true;
+    }
+    bool coming = false;
+    bool ready = false;
+    int uploadsAsked = 0;
+};
+
+TEST_F(GlesRendererTest, PicturesFromASourceStandInForTheFilesDecoding) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("zelvonic-picture-" + std::to_string(getpid()) + ".png");
+    std::string problem;
+    ASSERT_TRUE(writePng(file.string(), 1, 1, {10, 200, 30, 255}, problem)) << problem;
+    FakePictures pictures;
+    renderer->setPictureSource(&pictures);
+    using Preparation = engine::GlesRenderer::Preparation;
+
+    auto fromSource = engine::make<engine::Texture>(file.string(), 1, 1);
+    pictures.coming = true;
+    EXPECT_EQ(renderer->prepareTexture(*fromSource), Preparation::Coming);
+    EXPECT_EQ(pictures.uploadsAsked, 0);
+    pictures.coming = false;
+    pictures.ready = true;
+    EXPECT_EQ(renderer->prepareTexture(*fromSource), Preparation::Uploaded);
+    draw({quad({0, 0, 64, 64}, fromSource.get(), {255, 255, 255, 255})});
+    expectNear(at(32, 32), {0, 0, 255}, "the source's picture");
+
+    // Not ready when it is first drawn: the file's own pixels.
+    pictures.ready = false;
+    auto decoded = engine::make<engine::Texture>(file.string(), 1, 1);
+    draw({quad({0, 0, 64, 64}, decoded.get(), {255, 255, 255, 255})});
+    expectNear(at(32, 32), {10, 200, 30}, "the file's pixels");
+    EXPECT_EQ(pictures.uploadsAsked, 2);
+    renderer->setPictureSource(nullptr);
+    std::filesystem::remove(file);
     EXPECT_TRUE(logLines.empty());
 }
 
