@@ -41,10 +41,11 @@ namespace {
 
 const char* const kSystemFont = "res/fonts/DejaVuSans.ttf";
 const char* const kCanvas = "#canvas";
-// How long a loading frame goes on preparing the game screen. The work is done in any case,
-// and a frame long enough to hold the bar back costs it at most the work's own time, which the
-// game screen's opening then saves; the bound keeps the bar moving.
-constexpr double kPreparingMs = 40;
+// A loading frame prepares the game screen, a step at a time, until it has worked this long
+// (a step may be an upload that takes longer). The browser adds its own time to every frame
+// drawn, and a frame that comes later than the longest step holds the bar back: the bar's
+// frames are spared from more work than this, and the rest waits for the frames after.
+constexpr double kPreparingMs = 20;
 constexpr int kPicturesComing = 4;
 // Where the recording goes as it is made: a file in the page's memory.
 
@@ -751,7 +752,13 @@ void WebShell::listen() {
 
 bool WebShell::frame(double nowMs) {
     if (!isGameStarted) {
-        if (!js_first_files_in()) return true;
+        if (!js_first_files_in()) {
+            // The wait for the loading screen's files has time for what would otherwise cost
+            // a loading frame its time.
+            if (!isAudioMade) WebAudioEngine::makeContext();
+            isAudioMade = true;
+            return true;
+        }
         if (!startGame()) {
             js_show_game_failure();
             return false;
@@ -771,7 +778,7 @@ bool WebShell::frame(double nowMs) {
     const double dt = playedFrame(measured, interval, settings.isVirtualTime, record.get());
     director.step(static_cast<float>(dt));
     placeTextInputs();
-    while (prepareGameScreen() && emscripten_get_now() - startMs < kPreparingMs) {
+    while (emscripten_get_now() - startMs < kPreparingMs && prepareGameScreen()) {
     }
     const double endMs = emscripten_get_now();
     recordFrameWork(startMs, endMs);

@@ -19,8 +19,9 @@ namespace {
 EM_JS(void, js_audio_init, (), {
     const Ctx = window.AudioContext || window.webkitAudioContext;
     Module.zAudio = {
-        // Made when a sound is first loaded or the first touch comes, not before the loading
-        // screen's first frame, which a slow phone would wait a tenth of a second longer for.
+        // Made while the page waits for the loading screen's files (makeContext), else when a
+        // sound is first loaded or the first touch comes: never on the loading screen's first
+        // frame, which a slow phone would wait a tenth of a second longer for.
         made: undefined,
         get ctx() {
             if (this.made === undefined) this.made = Ctx ? new Ctx() : null;
@@ -85,6 +86,10 @@ EM_JS(void, js_audio_init, (), {
 // clang-format on
 
 // clang-format off
+EM_JS(void, js_audio_make_context, (), {
+    if (Module.zAudio) Module.zAudio.ctx;
+});
+
 EM_JS(void, js_audio_unlock, (), {
     const a = Module.zAudio;
     if (!a || !a.ctx || a.hidden || a.ctx.state === "running") return;
@@ -233,6 +238,10 @@ WebAudioEngine::WebAudioEngine() {
 
 WebAudioEngine::~WebAudioEngine() {
     js_audio_end();
+}
+
+void WebAudioEngine::makeContext() {
+    js_audio_make_context();
 }
 
 void WebAudioEngine::unlock() {

@@ -13,6 +13,9 @@ class WebAudioEngine final : public engine::AudioEngine {
     WebAudioEngine();
     ~WebAudioEngine() override;
 
+    // Makes the browser's audio context now, ahead of the first sound, at a time the page
+    // has to spare (it is otherwise made on the first load or touch).
+    static void makeContext();
     static void unlock();  // inside a touch or click handler
 
     void preloadEffect(const std::string& file) override;
