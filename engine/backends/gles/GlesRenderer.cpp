@@ -465,12 +465,7 @@ bool GlesRenderer::upload(const Texture& texture, CachedTexture& entry) {
             describe(texture).c_str(), width, height, maxTextureSide);
         return false;
     }
-    if (!entry.name) {
-        entry.name = makeTextureName();
-        ++stats.textures;
-    } else {
-        glBindTexture(GL_TEXTURE_2D, entry.name);
-    }
+    bindForUpload(entry);
     // Rows of 4-byte pixels are always 4-aligned, the default unpack alignment.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     ++stats.uploads;
@@ -479,18 +474,23 @@ bool GlesRenderer::upload(const Texture& texture, CachedTexture& entry) {
     return true;
 }
 
+// The entry's texture bound, made first when it has none yet.
+void GlesRenderer::bindForUpload(CachedTexture& entry) {
+    if (entry.name) {
+        glBindTexture(GL_TEXTURE_2D, entry.name);
+        return;
+    }
+    entry.name = makeTextureName();
+    ++stats.textures;
+}
+
 // The picture source's pixels, premultiplied as it hands them over, when they are ready.
 bool GlesRenderer::uploadPicture(const Texture& texture, CachedTexture& entry) {
     const int width = texture.getWidth();
     const int height = texture.getHeight();
     if (!pictures || width <= 0 || height <= 0 || width > maxTextureSide || height > maxTextureSide)
         return false;
-    if (!entry.name) {
-        entry.name = makeTextureName();
-        ++stats.textures;
-    } else {
-        glBindTexture(GL_TEXTURE_2D, entry.name);
-    }
+    bindForUpload(entry);
     if (!pictures->upload(texture.getPath(), width, height)) return false;
     ++stats.uploads;
     return true;

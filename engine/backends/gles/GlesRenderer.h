@@ -123,6 +123,7 @@ class GlesRenderer final : public Renderer {
 
     unsigned textureNameFor(const Texture& texture);
     bool uploadPicture(const Texture& texture, CachedTexture& entry);
+    void bindForUpload(CachedTexture& entry);
     bool upload(const Texture& texture, CachedTexture& entry);
     void releaseUnusedTextures();
     bool prepareTarget(int width, int height);
