@@ -754,9 +754,8 @@ bool WebShell::frame(double nowMs) {
     if (!isGameStarted) {
         if (!js_first_files_in()) {
             // The wait for the loading screen's files has time for what would otherwise cost
-            // a loading frame its time.
-            if (!isAudioMade) WebAudioEngine::makeContext();
-            isAudioMade = true;
+            // a loading frame its time (the context is made once).
+            WebAudioEngine::makeContext();
             return true;
         }
         if (!startGame()) {

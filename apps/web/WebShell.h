@@ -105,7 +105,6 @@ class WebShell {
     bool isGameScreenPrepared = false;
     std::size_t layoutsStaged = 0;
     bool areOpeningImagesRead = false;
-    bool isAudioMade = false;
     bool isInBackground = false;
     bool isHeld = false;
     bool isElsewhere = false;  // another tab plays: this one stays in the background, unsaved
